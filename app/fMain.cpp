@@ -1,0 +1,56 @@
+#include "app/fMain.h"
+
+#include "app/RefreshPeriod.h"
+#include "net/UrlParts.h"
+#include "platform/Exception.h"
+#include "platform/ui/Fonts.h"
+
+namespace tovrin::app {
+namespace {
+
+// A property that cannot be set while the window loads fails the load under
+// the name of the component and the property.
+[[noreturn]] void RaiseReadError(const char* component, const char* property, const Exception& cause) {
+    throw EReadError(std::string("Error reading ") + component + "." + property + ": " + cause.Message());
+}
+
+}  // namespace
+
+TForm1::TForm1(ServiceHostSource serviceHost)
+    : serviceHost_(std::move(serviceHost)),
+      pixelsPerInch_(ui::ScreenPixelsPerInch()),
+      textHeight_(ui::TextHeightAt(pixelsPerInch_)),
+      Label2(*this, {110, 10, 15, 12}, "min", textHeight_, pixelsPerInch_),
+      Label1(*this, {104, 0, 26, 12}, "Odśw.", textHeight_, pixelsPerInch_),
+      Memo(*this, {0, 0, 97, 19}, textHeight_, pixelsPerInch_),
+      OkresE(*this, {136, 0, 41, 21}, textHeight_, pixelsPerInch_) {
+    SetCaption("Tovrin");
+    SetPosition(kDesignLeft, kDesignTop);
+    SetClientSize(ui::ScaleCoordinate(kDesignClientWidth, textHeight_),
+                  ui::ScaleCoordinate(kDesignClientHeight, textHeight_));
+    Memo.SetText(kInitialMemoText);
+    OkresE.SetText(kInitialPeriodText);
+    OnShow = [this] { FormShow(this); };
+    try {
+        Timer1.SetOnTimer([this] { Timer1Timer(&Timer1); });
+    } catch (const EOutOfResources& e) {
+        RaiseReadError("Timer1", "OnTimer", e);
+    }
+}
+
+TForm1::~TForm1() {
+    // The destroy event runs while every component still exists.
+    Destroy();
+}
+
+void TForm1::FormShow(const void* /*sender*/) {
+    const std::string periodText = OkresE.Text();
+    Timer1.SetInterval(IntervalFor(PeriodMinutes(periodText)));
+    const std::string reply = HTTP.Get(net::AddressPageUrl(serviceHost_()));
+    // An unchanged reply leaves the box alone, so a selection in it survives.
+    if (Memo.Text() != reply) Memo.SetText(reply);
+}
+
+void TForm1::Timer1Timer(const void* /*sender*/) { FormShow(nullptr); }
+
+}  // namespace tovrin::app

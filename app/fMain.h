@@ -1,0 +1,50 @@
+#pragma once
+// The main window: the address text box, the period box with its two labels,
+// and the components that refresh the address once per period.
+#include <functional>
+#include <string>
+
+#include "net/IdHTTP.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/Timer.h"
+
+namespace tovrin::app {
+
+// Gives the address service ("host" or "host:port") at each refresh.
+using ServiceHostSource = std::function<std::string()>;
+
+// The window's layout at the design resolution.
+inline constexpr int kDesignLeft = 243;
+inline constexpr int kDesignTop = 327;
+inline constexpr int kDesignClientWidth = 181;
+inline constexpr int kDesignClientHeight = 23;
+inline constexpr const char* kInitialMemoText = "Memo\r\n";
+inline constexpr const char* kInitialPeriodText = "5";
+
+class TForm1 : public ui::TForm {
+public:
+    explicit TForm1(ServiceHostSource serviceHost);
+    ~TForm1() override;
+
+    // The refresh: applies the period to the timer, fetches the address page
+    // and shows its body. Runs at the first show and at every tick.
+    void FormShow(const void* sender);
+    void Timer1Timer(const void* sender);
+
+private:
+    ServiceHostSource serviceHost_;
+    const int pixelsPerInch_;
+    const int textHeight_;
+
+public:
+    // In the order the window loads them; they are torn down in reverse.
+    ui::TLabel Label2;
+    ui::TLabel Label1;
+    ui::TMemo Memo;
+    ui::TEdit OkresE;
+    net::TIdHTTP HTTP;
+    ui::TTimer Timer1;
+};
+
+}  // namespace tovrin::app

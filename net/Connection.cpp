@@ -1,0 +1,200 @@
+#include "net/Connection.h"
+
+#include <algorithm>
+
+#include "net/IdExceptions.h"
+#include "net/SocketError.h"
+#include "platform/HostLookup.h"
+#include "platform/WinsockErrors.h"
+
+namespace tovrin::net {
+namespace {
+
+constexpr int kProbeMilliseconds = 1;
+
+bool MeansConnectionGone(int number) noexcept {
+    return number == platform::kWsaConnectionAborted || number == platform::kWsaShutdown;
+}
+
+}  // namespace
+
+void Connection::OpenConnection(std::string_view host, std::uint16_t port) {
+    if (socket_.IsValid()) throw EIdAlreadyConnected(kAlreadyConnectedMessage);
+    buffer_.clear();
+    start_ = 0;
+    peerClosed_ = false;
+    if (socket_.Create() != 0) throw EIdInvalidSocket(kInvalidSocketMessage);
+    try {
+        if (const int error = socket_.BindAnyAddress()) {
+            if (error == platform::kWsaAddressInUse) throw EIdCouldNotBindSocket(kCouldNotBindMessage);
+            RaiseSocketError(error);
+        }
+        const platform::LookupResult found = platform::LookupHost(host);
+        if (found.error != 0) RaiseSocketError(found.error);
+        if (const int error = socket_.Connect(found.address, port)) RaiseSocketError(error);
+        if (const int error = socket_.ReadBackAddresses()) RaiseSocketError(error);
+    } catch (...) {
+        DropSocket();
+        throw;
+    }
+}
+
+void Connection::CloseConnection() noexcept { DropSocket(); }
+
+void Connection::DropSocket() noexcept {
+    if (!socket_.IsValid()) return;
+    socket_.Close();
+    peerClosed_ = true;
+}
+
+std::string_view Connection::Buffered() const noexcept {
+    return std::string_view(buffer_).substr(start_);
+}
+
+void Connection::Consume(std::size_t count) noexcept {
+    start_ += count;
+    if (start_ == buffer_.size()) {
+        buffer_.clear();
+        start_ = 0;
+    }
+}
+
+bool Connection::HandleReceiveError(int number) {
+    if (MeansConnectionGone(number)) {
+        DropSocket();
+        if (BufferedBytes() == 0) RaiseSocketError(number);
+        return false;
+    }
+    RaiseSocketError(number);
+}
+
+bool Connection::TakeReceived() {
+    // Compact before growing so a long-lived buffer never keeps consumed bytes.
+    if (start_ > 0) {
+        buffer_.erase(0, start_);
+        start_ = 0;
+    }
+    const std::size_t before = buffer_.size();
+    buffer_.resize(before + kReceiveSize);
+    const platform::IoResult received = socket_.Receive(buffer_.data() + before, kReceiveSize);
+    buffer_.resize(before + received.count);
+    if (received.error != 0) return HandleReceiveError(received.error);
+    if (received.count == 0) {
+        DropSocket();
+        return false;
+    }
+    return true;
+}
+
+bool Connection::Fill() {
+    if (!socket_.IsValid()) {
+        if (peerClosed_) return false;
+        throw EIdNotConnected(kNotConnectedMessage);
+    }
+    int error = 0;
+    switch (socket_.WaitReadable(readTimeout_ > 0 ? readTimeout_ : -1, error)) {
+        case platform::Readiness::TimedOut: throw EIdReadTimeout(kReadTimeoutMessage);
+        case platform::Readiness::Failed: return HandleReceiveError(error);
+        case platform::Readiness::Readable: break;
+    }
+    return TakeReceived();
+}
+
+void Connection::ProbeForClose() {
+    if (!socket_.IsValid()) return;
+    int error = 0;
+    switch (socket_.WaitReadable(kProbeMilliseconds, error)) {
+        case platform::Readiness::TimedOut: return;
+        case platform::Readiness::Failed: (void)HandleReceiveError(error); return;
+        case platform::Readiness::Readable: (void)TakeReceived(); return;
+    }
+}
+
+void Connection::BeginSendBatch() {
+    batch_.clear();
+    batching_ = true;
+}
+
+void Connection::SendLine(std::string_view line) {
+    batch_ += line;
+    batch_ += "\r\n";
+    if (!batching_) EndSendBatch();
+}
+
+void Connection::EndSendBatch() {
+    const std::string data = std::move(batch_);
+    batch_.clear();
+    batching_ = false;
+    if (!socket_.IsValid()) {
+        if (peerClosed_) throw EIdConnClosedGracefully(kConnClosedGracefullyMessage);
+        throw EIdNotConnected(kNotConnectedMessage);
+    }
+    std::size_t sent = 0;
+    while (sent < data.size()) {
+        const platform::IoResult result = socket_.Send(data.data() + sent, data.size() - sent);
+        if (result.error != 0) {
+            if (MeansConnectionGone(result.error) || result.error == platform::kWsaConnectionReset) DropSocket();
+            RaiseSocketError(result.error);
+        }
+        if (result.count == 0) {
+            DropSocket();
+            if (BufferedBytes() == 0) throw EIdConnClosedGracefully(kConnClosedGracefullyMessage);
+            return;
+        }
+        sent += result.count;
+    }
+}
+
+std::string Connection::ReceiveLine() {
+    const bool closeSeenBefore = !socket_.IsValid() && peerClosed_;
+    for (;;) {
+        const std::string_view buffered = Buffered();
+        const auto lineFeed = buffered.find('\n');
+        if (lineFeed != std::string_view::npos) {
+            if (lineFeed > kMaxLineLength) throw EIdReadLnMaxLineLengthExceeded(kMaxLineLengthExceededMessage);
+            std::string_view line = buffered.substr(0, lineFeed);
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            std::string result(line);
+            Consume(lineFeed + 1);
+            return result;
+        }
+        if (buffered.size() > kMaxLineLength) throw EIdReadLnMaxLineLengthExceeded(kMaxLineLengthExceededMessage);
+        if (!Fill()) {
+            // An unfinished line at the peer's close reads as an empty line and stays buffered.
+            if (closeSeenBefore || BufferedBytes() == 0) {
+                throw EIdConnClosedGracefully(kConnClosedGracefullyMessage);
+            }
+            return {};
+        }
+    }
+}
+
+void Connection::ReceiveToStream(std::string& stream, std::size_t count) {
+    const std::size_t fromBuffer = std::min(count, BufferedBytes());
+    stream.append(Buffered().substr(0, fromBuffer));
+    Consume(fromBuffer);
+    std::size_t remaining = count - fromBuffer;
+    // Chunks are delivered whole or not at all.
+    while (remaining > 0) {
+        const std::size_t chunk = std::min(remaining, kReceiveSize);
+        while (BufferedBytes() < chunk) {
+            if (!Fill()) throw EIdConnClosedGracefully(kConnClosedGracefullyMessage);
+        }
+        stream.append(Buffered().substr(0, chunk));
+        Consume(chunk);
+        remaining -= chunk;
+    }
+}
+
+void Connection::ReceiveToStreamUntilClose(std::string& stream, std::size_t maxBytes) {
+    do {
+        if (stream.size() + BufferedBytes() > maxBytes) {
+            throw EIdReplyTooLarge("The address service sent a reply larger than " + std::to_string(maxBytes) +
+                                   " bytes.");
+        }
+        stream.append(Buffered());
+        Consume(BufferedBytes());
+    } while (Fill());
+}
+
+}  // namespace tovrin::net

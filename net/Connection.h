@@ -1,0 +1,69 @@
+#pragma once
+// The TCP connection beneath the HTTP client: a blocking socket with a receive
+// buffer, read by lines or by counts, written in batches.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/TcpSocket.h"
+
+namespace tovrin::net {
+
+class Connection {
+public:
+    // The longest line a reply may hold before its line feed (a carriage return counted).
+    static constexpr std::size_t kMaxLineLength = 16384;
+    // The most bytes one receive call takes, and the chunk size of counted reads.
+    static constexpr std::size_t kReceiveSize = 32768;
+
+    // Looks the host up, then connects with one blocking connect.
+    void OpenConnection(std::string_view host, std::uint16_t port);
+    // Drops the socket if there is one; afterwards nothing is open.
+    void CloseConnection() noexcept;
+    [[nodiscard]] bool IsOpen() const noexcept { return socket_.IsValid(); }
+    // One 1 ms look at an idle connection before it is reused: notices the
+    // peer's close, takes bytes that were waiting, or reports a receive error.
+    void ProbeForClose();
+
+    void BeginSendBatch();
+    void SendLine(std::string_view line);
+    // Sends every collected line as one block, then forgets them, also on failure.
+    void EndSendBatch();
+
+    // The next line without its line feed and one carriage return before it.
+    [[nodiscard]] std::string ReceiveLine();
+    // Appends exactly `count` bytes to `stream`.
+    void ReceiveToStream(std::string& stream, std::size_t count);
+    // Appends every byte until the peer closes; more than `maxBytes` in the
+    // stream fails with EIdReplyTooLarge.
+    void ReceiveToStreamUntilClose(std::string& stream, std::size_t maxBytes);
+
+    // Limit in milliseconds for each wait for data; 0 waits without limit.
+    [[nodiscard]] int ReadTimeout() const noexcept { return readTimeout_; }
+    void SetReadTimeout(int milliseconds) noexcept { readTimeout_ = milliseconds; }
+
+    [[nodiscard]] std::size_t BufferedBytes() const noexcept { return buffer_.size() - start_; }
+    [[nodiscard]] const platform::TcpSocket& Socket() const noexcept { return socket_; }
+
+private:
+    [[nodiscard]] std::string_view Buffered() const noexcept;
+    void Consume(std::size_t count) noexcept;
+    // Takes bytes from the socket into the buffer; false once the peer's close is known.
+    [[nodiscard]] bool Fill();
+    [[nodiscard]] bool TakeReceived();
+    // Receive errors that mean the connection is gone count as the peer's
+    // close while received bytes are still waiting.
+    [[nodiscard]] bool HandleReceiveError(int number);
+    void DropSocket() noexcept;
+
+    platform::TcpSocket socket_;
+    std::string buffer_;
+    std::size_t start_ = 0;    // bytes before it are consumed
+    bool peerClosed_ = false;  // the peer closed, or this side dropped the socket
+    int readTimeout_ = 0;
+    std::string batch_;
+    bool batching_ = false;
+};
+
+}  // namespace tovrin::net

@@ -1,0 +1,202 @@
+#include "net/CookieStore.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "net/CookieDate.h"
+#include "net/IdExceptions.h"
+#include "platform/TextTrim.h"
+#include "platform/WholeNumber.h"
+
+namespace tovrin::net {
+namespace {
+
+using TimePoint = CookieStore::TimePoint;
+
+// An "EXPIRES" date that cannot be read makes the cookie count as long expired.
+constexpr TimePoint kLongPast = TimePoint::min();
+
+struct NameAndValue {
+    std::string_view name;
+    std::string_view value;
+};
+
+// Name before the first "=", value after it; without "=" all of it is the name.
+NameAndValue SplitAtEquals(std::string_view piece) {
+    const auto equals = piece.find('=');
+    if (equals == std::string_view::npos) return {piece, {}};
+    return {piece.substr(0, equals), piece.substr(equals + 1)};
+}
+
+// The pieces of a value, cut at every ";" and trimmed, in order; empty ones included.
+std::vector<std::string_view> SplitPieces(std::string_view text) {
+    std::vector<std::string_view> pieces;
+    for (;;) {
+        const auto semicolon = text.find(';');
+        pieces.push_back(Trim(text.substr(0, semicolon)));
+        if (semicolon == std::string_view::npos) return pieces;
+        text.remove_prefix(semicolon + 1);
+    }
+}
+
+// A "Port" value lists port numbers: "80,8080", normally in double quotes.
+// The numbers themselves are of no use to us, but a member that is not one
+// fails the reply, as a malformed header should.
+void CheckPortList(std::string_view value) {
+    if (!value.empty() && value.front() == '"') value.remove_prefix(1);
+    if (!value.empty() && value.back() == '"') value.remove_suffix(1);
+    if (value.empty()) return;  // a bare "Port" names no member
+    for (;;) {
+        const auto comma = value.find(',');
+        static_cast<void>(WholeNumberOrThrow(value.substr(0, comma)));
+        if (comma == std::string_view::npos) return;
+        value.remove_prefix(comma + 1);
+    }
+}
+
+// The attributes that decide a cookie's fate; later pieces override earlier ones.
+struct Attributes {
+    std::optional<std::string_view> path;
+    std::optional<std::string_view> domain;
+    std::optional<std::string_view> expires;
+    std::optional<std::string_view> maxAge;
+    bool secure = false;
+};
+
+Attributes ReadAttributes(const std::vector<std::string_view>& pieces, bool isSetCookie2) {
+    Attributes attributes;
+    for (std::size_t i = 1; i < pieces.size(); ++i) {
+        const auto [rawName, rawValue] = SplitAtEquals(pieces[i]);
+        const auto name = Trim(rawName);
+        const auto value = Trim(rawValue);
+        if (EqualsIgnoringCase(name, "PATH")) {
+            attributes.path = value;
+        } else if (EqualsIgnoringCase(name, "DOMAIN")) {
+            attributes.domain = value;
+        } else if (EqualsIgnoringCase(name, "EXPIRES")) {
+            attributes.expires = value;
+        } else if (EqualsIgnoringCase(name, "MAX-AGE")) {
+            attributes.maxAge = value;
+        } else if (EqualsIgnoringCase(name, "SECURE")) {
+            attributes.secure = true;
+        } else if (isSetCookie2 && EqualsIgnoringCase(name, "Port")) {
+            CheckPortList(value);
+        }
+        // "VERSION", "COMMENT", "CommentURL" and "DISCARD" change nothing for
+        // an in-memory store, and anything else is not ours to interpret.
+    }
+    return attributes;
+}
+
+// Receipt time plus a number of seconds, pinned to the clock's last instant.
+TimePoint AddSeconds(TimePoint now, std::int32_t seconds) {
+    const auto span = std::chrono::duration_cast<TimePoint::duration>(std::chrono::seconds(seconds));
+    if (now > TimePoint::max() - span) return TimePoint::max();
+    return now + span;
+}
+
+std::optional<TimePoint> Expiry(const Attributes& attributes, TimePoint now) {
+    if (attributes.expires) return ParseCookieDate(*attributes.expires).value_or(kLongPast);
+    if (attributes.maxAge) {
+        const auto seconds = ParseWholeNumber(*attributes.maxAge);
+        if (seconds && *seconds >= 0) return AddSeconds(now, *seconds);
+    }
+    return std::nullopt;
+}
+
+Cookie ReadSetCookie(std::string_view setCookieValue, bool isSetCookie2, std::string_view host, TimePoint now) {
+    const auto pieces = SplitPieces(setCookieValue);
+    const auto attributes = ReadAttributes(pieces, isSetCookie2);
+    const auto [name, value] = SplitAtEquals(pieces.front());
+    Cookie cookie;
+    cookie.name = name;
+    cookie.value = value;
+    cookie.path = attributes.path.value_or(std::string_view{});
+    cookie.domain = attributes.domain.value_or(host);
+    cookie.expiry = Expiry(attributes, now);
+    cookie.secure = attributes.secure;
+    return cookie;
+}
+
+bool AllDigits(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Four groups of one to three digits, each at most 255: "192.168.0.1".
+bool IsDottedIPv4(std::string_view host) {
+    for (int groups = 1; groups <= 4; ++groups) {
+        const auto dot = host.find('.');
+        const auto group = host.substr(0, dot);
+        if (group.empty() || group.size() > 3 || !AllDigits(group) || WholeNumberOr(group, 256) > 255) return false;
+        if (dot == std::string_view::npos) return groups == 4;
+        host.remove_prefix(dot + 1);
+    }
+    return false;
+}
+
+// A service may set cookies for its own host, or with a leading "." for the
+// domain right above it; a host given by number has no domain above it.
+bool DomainFitsHost(std::string_view domain, std::string_view host) {
+    if (EqualsIgnoringCase(domain, host)) return true;
+    if (domain.empty() || domain.front() != '.' || IsDottedIPv4(host)) return false;
+    const auto firstDot = host.find('.');
+    return firstDot != std::string_view::npos && EqualsIgnoringCase(domain, host.substr(firstDot));
+}
+
+bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
+    const auto found = std::search(text.begin(), text.end(), part.begin(), part.end(),
+                                   [](char a, char b) { return AsciiLower(a) == AsciiLower(b); });
+    return found != text.end() || part.empty();
+}
+
+bool MaySend(const Cookie& cookie, std::string_view host, std::string_view requestDirectory) {
+    // The connection is never encrypted, so a secure cookie never leaves.
+    return ContainsIgnoringCase(host, cookie.domain) && requestDirectory.starts_with(cookie.path) &&
+           !cookie.secure && !cookie.value.empty();
+}
+
+std::string TooManyCookiesMessage() {
+    return "The address service sent more than " + std::to_string(CookieStore::kMaxCookies) + " cookies.";
+}
+
+}  // namespace
+
+void CookieStore::Offer(std::string_view setCookieValue, bool isSetCookie2, std::string_view host, TimePoint now) {
+    Cookie cookie = ReadSetCookie(setCookieValue, isSetCookie2, host, now);
+    if (!DomainFitsHost(cookie.domain, host)) return;
+
+    const auto stored = std::find_if(cookies_.begin(), cookies_.end(), [&](const Cookie& old) {
+        return EqualsIgnoringCase(old.domain, cookie.domain) && EqualsIgnoringCase(old.name, cookie.name);
+    });
+    if (stored != cookies_.end()) {
+        *stored = std::move(cookie);
+        return;
+    }
+    if (cookies_.size() >= kMaxCookies) throw EIdReplyTooLarge(TooManyCookiesMessage());
+    cookies_.push_back(std::move(cookie));
+}
+
+std::string CookieStore::CookieHeaderValue(std::string_view host, std::string_view requestDirectory,
+                                           TimePoint now) {
+    std::erase_if(cookies_, [now](const Cookie& cookie) { return cookie.expiry && *cookie.expiry <= now; });
+
+    std::vector<const Cookie*> chosen;
+    for (const auto& cookie : cookies_) {
+        if (MaySend(cookie, host, requestDirectory)) chosen.push_back(&cookie);
+    }
+    // Among equal paths the store's order stands.
+    std::stable_sort(chosen.begin(), chosen.end(),
+                     [](const Cookie* a, const Cookie* b) { return a->path > b->path; });
+
+    std::string header;
+    for (const auto* cookie : chosen) {
+        if (!header.empty()) header += "; ";
+        header += cookie->name;
+        header += '=';
+        header += cookie->value;
+    }
+    return header;
+}
+
+}  // namespace tovrin::net

@@ -1,0 +1,40 @@
+#include "net/HeaderFolding.h"
+
+namespace tovrin::net {
+namespace {
+
+constexpr std::size_t kNoBreak = std::string_view::npos;
+
+// The index of the character after which to break `text` so that it fits in
+// `room` characters, or the first possible break when none fits.
+std::size_t BreakPosition(std::string_view text, std::size_t room) noexcept {
+    bool quoted = false;
+    std::size_t lastFitting = kNoBreak;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') quoted = !quoted;
+        if (quoted || (c != ' ' && c != '\t' && c != ',')) continue;
+        if (i + 1 > room) return lastFitting != kNoBreak ? lastFitting : i;
+        lastFitting = i;
+    }
+    return lastFitting;
+}
+
+}  // namespace
+
+std::vector<std::string> FoldHeaderLine(std::string_view line, std::size_t width) {
+    std::vector<std::string> lines;
+    std::string prefix;  // continuation lines begin with one space
+    std::string_view rest = line;
+    while (prefix.size() + rest.size() > width) {
+        const std::size_t at = BreakPosition(rest, width - prefix.size());
+        if (at == kNoBreak) break;
+        lines.push_back(prefix + std::string(rest.substr(0, at + 1)));
+        rest.remove_prefix(at + 1);
+        prefix = " ";
+    }
+    lines.push_back(prefix + std::string(rest));
+    return lines;
+}
+
+}  // namespace tovrin::net

@@ -1,0 +1,62 @@
+#pragma once
+// The failures of the HTTP client and its connection, with the class names the
+// error display shows for them.
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "platform/Exception.h"
+
+namespace tovrin::net {
+
+TOVRIN_EXCEPTION_CLASS(EIdException, Exception);
+TOVRIN_EXCEPTION_CLASS(EIdSilentException, EIdException);
+TOVRIN_EXCEPTION_CLASS(EIdConnClosedGracefully, EIdSilentException);
+TOVRIN_EXCEPTION_CLASS(EIdReadTimeout, EIdException);
+TOVRIN_EXCEPTION_CLASS(EIdNotConnected, EIdException);
+TOVRIN_EXCEPTION_CLASS(EIdAlreadyConnected, EIdException);
+TOVRIN_EXCEPTION_CLASS(EIdReadLnMaxLineLengthExceeded, EIdException);
+TOVRIN_EXCEPTION_CLASS(EIdInvalidSocket, EIdException);
+TOVRIN_EXCEPTION_CLASS(EIdCouldNotBindSocket, EIdException);
+TOVRIN_EXCEPTION_CLASS(EIdWS2StubError, EIdException);
+TOVRIN_EXCEPTION_CLASS(EIdStackInitializationFailed, EIdException);
+TOVRIN_EXCEPTION_CLASS(EIdProtocolReplyError, EIdException);
+// A limit of ours that a hostile or broken service has exceeded.
+TOVRIN_EXCEPTION_CLASS(EIdReplyTooLarge, EIdException);
+
+inline constexpr const char* kConnClosedGracefullyMessage = "Connection Closed Gracefully.";
+inline constexpr const char* kReadTimeoutMessage = "Read Timeout";
+inline constexpr const char* kNotConnectedMessage = "Not Connected";
+inline constexpr const char* kAlreadyConnectedMessage = "Already connected.";
+inline constexpr const char* kMaxLineLengthExceededMessage = "Max line length exceeded.";
+inline constexpr const char* kInvalidSocketMessage = "Cannot allocate socket.";
+inline constexpr const char* kCouldNotBindMessage = "Could not bind socket. Address and port are already in use.";
+inline constexpr const char* kUndefinedSituationMessage = "Undefined situation";
+
+// A sockets call failed; carries the Windows Sockets error number.
+class EIdSocketError : public EIdException {
+public:
+    EIdSocketError(int lastError, std::string message)
+        : EIdException(std::move(message)), lastError_(lastError) {}
+    [[nodiscard]] const char* ClassName() const noexcept override { return "EIdSocketError"; }
+    [[nodiscard]] int LastError() const noexcept { return lastError_; }
+
+private:
+    int lastError_;
+};
+
+// A reply that is not a success: the message is the status line as received.
+class EIdHTTPProtocolException : public EIdProtocolReplyError {
+public:
+    EIdHTTPProtocolException(std::string statusLine, int errorCode, std::string errorBody)
+        : EIdProtocolReplyError(std::move(statusLine)), errorCode_(errorCode), errorBody_(std::move(errorBody)) {}
+    [[nodiscard]] const char* ClassName() const noexcept override { return "EIdHTTPProtocolException"; }
+    [[nodiscard]] int ErrorCode() const noexcept { return errorCode_; }
+    [[nodiscard]] const std::string& ErrorBody() const noexcept { return errorBody_; }
+
+private:
+    int errorCode_;
+    std::string errorBody_;
+};
+
+}  // namespace tovrin::net

@@ -1,0 +1,203 @@
+#include "net/IdHTTP.h"
+
+#include <chrono>
+#include <vector>
+
+#include "net/CookieStore.h"
+#include "net/HeaderFolding.h"
+#include "net/IdExceptions.h"
+#include "net/ReplyFields.h"
+#include "net/UrlParts.h"
+#include "platform/TextTrim.h"
+
+namespace tovrin::net {
+namespace {
+
+constexpr const char* kContentType = "text/html";
+constexpr const char* kAccept = "text/html, */*";
+constexpr const char* kUserAgent = "Mozilla/3.0 (compatible; Indy Library)";
+// Base64 of ":": an empty user name and an empty password.
+constexpr const char* kEmptyBasicCredentials = "Basic Og==";
+
+[[noreturn]] void RaiseTooLarge(const std::string& what) {
+    throw EIdReplyTooLarge("The address service sent " + what + ".");
+}
+
+// Runs the end-of-call rule on every way out of Get.
+template <typename F>
+class AtExit {
+public:
+    explicit AtExit(F f) : f_(std::move(f)) {}
+    ~AtExit() { f_(); }
+    AtExit(const AtExit&) = delete;
+    AtExit& operator=(const AtExit&) = delete;
+
+private:
+    F f_;
+};
+
+}  // namespace
+
+TIdHTTP::TIdHTTP() : port_(kDefaultHttpPort) {}
+TIdHTTP::~TIdHTTP() = default;
+
+std::string TIdHTTP::Get(std::string_view url) {
+    const UrlParts parts = SplitUrl(url);
+    PrepareFor(parts);
+
+    // Whatever the outcome, a connection the last reply does not let us keep is closed.
+    const AtExit closeUnlessKept([this] {
+        if (!KeepAlive()) connection_.CloseConnection();
+    });
+
+    if (!KeepAlive()) connection_.CloseConnection();
+    connection_.ProbeForClose();
+    if (!connection_.IsOpen()) connection_.OpenConnection(host_, port_);
+
+    SendRequest(parts);
+    ReadReplyHead();
+
+    const std::int32_t replyClass = statusCode_ / 100;
+    const bool redirect = (replyClass == 3 && statusCode_ != 304) || !headers_.ValueOrEmpty("Location").empty();
+    if (redirect || replyClass != 2) FailWithStatusLine();  // redirects are never followed
+    if (!connection_.IsOpen()) throw EIdException(kUndefinedSituationMessage);
+    if (statusCode_ == 204) return {};
+
+    std::string body;
+    ReadBody(body);
+    return body;
+}
+
+void TIdHTTP::PrepareFor(const UrlParts& url) {
+    if (EqualsIgnoringCase(host_, url.host) && port_ == url.port) return;
+    connection_.CloseConnection();
+    host_ = url.host;
+    port_ = url.port;
+}
+
+bool TIdHTTP::KeepAlive() const { return connection_.IsOpen() && !AsksToClose(headers_); }
+
+void TIdHTTP::SendRequest(const UrlParts& url) {
+    connection_.BeginSendBatch();
+    connection_.SendLine("GET " + url.Target() + " HTTP/1.1");
+    connection_.SendLine(std::string("Content-Type: ") + kContentType);
+    connection_.SendLine("Host: " + url.HostHeader());
+    connection_.SendLine(std::string("Accept: ") + kAccept);
+    connection_.SendLine(std::string("User-Agent: ") + kUserAgent);
+    if (sendAuthorization_) connection_.SendLine(std::string("Authorization: ") + kEmptyBasicCredentials);
+    if (sendProxyAuthorization_) connection_.SendLine(std::string("Proxy-Authorization: ") + kEmptyBasicCredentials);
+    if (cookies_) {
+        const std::string cookies = cookies_->CookieHeaderValue(host_, url.path, std::chrono::system_clock::now());
+        if (!cookies.empty()) {
+            for (const auto& line : FoldHeaderLine("Cookie: " + cookies)) connection_.SendLine(line);
+        }
+    }
+    connection_.SendLine("");
+    connection_.EndSendBatch();
+}
+
+void TIdHTTP::ReadReplyHead() {
+    do {
+        statusLine_.clear();
+        headers_.Clear();
+        statusCode_ = -1;
+        statusLine_ = connection_.ReceiveLine();
+        ReadHeaderBlock();
+        statusCode_ = StatusCodeOf(statusLine_);
+        CheckContentRange(headers_);
+        OfferCookies();
+    } while (statusCode_ == 100);  // an interim reply: the real one follows on the same connection
+}
+
+void TIdHTTP::ReadHeaderBlock() {
+    std::size_t bytes = 0;
+    for (bool first = true;; first = false) {
+        std::string line;
+        try {
+            line = connection_.ReceiveLine();
+        } catch (const EIdConnClosedGracefully&) {
+            if (first) throw;
+            connection_.CloseConnection();  // a block cut short by the close ends with what came
+            return;
+        }
+        if (line.empty()) return;
+        bytes += line.size();
+        if (headers_.Lines().size() >= kMaxHeaderLines) {
+            RaiseTooLarge("a reply head of more than " + std::to_string(kMaxHeaderLines) + " lines");
+        }
+        if (bytes > kMaxHeaderBytes) {
+            RaiseTooLarge("a reply head larger than " + std::to_string(kMaxHeaderBytes) + " bytes");
+        }
+        headers_.Add(std::move(line));
+    }
+}
+
+void TIdHTTP::OfferCookies() {
+    if (!cookies_) cookies_ = std::make_unique<CookieStore>();
+    const auto now = std::chrono::system_clock::now();
+    for (const auto& value : headers_.Values("Set-cookie")) cookies_->Offer(value, false, host_, now);
+    for (const auto& value : headers_.Values("Set-cookie2")) cookies_->Offer(value, true, host_, now);
+}
+
+void TIdHTTP::NoteBasicChallenges() {
+    if (statusCode_ == 401) {
+        for (const auto& challenge : headers_.Values("WWW-Authenticate")) {
+            if (NamesBasicScheme(challenge)) sendAuthorization_ = true;
+        }
+    }
+    if (statusCode_ == 407) {
+        const auto challenge = headers_.Value("Proxy-Authenticate");
+        if (challenge && NamesBasicScheme(*challenge)) sendProxyAuthorization_ = true;
+    }
+}
+
+void TIdHTTP::ReadBody(std::string& body) {
+    const std::int32_t length = ContentLengthOf(headers_);
+    if (length > 0) {
+        const auto count = static_cast<std::size_t>(length);
+        if (count > kMaxBodyBytes) {
+            RaiseTooLarge("a reply body larger than " + std::to_string(kMaxBodyBytes) + " bytes");
+        }
+        try {
+            connection_.ReceiveToStream(body, count);
+        } catch (const EIdConnClosedGracefully&) {
+            // A body cut short by the close is what the service had to say.
+        }
+    } else if (IsChunked(headers_)) {
+        ReadChunkedBody(body);
+    } else if (length < 0) {
+        connection_.ReceiveToStreamUntilClose(body, kMaxBodyBytes);
+    }
+}
+
+void TIdHTTP::ReadChunkedBody(std::string& body) {
+    for (;;) {
+        const std::int32_t size = ChunkSizeOf(connection_.ReceiveLine());
+        if (size <= 0) {
+            (void)connection_.ReceiveLine();  // the line after the last chunk; trailers are not read
+            return;
+        }
+        if (body.size() + static_cast<std::size_t>(size) > kMaxBodyBytes) {
+            RaiseTooLarge("a reply body larger than " + std::to_string(kMaxBodyBytes) + " bytes");
+        }
+        connection_.ReceiveToStream(body, static_cast<std::size_t>(size));
+        (void)connection_.ReceiveLine();  // the line end after the chunk's data
+    }
+}
+
+void TIdHTTP::FailWithStatusLine() {
+    NoteBasicChallenges();
+    const int previousTimeout = connection_.ReadTimeout();
+    connection_.SetReadTimeout(kErrorBodyReadTimeout);
+    std::string errorBody;
+    try {
+        ReadBody(errorBody);
+    } catch (...) {
+        connection_.SetReadTimeout(previousTimeout);
+        throw;
+    }
+    connection_.SetReadTimeout(previousTimeout);
+    throw EIdHTTPProtocolException(statusLine_, statusCode_, std::move(errorBody));
+}
+
+}  // namespace tovrin::net

@@ -1,0 +1,14 @@
+#include "net/SocketError.h"
+
+#include "net/IdExceptions.h"
+#include "platform/WinsockErrors.h"
+
+namespace tovrin::net {
+
+std::string SocketErrorMessage(int number) {
+    return "Socket Error # " + std::to_string(number) + "\r\n" + std::string(platform::WinsockErrorText(number));
+}
+
+void RaiseSocketError(int number) { throw EIdSocketError(number, SocketErrorMessage(number)); }
+
+}  // namespace tovrin::net

@@ -1,0 +1,44 @@
+#include "net/UrlParts.h"
+
+#include "platform/Exception.h"
+#include "platform/WholeNumber.h"
+
+namespace tovrin::net {
+
+std::string UrlParts::HostHeader() const {
+    return port == kDefaultHttpPort ? host : host + ":" + std::to_string(port);
+}
+
+UrlParts SplitUrl(std::string_view url) {
+    UrlParts parts;
+    if (const auto scheme = url.find("://"); scheme != std::string_view::npos) url.remove_prefix(scheme + 3);
+    if (const auto hash = url.find('#'); hash != std::string_view::npos) url = url.substr(0, hash);
+
+    const auto pathStart = url.find_first_of("/?");
+    std::string_view authority = url.substr(0, pathStart);
+    std::string_view rest = pathStart == std::string_view::npos ? std::string_view() : url.substr(pathStart);
+
+    if (const auto colon = authority.rfind(':'); colon != std::string_view::npos) {
+        const std::string_view portText = authority.substr(colon + 1);
+        const auto port = ParseWholeNumber(portText);
+        if (!port || *port < 1 || *port > 65535) throw EConvertError(NotAValidIntegerMessage(portText));
+        parts.port = static_cast<std::uint16_t>(*port);
+        authority = authority.substr(0, colon);
+    }
+    parts.host = std::string(authority);
+
+    if (const auto query = rest.find('?'); query != std::string_view::npos) {
+        parts.params = std::string(rest.substr(query));
+        rest = rest.substr(0, query);
+    }
+    const auto lastSlash = rest.rfind('/');
+    if (lastSlash != std::string_view::npos) {
+        parts.path = std::string(rest.substr(0, lastSlash + 1));
+        parts.document = std::string(rest.substr(lastSlash + 1));
+    }
+    return parts;
+}
+
+std::string AddressPageUrl(std::string_view service) { return "http://" + std::string(service) + "/ip.php3"; }
+
+}  // namespace tovrin::net

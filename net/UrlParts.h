@@ -1,0 +1,31 @@
+#pragma once
+// An http URL taken apart into what the request needs.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tovrin::net {
+
+inline constexpr std::uint16_t kDefaultHttpPort = 80;
+
+struct UrlParts {
+    std::string host;
+    std::uint16_t port = kDefaultHttpPort;
+    std::string path = "/";  // the directory, with its trailing slash
+    std::string document;    // the file name after the last slash
+    std::string params;      // "?" and what follows, without a fragment
+
+    // What the request line asks for: path, document and parameters.
+    [[nodiscard]] std::string Target() const { return path + document + params; }
+    // The "Host" value: the host as written, with the port when it is not 80.
+    [[nodiscard]] std::string HostHeader() const;
+};
+
+// Splits "http://host[:port][/path/document][?params][#fragment]". A port that
+// is not a number from 1 to 65535 fails with EConvertError.
+[[nodiscard]] UrlParts SplitUrl(std::string_view url);
+
+// The address service's page on `service`, which is "host" or "host:port".
+[[nodiscard]] std::string AddressPageUrl(std::string_view service);
+
+}  // namespace tovrin::net

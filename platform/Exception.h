@@ -1,0 +1,37 @@
+#pragma once
+// Failures travel as exceptions that carry an 8-bit message text and the name
+// of their class; the error display shows both, so every class names itself.
+#include <exception>
+#include <string>
+#include <utility>
+
+namespace tovrin {
+
+class Exception : public std::exception {
+public:
+    explicit Exception(std::string message) : message_(std::move(message)) {}
+
+    [[nodiscard]] const std::string& Message() const noexcept { return message_; }
+    [[nodiscard]] virtual const char* ClassName() const noexcept { return "Exception"; }
+    [[nodiscard]] const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    std::string message_;
+};
+
+}  // namespace tovrin
+
+// Declares an exception class that only differs from its base by its name.
+#define TOVRIN_EXCEPTION_CLASS(Name, Base)                                        \
+    class Name : public Base {                                                    \
+    public:                                                                       \
+        using Base::Base;                                                         \
+        [[nodiscard]] const char* ClassName() const noexcept override { return #Name; } \
+    }
+
+namespace tovrin {
+// Run-time library failures used across the program.
+TOVRIN_EXCEPTION_CLASS(EConvertError, Exception);
+TOVRIN_EXCEPTION_CLASS(EOutOfResources, Exception);
+TOVRIN_EXCEPTION_CLASS(EReadError, Exception);
+}  // namespace tovrin

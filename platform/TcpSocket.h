@@ -1,0 +1,56 @@
+#pragma once
+// A blocking IPv4 stream socket over POSIX. Every call reports failure as a
+// Windows Sockets error number (0 for success) so the connection above it can
+// raise the messages users know.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tovrin::platform {
+
+struct IoResult {
+    std::size_t count = 0;  // bytes moved; 0 with error 0 means the peer closed
+    int error = 0;
+};
+
+enum class Readiness { Readable, TimedOut, Failed };
+
+class TcpSocket {
+public:
+    TcpSocket() = default;
+    ~TcpSocket() { Close(); }
+    TcpSocket(const TcpSocket&) = delete;
+    TcpSocket& operator=(const TcpSocket&) = delete;
+
+    [[nodiscard]] bool IsValid() const noexcept { return fd_ >= 0; }
+
+    [[nodiscard]] int Create() noexcept;
+    [[nodiscard]] int BindAnyAddress() noexcept;
+    // address: in network byte order.
+    [[nodiscard]] int Connect(std::uint32_t address, std::uint16_t port) noexcept;
+    // The local and the peer end as dotted text and port, read back from the socket.
+    [[nodiscard]] int ReadBackAddresses() noexcept;
+
+    // Waits until data or the peer's close can be read; timeoutMs < 0 waits without limit.
+    [[nodiscard]] Readiness WaitReadable(int timeoutMs, int& error) noexcept;
+    [[nodiscard]] IoResult Receive(char* buffer, std::size_t size) noexcept;
+    // Never raises SIGPIPE: a send to a closed peer is an error number like any other.
+    [[nodiscard]] IoResult Send(const char* data, std::size_t size) noexcept;
+
+    // Shuts down the sending direction and closes, ignoring both results.
+    void Close() noexcept;
+
+    [[nodiscard]] const std::string& LocalAddress() const noexcept { return localAddress_; }
+    [[nodiscard]] std::uint16_t LocalPort() const noexcept { return localPort_; }
+    [[nodiscard]] const std::string& PeerAddress() const noexcept { return peerAddress_; }
+    [[nodiscard]] std::uint16_t PeerPort() const noexcept { return peerPort_; }
+
+private:
+    int fd_ = -1;
+    std::string localAddress_;
+    std::uint16_t localPort_ = 0;
+    std::string peerAddress_;
+    std::uint16_t peerPort_ = 0;
+};
+
+}  // namespace tovrin::platform

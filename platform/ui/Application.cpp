@@ -1,0 +1,118 @@
+#include "platform/ui/Application.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QSocketNotifier>
+#include <QWidget>
+#include <array>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/ui/Form.h"
+#include "platform/ui/Latin1.h"
+
+namespace tovrin::ui {
+namespace {
+
+TApplication* gInstance = nullptr;
+int gSignalPipe[2] = {-1, -1};
+
+// Only async-signal-safe work here: the loop picks the byte up.
+void OnTerminationSignal(int signal) {
+    const int saved = errno;
+    const char byte = static_cast<char>(signal);
+    [[maybe_unused]] const ssize_t written = ::write(gSignalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+}  // namespace
+
+class TApplication::Impl {
+public:
+    Impl(int& argc, char** argv) : app(argc, argv) {}
+    QApplication app;
+    std::string title;
+    TForm* mainForm = nullptr;
+    std::unique_ptr<QSocketNotifier> signalNotifier;
+};
+
+TApplication::TApplication(int& argc, char** argv) : impl_(std::make_unique<Impl>(argc, argv)) {
+    gInstance = this;
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON.png")));
+    // The program ends when its main window closes, not when the last window does:
+    // an error box closing while the main window is still hidden must not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+TApplication::~TApplication() {
+    if (gSignalPipe[0] >= 0) {
+        for (const int signal : {SIGTERM, SIGHUP, SIGINT}) std::signal(signal, SIG_DFL);
+        impl_->signalNotifier.reset();
+        ::close(gSignalPipe[0]);
+        ::close(gSignalPipe[1]);
+        gSignalPipe[0] = gSignalPipe[1] = -1;
+    }
+    gInstance = nullptr;
+}
+
+TApplication* TApplication::Instance() noexcept { return gInstance; }
+
+void TApplication::SetTitle(std::string_view title) {
+    impl_->title = std::string(title);
+    // Window systems group and label the program's windows by this name.
+    QApplication::setApplicationName(FromBytes(title));
+}
+
+const std::string& TApplication::Title() const noexcept { return impl_->title; }
+
+void TApplication::SetMainForm(TForm& form) {
+    impl_->mainForm = &form;
+    form.OnClosed = [] { QApplication::quit(); };
+}
+
+TForm* TApplication::MainForm() const noexcept { return impl_->mainForm; }
+
+int TApplication::Run() {
+    if (impl_->mainForm != nullptr) impl_->mainForm->Show();
+    QApplication::exec();
+    return 0;
+}
+
+void TApplication::Minimize() {
+    if (impl_->mainForm != nullptr) impl_->mainForm->Widget()->showMinimized();
+}
+
+bool TApplication::Minimized() const {
+    return impl_->mainForm != nullptr && impl_->mainForm->Widget()->isMinimized();
+}
+
+void TApplication::CloseOnTerminationSignals() {
+    if (gSignalPipe[0] >= 0) return;
+    if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    impl_->signalNotifier = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
+    QObject::connect(impl_->signalNotifier.get(), &QSocketNotifier::activated, [this] {
+        char bytes[16];
+        while (::read(gSignalPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        if (impl_->mainForm != nullptr) {
+            impl_->mainForm->Close();
+        } else {
+            QApplication::quit();
+        }
+    });
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(signal, &action, nullptr);
+}
+
+std::string TApplication::ExecutablePath() {
+    std::array<char, 4096> path{};
+    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
+    if (length <= 0) return {};
+    return std::string(path.data(), static_cast<std::size_t>(length));
+}
+
+}  // namespace tovrin::ui

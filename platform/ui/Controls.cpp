@@ -1,0 +1,132 @@
+#include "platform/ui/Controls.h"
+
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "platform/ui/Form.h"
+#include "platform/ui/Latin1.h"
+
+namespace tovrin::ui {
+namespace {
+
+void Place(QWidget& widget, const ControlBounds& b, int textHeight) {
+    const int left = ScaleCoordinate(b.left, textHeight);
+    const int top = ScaleCoordinate(b.top, textHeight);
+    widget.setGeometry(left, top, ScaleCoordinate(b.left + b.width, textHeight) - left,
+                       ScaleCoordinate(b.top + b.height, textHeight) - top);
+}
+
+// A line edit that selects all of its text only when the keyboard brings the focus.
+class AutoSelectLineEdit final : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        QLineEdit::focusInEvent(event);
+        const auto reason = event->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason) {
+            selectAll();
+        } else if (reason == Qt::MouseFocusReason) {
+            deselect();
+        }
+    }
+};
+
+}  // namespace
+
+class TEdit::Impl {
+public:
+    explicit Impl(QWidget* parent) : edit(parent) {}
+    AutoSelectLineEdit edit;
+};
+
+TEdit::TEdit(TForm& owner, ControlBounds bounds, int textHeight, int pixelsPerInch)
+    : impl_(std::make_unique<Impl>(owner.Widget())) {
+    impl_->edit.setFont(FontFor(FontRole::Window, pixelsPerInch));
+    Place(impl_->edit, bounds, textHeight);
+}
+TEdit::~TEdit() = default;
+
+std::string TEdit::Text() const { return ToBytes(impl_->edit.text()); }
+void TEdit::SetText(std::string_view text) { impl_->edit.setText(FromBytes(text)); }
+QWidget* TEdit::Widget() const noexcept { return &impl_->edit; }
+
+class TMemo::Impl {
+public:
+    explicit Impl(QWidget* parent) : edit(parent) {
+        QObject::connect(&edit, &QPlainTextEdit::textChanged, [this] {
+            if (!assigning) text = EditedText();
+        });
+    }
+
+    // What the user typed, with the line breaks of an 8-bit text box.
+    std::string EditedText() const {
+        QString shown = edit.toPlainText();
+        shown.replace(QChar(u'\n'), QStringLiteral("\r\n"));
+        return ToBytes(shown);
+    }
+
+    QPlainTextEdit edit;
+    // The text exactly as last assigned or typed; the control itself would
+    // turn line breaks and control characters into its own.
+    std::string text;
+    bool assigning = false;
+};
+
+TMemo::TMemo(TForm& owner, ControlBounds bounds, int textHeight, int pixelsPerInch)
+    : impl_(std::make_unique<Impl>(owner.Widget())) {
+    QPlainTextEdit& edit = impl_->edit;
+    edit.setFont(FontFor(FontRole::Window, pixelsPerInch));
+    edit.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    edit.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    edit.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit.setTabChangesFocus(true);
+    edit.setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    edit.document()->setDocumentMargin(1);
+    Place(edit, bounds, textHeight);
+}
+TMemo::~TMemo() = default;
+
+std::string TMemo::Text() const { return impl_->text; }
+
+void TMemo::SetText(std::string_view text) {
+    const std::string_view shown = text.substr(0, text.find('\0'));
+    impl_->assigning = true;
+    // The box shows CR LF as a line break, as the text boxes of the design did.
+    QString display = FromBytes(shown);
+    display.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    impl_->edit.setPlainText(display);
+    impl_->assigning = false;
+    impl_->text = std::string(shown);
+}
+
+QWidget* TMemo::Widget() const noexcept { return &impl_->edit; }
+
+class TLabel::Impl {
+public:
+    explicit Impl(QWidget* parent) : label(parent) {}
+    QLabel label;
+};
+
+TLabel::TLabel(TForm& owner, ControlBounds bounds, std::string_view caption, int textHeight, int pixelsPerInch)
+    : impl_(std::make_unique<Impl>(owner.Widget())) {
+    QLabel& label = impl_->label;
+    // Captions are fixed texts of the program, written in UTF-8.
+    label.setText(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
+    label.setFont(FontFor(FontRole::SmallLabel, pixelsPerInch));
+    label.setAutoFillBackground(true);
+    label.setTextFormat(Qt::PlainText);
+    label.setContentsMargins(0, 0, 0, 0);
+    label.setIndent(0);
+    Place(label, bounds, textHeight);
+    label.resize(label.sizeHint());  // sizes itself to the caption, left edge kept
+}
+TLabel::~TLabel() = default;
+
+QWidget* TLabel::Widget() const noexcept { return &impl_->label; }
+
+}  // namespace tovrin::ui

@@ -1,0 +1,75 @@
+#pragma once
+// The controls of a form: a one-line edit box, a multi-line text box and a
+// static label. Their texts are 8-bit, one character per byte.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/ui/Fonts.h"
+
+class QWidget;
+
+namespace tovrin::ui {
+
+class TForm;
+
+// Placement of a control inside its form, in design pixels before scaling.
+struct ControlBounds {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+class TEdit {
+public:
+    // Selects its whole text when reached by the keyboard, not by the mouse.
+    TEdit(TForm& owner, ControlBounds bounds, int textHeight, int pixelsPerInch);
+    ~TEdit();
+    TEdit(const TEdit&) = delete;
+    TEdit& operator=(const TEdit&) = delete;
+
+    [[nodiscard]] std::string Text() const;
+    void SetText(std::string_view text);
+    [[nodiscard]] QWidget* Widget() const noexcept;
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+class TMemo {
+public:
+    // Word-wrapped, no scroll bars; Tab moves the focus, Enter breaks the line.
+    TMemo(TForm& owner, ControlBounds bounds, int textHeight, int pixelsPerInch);
+    ~TMemo();
+    TMemo(const TMemo&) = delete;
+    TMemo& operator=(const TMemo&) = delete;
+
+    // The whole text, line breaks as CR LF.
+    [[nodiscard]] std::string Text() const;
+    // Replaces the whole text; it ends at its first NUL byte.
+    void SetText(std::string_view text);
+    [[nodiscard]] QWidget* Widget() const noexcept;
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+class TLabel {
+public:
+    // Sizes itself to its caption; the left edge stays.
+    TLabel(TForm& owner, ControlBounds bounds, std::string_view caption, int textHeight, int pixelsPerInch);
+    ~TLabel();
+    TLabel(const TLabel&) = delete;
+    TLabel& operator=(const TLabel&) = delete;
+
+    [[nodiscard]] QWidget* Widget() const noexcept;
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tovrin::ui

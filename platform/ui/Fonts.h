@@ -1,0 +1,37 @@
+#pragma once
+// The faces the window was designed with, and the rule that scales its layout
+// when the screen's resolution is not the design's 96 pixels per inch.
+
+class QFont;
+
+namespace tovrin::ui {
+
+inline constexpr int kDesignPixelsPerInch = 96;
+// The design height of the digit "0" in the window font.
+inline constexpr int kDesignTextHeight = 13;
+
+enum class FontRole {
+    Window,      // "MS Sans Serif", 11 pixels without internal leading
+    SmallLabel,  // "Arial", 9 pixels
+};
+
+// The screen's logical resolution, rounded.
+[[nodiscard]] int ScreenPixelsPerInch();
+
+// The font of a role at a resolution; where the design faces are missing the
+// closest installed ones stand in.
+[[nodiscard]] QFont FontFor(FontRole role, int pixelsPerInch);
+
+// m of the scaling rule: the height of "0" in the window font at this
+// resolution, relative to kDesignTextHeight at the design resolution, so
+// that a stand-in face keeps the layout exact at 96 pixels per inch.
+[[nodiscard]] int TextHeightAt(int pixelsPerInch);
+
+// A design coordinate multiplied by m / kDesignTextHeight, rounded.
+[[nodiscard]] constexpr int ScaleCoordinate(int value, int textHeight) noexcept {
+    const long long scaled = static_cast<long long>(value) * textHeight;
+    const long long half = kDesignTextHeight / 2;
+    return static_cast<int>(scaled >= 0 ? (scaled + half) / kDesignTextHeight : (scaled - half) / kDesignTextHeight);
+}
+
+}  // namespace tovrin::ui

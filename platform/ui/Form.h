@@ -1,0 +1,69 @@
+#pragma once
+// A top-level window in the manner of the form the program was designed on:
+// a fixed tool window whose show, close-query and destroy events the program
+// and its form storage hook.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/ui/Geometry.h"
+
+class QWidget;
+
+namespace tovrin::ui {
+
+class TForm {
+public:
+    TForm();
+    virtual ~TForm();
+    TForm(const TForm&) = delete;
+    TForm& operator=(const TForm&) = delete;
+
+    // Runs while the window is still hidden, before it first becomes visible.
+    std::function<void()> OnShow;
+    // Asked before the window closes; may clear the flag to keep it open.
+    std::function<void(bool& canClose)> OnCloseQuery;
+    // Runs once when the window is torn down, while its controls still exist.
+    std::function<void()> OnDestroy;
+
+    void SetCaption(std::string_view caption);
+    [[nodiscard]] std::string Caption() const;
+
+    // The outer top-left corner in screen pixels, and the inner size.
+    void SetPosition(int left, int top);
+    void SetClientSize(int width, int height);
+    [[nodiscard]] int Left() const;
+    [[nodiscard]] int Top() const;
+    // The outer size, frame included where the window system reports it.
+    [[nodiscard]] int Width() const;
+    [[nodiscard]] int Height() const;
+    [[nodiscard]] int ClientWidth() const;
+    [[nodiscard]] int ClientHeight() const;
+
+    [[nodiscard]] WindowState State() const;
+    void SetState(WindowState state);
+    [[nodiscard]] bool Visible() const;
+    [[nodiscard]] bool Enabled() const;
+
+    // The first call runs OnShow while the window is hidden, then shows it.
+    void Show();
+    // Every way of closing ends here: the close query, then the end of the run.
+    void Close();
+    // Runs OnDestroy once; the destructor does it too when nobody did.
+    void Destroy();
+
+    // Called when a close has been allowed; the application ends its loop.
+    std::function<void()> OnClosed;
+
+    [[nodiscard]] QWidget* Widget() const noexcept;
+
+private:
+    friend class FormWidget;
+    bool RunCloseQuery();
+
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tovrin::ui

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing Tovrin need,
+# asking apt only for those that are missing. Safe to run again and again.
+set -euo pipefail
+
+packages=(
+    build-essential cmake ninja-build     # the build
+    qt6-base-dev fonts-liberation2        # the window layer and the faces it stands in with
+    libgtest-dev libgmock-dev             # the tests
+    nginx-light curl                      # a real HTTP server for tests and the benchmark
+    clang-14 libclang-rt-14-dev           # the fuzz target and the sanitizer runtime
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$package")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -q
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"

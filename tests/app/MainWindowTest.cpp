@@ -1,0 +1,133 @@
+// The main window with real widgets under the offscreen platform, against a
+// scripted address service on loopback.
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <atomic>
+
+#include "app/fMain.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/ScriptedServer.h"
+
+namespace tovrin::app {
+namespace {
+
+using test::ScriptedServer;
+using test::ServerConnection;
+
+// Answers every request on every connection with the current reply text.
+class AddressService {
+public:
+    AddressService()
+        : server_([this](ServerConnection& connection) {
+              while (!connection.ReadRequestHead().empty()) {
+                  std::string body;
+                  {
+                      const std::lock_guard lock(mutex_);
+                      body = reply_;
+                  }
+                  ++requests_;
+                  connection.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+                                  body);
+              }
+          }) {}
+
+    void SetReply(std::string reply) {
+        const std::lock_guard lock(mutex_);
+        reply_ = std::move(reply);
+    }
+    [[nodiscard]] int Requests() const { return requests_.load(); }
+    [[nodiscard]] std::string Host() const { return server_.HostAndPort(); }
+
+private:
+    std::mutex mutex_;
+    std::string reply_ = "10.0.0.1\n";
+    std::atomic<int> requests_{0};
+    ScriptedServer server_;
+};
+
+QPlainTextEdit& MemoWidget(TForm1& form) { return *static_cast<QPlainTextEdit*>(form.Memo.Widget()); }
+
+TEST(MainWindowTest, StartsWithTheDesignedContent) {
+    AddressService service;
+    TForm1 form([&] { return service.Host(); });
+    EXPECT_EQ(form.Caption(), "Tovrin");
+    EXPECT_EQ(form.Memo.Text(), "Memo\r\n");
+    EXPECT_EQ(form.OkresE.Text(), "5");
+    EXPECT_EQ(form.ClientWidth(), 181);
+    EXPECT_EQ(form.ClientHeight(), 23);
+    EXPECT_EQ(form.Timer1.Interval(), 1000u);
+    EXPECT_TRUE(form.Timer1.Running());
+}
+
+TEST(MainWindowTest, FirstRefreshFillsTheMemoBeforeTheWindowShows) {
+    AddressService service;
+    TForm1 form([&] { return service.Host(); });
+    bool visibleDuringShow = true;
+    std::string memoAfterRefresh;
+    const auto refresh = form.OnShow;
+    form.OnShow = [&] {
+        visibleDuringShow = form.Visible();
+        refresh();
+        memoAfterRefresh = form.Memo.Text();
+    };
+    form.Show();
+    EXPECT_FALSE(visibleDuringShow);
+    EXPECT_EQ(memoAfterRefresh, "10.0.0.1\n");
+    EXPECT_TRUE(form.Visible());
+    EXPECT_EQ(form.Timer1.Interval(), 300000u);
+    EXPECT_EQ(service.Requests(), 1);
+}
+
+TEST(MainWindowTest, UnchangedReplyKeepsTheSelectionAndAChangedOneReplacesTheText) {
+    AddressService service;
+    TForm1 form([&] { return service.Host(); });
+    form.Show();
+    QTextCursor cursor = MemoWidget(form).textCursor();
+    cursor.setPosition(3);
+    cursor.setPosition(6, QTextCursor::KeepAnchor);
+    MemoWidget(form).setTextCursor(cursor);
+
+    form.Timer1Timer(nullptr);
+    EXPECT_EQ(MemoWidget(form).textCursor().selectionStart(), 3);
+    EXPECT_EQ(MemoWidget(form).textCursor().selectionEnd(), 6);
+
+    service.SetReply(std::string("10.0.0.2\r\n\xe9\0tail", 16));
+    form.Timer1Timer(nullptr);
+    EXPECT_EQ(form.Memo.Text(), "10.0.0.2\r\n\xe9") << "bytes round-trip and the text ends at its NUL";
+    EXPECT_FALSE(MemoWidget(form).textCursor().hasSelection());
+}
+
+TEST(MainWindowTest, EmptyReplyEmptiesTheMemo) {
+    AddressService service;
+    service.SetReply("");
+    TForm1 form([&] { return service.Host(); });
+    form.Show();
+    EXPECT_EQ(form.Memo.Text(), "");
+}
+
+TEST(MainWindowTest, NewPeriodTakesEffectAtTheNextTick) {
+    AddressService service;
+    TForm1 form([&] { return service.Host(); });
+    form.OkresE.SetText("41589600");  // wraps to an interval of 1024 ms
+    form.Show();
+    EXPECT_EQ(form.Timer1.Interval(), 1024u);
+
+    form.OkresE.SetText("x");  // not a number: one minute
+    EXPECT_EQ(form.Timer1.Interval(), 1024u) << "typing alone changes nothing";
+    ASSERT_TRUE(test::ProcessEventsUntil([&] { return service.Requests() == 2; }, 5000));
+    EXPECT_EQ(form.Timer1.Interval(), 60000u);
+}
+
+TEST(MainWindowTest, PeriodZeroStopsTheTimerAfterItsFetch) {
+    AddressService service;
+    TForm1 form([&] { return service.Host(); });
+    form.OkresE.SetText("0");
+    form.Show();
+    EXPECT_EQ(service.Requests(), 1);
+    EXPECT_FALSE(form.Timer1.Running());
+}
+
+}  // namespace
+}  // namespace tovrin::app

@@ -1,0 +1,320 @@
+#include "net/CookieStore.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "net/IdExceptions.h"
+#include "platform/Exception.h"
+
+namespace tovrin::net {
+
+void PrintTo(const Cookie& cookie, std::ostream* out) {
+    *out << "{" << cookie.name << "=" << cookie.value << ", path '" << cookie.path << "', domain '" << cookie.domain
+         << "', " << (cookie.expiry ? "expiry " + std::to_string(cookie.expiry->time_since_epoch().count()) : "no expiry")
+         << (cookie.secure ? ", secure}" : "}");
+}
+
+namespace {
+
+using namespace std::chrono_literals;
+using TimePoint = CookieStore::TimePoint;
+
+constexpr const char* kHost = "www.example.com";
+const TimePoint kNow = std::chrono::sys_days{std::chrono::June / 15 / 2024} + 12h;
+
+// Offers each value as a "Set-cookie" line from kHost at kNow.
+CookieStore StoreWith(const std::vector<std::string>& setCookies) {
+    CookieStore store;
+    for (const auto& value : setCookies) store.Offer(value, false, kHost, kNow);
+    return store;
+}
+
+struct ReadCase {
+    const char* setCookie;
+    Cookie expected;
+};
+
+TEST(CookieStoreTest, ReadsNameValueAndAttributes) {
+    const ReadCase cases[] = {
+        {"a=1", {"a", "1", "", kHost, std::nullopt, false}},
+        {"a", {"a", "", "", kHost, std::nullopt, false}},
+        {"a=", {"a", "", "", kHost, std::nullopt, false}},
+        {"a=b=c", {"a", "b=c", "", kHost, std::nullopt, false}},
+        {"  a=1  ;  PATH=/x  ", {"a", "1", "/x", kHost, std::nullopt, false}},
+        {"a=1; path = /x ; domain = .example.com ", {"a", "1", "/x", ".example.com", std::nullopt, false}},
+        {"a=1; Path=/x; path=/y", {"a", "1", "/y", kHost, std::nullopt, false}},  // the last one counts
+        {"a=1; SeCuRe", {"a", "1", "", kHost, std::nullopt, true}},
+        {"a=1; secure=no", {"a", "1", "", kHost, std::nullopt, true}},           // only the name counts
+        {"a=1; Domain=.EXAMPLE.com", {"a", "1", "", ".EXAMPLE.com", std::nullopt, false}},
+        {"a=1;;; path=/p;", {"a", "1", "/p", kHost, std::nullopt, false}},
+        {"a=1; pathway=/x; securely; domains=x.org", {"a", "1", "", kHost, std::nullopt, false}},
+        {"a=1; Version=1; Comment=hi; CommentURL=\"http://x/\"; Discard; Port=\"80,x\"",
+         {"a", "1", "", kHost, std::nullopt, false}},  // Port is not read from "Set-cookie"
+        {"a b = 1 2", {"a b ", " 1 2", "", kHost, std::nullopt, false}},  // name and value go back as sent
+        {"", {"", "", "", kHost, std::nullopt, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setCookie);
+        const auto store = StoreWith({c.setCookie});
+        ASSERT_EQ(store.Cookies().size(), 1u);
+        EXPECT_EQ(store.Cookies().front(), c.expected);
+    }
+}
+
+struct ExpiryCase {
+    const char* setCookie;
+    std::optional<TimePoint> expected;
+};
+
+TEST(CookieStoreTest, TakesExpiryFromExpiresOrMaxAge) {
+    const TimePoint nov6_2044 = std::chrono::sys_days{std::chrono::November / 6 / 2044} + 8h + 49min + 37s;
+    const ExpiryCase cases[] = {
+        {"a=1", std::nullopt},
+        {"a=1; max-age=60", kNow + 60s},
+        {"a=1; MAX-AGE=0", kNow},
+        {"a=1; max-age=-1", std::nullopt},
+        {"a=1; max-age=soon", std::nullopt},
+        {"a=1; max-age=$10", kNow + 16s},  // the program's one whole-number parse reads hexadecimal too
+        {"a=1; expires=Sun, 06 Nov 2044 08:49:37 GMT", nov6_2044},
+        {"a=1; Expires=Sunday, 06-Nov-44 08:49:37 GMT", nov6_2044},
+        {"a=1; expires=Sun, 06 Nov 2044 08:49:37 GMT; max-age=5", nov6_2044},  // EXPIRES wins
+        {"a=1; max-age=5; expires=Sun, 06 Nov 2044 08:49:37 GMT", nov6_2044},
+        {"a=1; max-age=5; expires=next week", TimePoint::min()},               // unreadable: long past
+        {"a=1; expires=", TimePoint::min()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setCookie);
+        const auto store = StoreWith({c.setCookie});
+        ASSERT_EQ(store.Cookies().size(), 1u);
+        EXPECT_EQ(store.Cookies().front().expiry, c.expected);
+    }
+}
+
+TEST(CookieStoreTest, MaxAgeNearTheClocksEndStopsThere) {
+    CookieStore store;
+    store.Offer("a=1; max-age=2147483647", false, kHost, TimePoint::max() - 1s);
+    ASSERT_EQ(store.Cookies().size(), 1u);
+    EXPECT_EQ(store.Cookies().front().expiry, TimePoint::max());
+}
+
+TEST(CookieStoreTest, SentCookieIsRemovedBeforeTheNextRequestOnceMaxAgeZeroArrives) {
+    CookieStore store;
+    store.Offer("a=1; path=/", false, kHost, kNow);
+    EXPECT_EQ(store.CookieHeaderValue(kHost, "/", kNow + 1s), "a=1");
+    EXPECT_EQ(store.CookieHeaderValue(kHost, "/", kNow + 2s), "a=1");  // still there for every later request
+
+    store.Offer("a=1; path=/; MAX-AGE=0", false, kHost, kNow + 3s);
+    EXPECT_EQ(store.CookieHeaderValue(kHost, "/", kNow + 3s), "");
+    EXPECT_TRUE(store.Cookies().empty());
+}
+
+struct RemovalCase {
+    const char* setCookie;
+    TimePoint requestTime;
+    bool kept;
+};
+
+TEST(CookieStoreTest, RemovesCookiesWhoseExpiryHasPassed) {
+    const RemovalCase cases[] = {
+        {"a=1; max-age=60", kNow + 59s, true},
+        {"a=1; max-age=60", kNow + 60s, false},  // expiry reached counts as passed
+        {"a=1; max-age=60", kNow + 61s, false},
+        {"a=1; expires=Sun, 06 Nov 1994 08:49:37 GMT", kNow, false},
+        {"a=1; expires=Sun, 06 Nov 2094 08:49:37 GMT", kNow, true},
+        {"a=1; expires=soon", kNow, false},
+        {"a=1", TimePoint::max(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setCookie);
+        auto store = StoreWith({c.setCookie});
+        EXPECT_EQ(store.CookieHeaderValue(kHost, "/", c.requestTime), c.kept ? "a=1" : "");
+        EXPECT_EQ(store.Cookies().size(), c.kept ? 1u : 0u);
+    }
+}
+
+TEST(CookieStoreTest, SameDomainAndNameReplaceTheWholeCookieInItsPlace) {
+    auto store = StoreWith({"a=1", "b=2; path=/old; secure; max-age=60", "c=3"});
+    store.Offer("B=20", false, "WWW.EXAMPLE.COM", kNow);
+
+    ASSERT_EQ(store.Cookies().size(), 3u);
+    EXPECT_EQ(store.Cookies()[0].name, "a");
+    EXPECT_EQ(store.Cookies()[1], (Cookie{"B", "20", "", "WWW.EXAMPLE.COM", std::nullopt, false}));
+    EXPECT_EQ(store.Cookies()[2].name, "c");
+    EXPECT_EQ(store.CookieHeaderValue(kHost, "/", kNow), "a=1; B=20; c=3");
+}
+
+TEST(CookieStoreTest, SameNameForAnotherDomainIsAnotherCookie) {
+    auto store = StoreWith({"a=1", "a=2; domain=.example.com", "a=3; domain=.EXAMPLE.COM"});
+    ASSERT_EQ(store.Cookies().size(), 2u);
+    EXPECT_EQ(store.Cookies()[0].value, "1");
+    EXPECT_EQ(store.Cookies()[1], (Cookie{"a", "3", "", ".EXAMPLE.COM", std::nullopt, false}));
+}
+
+struct DomainCase {
+    const char* host;
+    const char* setCookie;
+    bool stored;
+};
+
+TEST(CookieStoreTest, StoresOnlyCookiesWhoseDomainFitsTheHost) {
+    const DomainCase cases[] = {
+        {"www.example.com", "a=1", true},
+        {"www.example.com", "a=1; domain=www.example.com", true},
+        {"www.example.com", "a=1; domain=WWW.Example.COM", true},
+        {"www.example.com", "a=1; domain=.example.com", true},
+        {"www.example.com", "a=1; domain=.EXAMPLE.com", true},
+        {"www.example.com", "a=1; domain=example.com", false},  // parent domain needs its leading dot
+        {"www.example.com", "a=1; domain=.com", false},         // only the domain right above the host
+        {"a.b.example.com", "a=1; domain=.example.com", false},
+        {"www.example.com", "a=1; domain=.www.example.com", false},
+        {"www.example.com", "a=1; domain=other.org", false},
+        {"www.example.com", "a=1; domain=.other.com", false},
+        {"www.example.com", "a=1; domain=", false},
+        {"www.example.com", "a=1; domain=.", false},
+        {"example", "a=1; domain=.example", false},              // a host without dots has nothing above it
+        {"192.168.0.1", "a=1", true},
+        {"192.168.0.1", "a=1; domain=192.168.0.1", true},
+        {"192.168.0.1", "a=1; domain=.168.0.1", false},         // a numeric host has no parent domain
+        {"10.0.0.1", "a=1; domain=.0.0.1", false},
+        {"999.168.0.1", "a=1; domain=.168.0.1", true},          // not an IPv4 address, so a name
+        {"1.2.3.4.example", "a=1; domain=.2.3.4.example", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.host) + " <- " + c.setCookie);
+        CookieStore store;
+        store.Offer(c.setCookie, false, c.host, kNow);
+        EXPECT_EQ(store.Cookies().size(), c.stored ? 1u : 0u);
+        // Whatever is stored from a host goes back to it.
+        EXPECT_EQ(store.CookieHeaderValue(c.host, "/", kNow), c.stored ? "a=1" : "");
+    }
+}
+
+struct SendCase {
+    const char* description;
+    std::vector<std::string> setCookies;  // all from kHost
+    const char* requestHost;
+    const char* requestDirectory;
+    const char* expected;
+};
+
+TEST(CookieStoreTest, ChoosesAndOrdersTheCookiesToSend) {
+    const SendCase cases[] = {
+        {"nothing stored", {}, kHost, "/", ""},
+        {"name=value joined by '; '", {"a=1", "b=2"}, kHost, "/", "a=1; b=2"},
+        {"secure is never sent", {"s=1; secure", "a=1"}, kHost, "/", "a=1"},
+        {"empty value is never sent", {"e=", "f", "a=1"}, kHost, "/", "a=1"},
+        {"path / fits the directory /", {"a=1; path=/"}, kHost, "/", "a=1"},
+        {"a deeper path does not fit /", {"a=1; path=/docs"}, kHost, "/", ""},
+        {"path is compared with its letter case", {"a=1; path=/Docs"}, kHost, "/docs/", ""},
+        {"greater path first, empty last",
+         {"r=1; path=/", "n=2", "d=3; path=/a/b", "m=4; path=/a"},
+         kHost,
+         "/a/b/",
+         "d=3; m=4; r=1; n=2"},
+        {"equal paths keep the store's order",
+         {"x=1; path=/", "y=2; path=/", "z=3; path=/", "y=4; path=/"},
+         kHost,
+         "/",
+         "x=1; y=4; z=3"},
+        {"host cookie stays with its host", {"a=1"}, "api.example.com", "/", ""},
+        {"domain cookie goes to its siblings", {"a=1; domain=.example.com"}, "api.example.com", "/", "a=1"},
+        {"domain found within the host ignoring case", {"a=1; domain=.example.com"}, "API.EXAMPLE.COM", "/", "a=1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        auto store = StoreWith(c.setCookies);
+        EXPECT_EQ(store.CookieHeaderValue(c.requestHost, c.requestDirectory, kNow), c.expected);
+    }
+}
+
+TEST(CookieStoreTest, EqualPathsKeepTheStoresOrderInALongList) {
+    // Long enough that a sort that is not stable would show it.
+    std::vector<std::string> setCookies;
+    std::string rootFirst;
+    std::string emptyAfter;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "c" + std::to_string(i);
+        const bool root = i % 3 != 0;
+        setCookies.push_back(name + "=v" + (root ? "; path=/" : ""));
+        std::string& part = root ? rootFirst : emptyAfter;
+        part += (part.empty() ? "" : "; ") + name + "=v";
+    }
+    auto store = StoreWith(setCookies);
+    EXPECT_EQ(store.CookieHeaderValue(kHost, "/", kNow), rootFirst + "; " + emptyAfter);
+}
+
+struct PortCase {
+    const char* setCookie2;
+    const char* badMember;  // nullptr when the list reads
+};
+
+TEST(CookieStoreTest, Cookie2PortMembersMustBeNumbers) {
+    const PortCase cases[] = {
+        {"a=1; Port=\"80,8080\"", nullptr},
+        {"a=1; port=\"80, 8080\"", nullptr},  // leading blanks are part of a number
+        {"a=1; Port=80", nullptr},
+        {"a=1; Port", nullptr},
+        {"a=1; Port=\"\"", nullptr},
+        {"a=1; Port=\"80,http\"", "http"},
+        {"a=1; PORT=\"8o\"", "8o"},
+        {"a=1; Port=\"80 ,81\"", "80 "},
+        {"a=1; Port=\"80,\"", ""},
+        {"a=1; Port=\"99999999999\"", "99999999999"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setCookie2);
+        CookieStore store;
+        if (c.badMember == nullptr) {
+            store.Offer(c.setCookie2, true, kHost, kNow);
+            EXPECT_EQ(store.Cookies().size(), 1u);
+            continue;
+        }
+        try {
+            store.Offer(c.setCookie2, true, kHost, kNow);
+            ADD_FAILURE() << "no EConvertError";
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.Message(), "'" + std::string(c.badMember) + "' is not a valid integer value");
+            EXPECT_STREQ(e.ClassName(), "EConvertError");
+        }
+        EXPECT_TRUE(store.Cookies().empty());
+        // The same value as a "Set-cookie" line knows no Port and is stored.
+        store.Offer(c.setCookie2, false, kHost, kNow);
+        EXPECT_EQ(store.Cookies().size(), 1u);
+    }
+}
+
+TEST(CookieStoreTest, RefusesCookiesBeyondTheLimitButStillReplaces) {
+    CookieStore store;
+    for (std::size_t i = 0; i < CookieStore::kMaxCookies; ++i) {
+        store.Offer("c" + std::to_string(i) + "=v", false, kHost, kNow);
+    }
+    ASSERT_EQ(store.Cookies().size(), 300u);
+
+    try {
+        store.Offer("one-too-many=v", false, kHost, kNow);
+        ADD_FAILURE() << "no EIdReplyTooLarge";
+    } catch (const EIdReplyTooLarge& e) {
+        EXPECT_EQ(e.Message(), "The address service sent more than 300 cookies.");
+        EXPECT_STREQ(e.ClassName(), "EIdReplyTooLarge");
+    }
+    EXPECT_EQ(store.Cookies().size(), 300u);
+    EXPECT_EQ(store.Cookies().back().name, "c299");
+
+    // Replacing takes no room, and a dropped cookie would take none either.
+    EXPECT_NO_THROW(store.Offer("C7=new", false, kHost, kNow));
+    EXPECT_EQ(store.Cookies()[7].value, "new");
+    EXPECT_NO_THROW(store.Offer("x=1; domain=other.org", false, kHost, kNow));
+
+    // Once expired cookies have left, there is room again.
+    store.Offer("c0=v; max-age=0", false, kHost, kNow);
+    EXPECT_NE(store.CookieHeaderValue(kHost, "/", kNow), "");
+    EXPECT_NO_THROW(store.Offer("newcomer=v", false, kHost, kNow));
+    EXPECT_EQ(store.Cookies().size(), 300u);
+}
+
+}  // namespace
+}  // namespace tovrin::net

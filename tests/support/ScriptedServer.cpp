@@ -1,0 +1,149 @@
+#include "tests/support/ScriptedServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace tovrin::test {
+
+ServerConnection::ServerConnection(int fd, int index, std::function<void(int, std::string_view)> record)
+    : fd_(fd), index_(index), record_(std::move(record)) {}
+
+ServerConnection::~ServerConnection() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::string ServerConnection::ReadRequestHead() {
+    for (;;) {
+        if (const auto end = pending_.find("\r\n\r\n"); end != std::string::npos) {
+            std::string head = pending_.substr(0, end + 4);
+            pending_.erase(0, end + 4);
+            return head;
+        }
+        if (fd_ < 0) return {};
+        char buffer[4096];
+        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (n <= 0) return {};
+        record_(index_, std::string_view(buffer, static_cast<std::size_t>(n)));
+        pending_.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+void ServerConnection::Send(std::string_view bytes) {
+    std::size_t sent = 0;
+    while (fd_ >= 0 && sent < bytes.size()) {
+        const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return;
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+void ServerConnection::SendInPieces(std::string_view bytes, std::size_t piece, std::chrono::milliseconds pause) {
+    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+        Send(bytes.substr(at, piece));
+        std::this_thread::sleep_for(pause);
+    }
+}
+
+bool ServerConnection::WaitForClientClose(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (fd_ >= 0 && std::chrono::steady_clock::now() < deadline) {
+        pollfd entry{fd_, POLLIN, 0};
+        if (::poll(&entry, 1, 20) <= 0) continue;
+        char buffer[4096];
+        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (n <= 0) return true;
+        record_(index_, std::string_view(buffer, static_cast<std::size_t>(n)));
+        pending_.append(buffer, static_cast<std::size_t>(n));
+    }
+    return false;
+}
+
+void ServerConnection::Close() {
+    if (fd_ < 0) return;
+    ::shutdown(fd_, SHUT_WR);
+    ::close(fd_);
+    fd_ = -1;
+}
+
+void ServerConnection::Reset() {
+    if (fd_ < 0) return;
+    linger abortive{1, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+    ::close(fd_);
+    fd_ = -1;
+}
+
+ScriptedServer::ScriptedServer(Script script) : script_(std::move(script)) {
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listenFd_ < 0) throw std::runtime_error("socket");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listenFd_, 16) != 0) {
+        throw std::runtime_error("bind/listen");
+    }
+    socklen_t length = sizeof address;
+    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    acceptor_ = std::thread([this] { AcceptLoop(); });
+}
+
+ScriptedServer::~ScriptedServer() {
+    stopping_ = true;
+    acceptor_.join();
+    for (auto& worker : workers_) worker.join();
+    ::close(listenFd_);
+}
+
+void ScriptedServer::AcceptLoop() {
+    while (!stopping_) {
+        pollfd entry{listenFd_, POLLIN, 0};
+        if (::poll(&entry, 1, 20) <= 0) continue;
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) continue;
+        const int index = connections_++;
+        workers_.emplace_back([this, fd, index] {
+            ServerConnection connection(fd, index, [this](int at, std::string_view bytes) {
+                const std::lock_guard lock(mutex_);
+                received_.emplace_back(at, std::string(bytes));
+            });
+            script_(connection);
+        });
+    }
+}
+
+std::string ScriptedServer::Received(int index) const {
+    const std::lock_guard lock(mutex_);
+    std::string all;
+    for (const auto& [at, bytes] : received_) {
+        if (index < 0 || at == index) all += bytes;
+    }
+    return all;
+}
+
+ScriptedServer::Script ScriptedServer::Replies(std::vector<std::string> replies) {
+    return [replies = std::move(replies)](ServerConnection& connection) {
+        for (const auto& reply : replies) {
+            if (connection.ReadRequestHead().empty()) return;
+            connection.Send(reply);
+        }
+        connection.WaitForClientClose();
+    };
+}
+
+ScriptedServer::Script ScriptedServer::RepliesPerConnection(std::vector<std::vector<std::string>> replies) {
+    return [replies = std::move(replies)](ServerConnection& connection) {
+        const auto index = static_cast<std::size_t>(connection.Index());
+        if (index >= replies.size()) return;
+        Replies(replies[index])(connection);
+    };
+}
+
+}  // namespace tovrin::test

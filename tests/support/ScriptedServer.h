@@ -1,0 +1,81 @@
+#pragma once
+// A loopback HTTP peer for tests: every accepted connection runs a script that
+// reads requests, sends exact bytes, stalls, closes or resets. Everything it
+// receives is recorded.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace tovrin::test {
+
+class ServerConnection {
+public:
+    ServerConnection(int fd, int index, std::function<void(int, std::string_view)> record);
+    ~ServerConnection();
+    ServerConnection(const ServerConnection&) = delete;
+    ServerConnection& operator=(const ServerConnection&) = delete;
+
+    [[nodiscard]] int Index() const noexcept { return index_; }
+    // Reads up to and including the empty line that ends a request head; empty
+    // when the client closed first.
+    std::string ReadRequestHead();
+    void Send(std::string_view bytes);
+    // Sends in pieces of `piece` bytes, pausing between them, to split reads.
+    void SendInPieces(std::string_view bytes, std::size_t piece,
+                      std::chrono::milliseconds pause = std::chrono::milliseconds(1));
+    // Waits until the client closes its end (or the time runs out).
+    bool WaitForClientClose(std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+    // An orderly close.
+    void Close();
+    // An abortive close: the client's next receive fails with a reset.
+    void Reset();
+
+private:
+    int fd_;
+    int index_;
+    std::function<void(int, std::string_view)> record_;
+    std::string pending_;  // bytes read past the last request head
+};
+
+class ScriptedServer {
+public:
+    using Script = std::function<void(ServerConnection&)>;
+
+    explicit ScriptedServer(Script script);
+    ~ScriptedServer();
+    ScriptedServer(const ScriptedServer&) = delete;
+    ScriptedServer& operator=(const ScriptedServer&) = delete;
+
+    [[nodiscard]] std::uint16_t Port() const noexcept { return port_; }
+    [[nodiscard]] std::string HostAndPort() const { return "127.0.0.1:" + std::to_string(port_); }
+    [[nodiscard]] int Connections() const noexcept { return connections_.load(); }
+    // Every byte received on connection `index`, or on all of them for -1.
+    [[nodiscard]] std::string Received(int index = -1) const;
+
+    // A script that answers each request head on a connection with the next
+    // reply, then leaves the connection open until the client closes it.
+    static Script Replies(std::vector<std::string> replies);
+    // A script that answers the n-th connection with the n-th list of replies.
+    static Script RepliesPerConnection(std::vector<std::vector<std::string>> replies);
+
+private:
+    void AcceptLoop();
+
+    Script script_;
+    int listenFd_ = -1;
+    std::uint16_t port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> connections_{0};
+    mutable std::mutex mutex_;
+    std::vector<std::pair<int, std::string>> received_;
+    std::vector<std::thread> workers_;
+    std::thread acceptor_;
+};
+
+}  // namespace tovrin::test
