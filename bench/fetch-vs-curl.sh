@@ -24,7 +24,7 @@ for _ in $(seq 100); do
     sleep 0.05
 done
 
-ours=$(build/tovrin_fetch_bench "127.0.0.1:$port" "$count")
+ours=$(build/bench/tovrin_fetch_bench "127.0.0.1:$port" "$count")
 ours_us=$(sed -n 's/.*per_fetch_us=\([0-9.]*\).*/\1/p' <<<"$ours")
 
 url="http://127.0.0.1:$port/ip.php3"

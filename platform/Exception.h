@@ -9,14 +9,17 @@ namespace tovrin {
 
 class Exception : public std::exception {
 public:
-    explicit Exception(std::string message) : message_(std::move(message)) {}
+    // Remembers the code that raised it, for the last-resort report.
+    explicit Exception(std::string message);
 
     [[nodiscard]] const std::string& Message() const noexcept { return message_; }
+    [[nodiscard]] const void* RaiseAddress() const noexcept { return raiseAddress_; }
     [[nodiscard]] virtual const char* ClassName() const noexcept { return "Exception"; }
     [[nodiscard]] const char* what() const noexcept override { return message_.c_str(); }
 
 private:
     std::string message_;
+    const void* raiseAddress_;
 };
 
 }  // namespace tovrin

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/ui/Dispatch.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Latin1.h"
 
@@ -28,16 +29,35 @@ void OnTerminationSignal(int signal) {
 
 }  // namespace
 
+// The loop's own boundary: a failure that leaves the handling of any event is
+// reported with the application as sender, and the loop goes on.
+class GuardedApplication final : public QApplication {
+public:
+    GuardedApplication(int& argc, char** argv, const TApplication& owner) : QApplication(argc, argv), owner_(owner) {}
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            ReportFailure(&owner_, std::current_exception());
+            return false;
+        }
+    }
+
+private:
+    const TApplication& owner_;
+};
+
 class TApplication::Impl {
 public:
-    Impl(int& argc, char** argv) : app(argc, argv) {}
-    QApplication app;
+    Impl(int& argc, char** argv, const TApplication& owner) : app(argc, argv, owner) {}
+    GuardedApplication app;
     std::string title;
     TForm* mainForm = nullptr;
     std::unique_ptr<QSocketNotifier> signalNotifier;
 };
 
-TApplication::TApplication(int& argc, char** argv) : impl_(std::make_unique<Impl>(argc, argv)) {
+TApplication::TApplication(int& argc, char** argv) : impl_(std::make_unique<Impl>(argc, argv, *this)) {
     gInstance = this;
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON.png")));
     // The program ends when its main window closes, not when the last window does:

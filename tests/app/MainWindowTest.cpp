@@ -4,48 +4,15 @@
 
 #include <QPlainTextEdit>
 #include <QTextCursor>
-#include <atomic>
 
 #include "app/fMain.h"
+#include "tests/support/AddressService.h"
 #include "tests/support/EventLoop.h"
-#include "tests/support/ScriptedServer.h"
 
 namespace tovrin::app {
 namespace {
 
-using test::ScriptedServer;
-using test::ServerConnection;
-
-// Answers every request on every connection with the current reply text.
-class AddressService {
-public:
-    AddressService()
-        : server_([this](ServerConnection& connection) {
-              while (!connection.ReadRequestHead().empty()) {
-                  std::string body;
-                  {
-                      const std::lock_guard lock(mutex_);
-                      body = reply_;
-                  }
-                  ++requests_;
-                  connection.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
-                                  body);
-              }
-          }) {}
-
-    void SetReply(std::string reply) {
-        const std::lock_guard lock(mutex_);
-        reply_ = std::move(reply);
-    }
-    [[nodiscard]] int Requests() const { return requests_.load(); }
-    [[nodiscard]] std::string Host() const { return server_.HostAndPort(); }
-
-private:
-    std::mutex mutex_;
-    std::string reply_ = "10.0.0.1\n";
-    std::atomic<int> requests_{0};
-    ScriptedServer server_;
-};
+using test::AddressService;
 
 QPlainTextEdit& MemoWidget(TForm1& form) { return *static_cast<QPlainTextEdit*>(form.Memo.Widget()); }
 
@@ -93,7 +60,7 @@ TEST(MainWindowTest, UnchangedReplyKeepsTheSelectionAndAChangedOneReplacesTheTex
     EXPECT_EQ(MemoWidget(form).textCursor().selectionStart(), 3);
     EXPECT_EQ(MemoWidget(form).textCursor().selectionEnd(), 6);
 
-    service.SetReply(std::string("10.0.0.2\r\n\xe9\0tail", 16));
+    service.SetBody(std::string("10.0.0.2\r\n\xe9\0tail", 16));
     form.Timer1Timer(nullptr);
     EXPECT_EQ(form.Memo.Text(), "10.0.0.2\r\n\xe9") << "bytes round-trip and the text ends at its NUL";
     EXPECT_FALSE(MemoWidget(form).textCursor().hasSelection());
@@ -101,7 +68,7 @@ TEST(MainWindowTest, UnchangedReplyKeepsTheSelectionAndAChangedOneReplacesTheTex
 
 TEST(MainWindowTest, EmptyReplyEmptiesTheMemo) {
     AddressService service;
-    service.SetReply("");
+    service.SetBody("");
     TForm1 form([&] { return service.Host(); });
     form.Show();
     EXPECT_EQ(form.Memo.Text(), "");

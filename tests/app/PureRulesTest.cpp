@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ApplicationTitle.h"
+#include "app/ErrorDisplay.h"
 #include "app/RefreshPeriod.h"
 
 namespace tovrin::app {
@@ -64,6 +65,51 @@ TEST(RefreshPeriodTest, TextGivesPeriodAndInterval) {
         EXPECT_EQ(PeriodMinutes(c.text), c.minutes);
         EXPECT_EQ(IntervalFor(PeriodMinutes(c.text)), c.interval);
     }
+}
+
+}  // namespace
+}  // namespace tovrin::app
+
+namespace tovrin::app {
+namespace {
+
+TEST(ErrorBoxTextTest, AddsAFullStopAfterBytesThatSortAfterIt) {
+    const struct {
+        const char* message;
+        const char* text;
+    } cases[] = {
+        {"Done.", "Done."},
+        {"trailing blank ", "trailing blank "},
+        {"line break\r\n", "line break\r\n"},
+        {"closing (paren)", "closing (paren)"},
+        {"comma,", "comma,"},
+        {"dash-", "dash-"},
+        {"Not enough timers available", "Not enough timers available."},
+        {"HTTP/1.1 404 Not Found", "HTTP/1.1 404 Not Found."},
+        {"ends in a digit 7", "ends in a digit 7."},
+        {"colon:", "colon:."},
+        {"really?", "really?."},
+        {"slash/", "slash/."},
+        {"", ""},
+        {"zażółć", "zażółć."},  // the last character takes two bytes
+        {"\xe9", "\xe9."},      // an 8-bit character
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(ErrorBoxText(c.message), c.text);
+    }
+}
+
+TEST(FatalErrorTextTest, NamesClassModuleAndAddress) {
+    EXPECT_EQ(FatalErrorText("EReadError", "tovrin", 0x1A2B3C,
+                             "Error reading Timer1.OnTimer: Not enough timers available"),
+              "Exception EReadError in module tovrin at 001A2B3C.\r\n"
+              "Error reading Timer1.OnTimer: Not enough timers available.\r\n");
+    // Here only a final "." keeps the message as it is.
+    EXPECT_EQ(FatalErrorText("E", "m", 0, "ends in a blank "), "Exception E in module m at 00000000.\r\nends in a blank .\r\n");
+    EXPECT_EQ(FatalErrorText("E", "m", 0, "done."), "Exception E in module m at 00000000.\r\ndone.\r\n");
+    EXPECT_EQ(FatalErrorText("E", "m", 0, ""), "Exception E in module m at 00000000.\r\n\r\n");
+    EXPECT_EQ(FatalErrorText("E", "m", 0, std::string(5000, 'x')).size(), 1023u);
 }
 
 }  // namespace

@@ -1,0 +1,102 @@
+#include "app/ErrorDisplay.h"
+
+#include <cxxabi.h>
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+#include "platform/Exception.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Dispatch.h"
+#include "platform/ui/MessageBox.h"
+
+namespace tovrin::app {
+namespace {
+
+constexpr std::size_t kMaxFatalTextLength = 1023;
+constexpr const char* kFatalCaption = "Application Error";
+
+struct FailureFacts {
+    std::string className;
+    std::string message;
+    const void* address = nullptr;
+};
+
+std::string Demangled(const char* name) {
+    int status = 0;
+    const std::unique_ptr<char, void (*)(void*)> plain(abi::__cxa_demangle(name, nullptr, nullptr, &status), std::free);
+    return status == 0 && plain ? std::string(plain.get()) : std::string(name);
+}
+
+FailureFacts FactsOf(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(std::move(failure));
+    } catch (const Exception& e) {
+        return {e.ClassName(), e.Message(), e.RaiseAddress()};
+    } catch (const std::exception& e) {
+        return {Demangled(typeid(e).name()), e.what(), nullptr};
+    } catch (...) {
+        return {"Exception", "", nullptr};
+    }
+}
+
+std::string FileNameOf(std::string_view path) {
+    const auto slash = path.find_last_of('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// The module that holds `address` and the address's offset in it. Without an
+// address (a failure that is not one of ours) the offset is 0 in the executable.
+std::pair<std::string, std::uint32_t> ModuleAndOffset(const void* address) {
+    Dl_info info{};
+    if (address != nullptr && ::dladdr(address, &info) != 0 && info.dli_fbase != nullptr) {
+        const auto offset = reinterpret_cast<std::uintptr_t>(address) - reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+        std::string module = info.dli_fname != nullptr ? FileNameOf(info.dli_fname) : std::string();
+        if (module.empty()) module = FileNameOf(ui::TApplication::ExecutablePath());
+        return {module, static_cast<std::uint32_t>(offset)};
+    }
+    return {FileNameOf(ui::TApplication::ExecutablePath()), 0};
+}
+
+}  // namespace
+
+std::string ErrorBoxText(std::string_view message) {
+    std::string text(message);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+    return text;
+}
+
+std::string FatalErrorText(std::string_view className, std::string_view moduleName, std::uint32_t moduleOffset,
+                           std::string_view message) {
+    char address[9];
+    std::snprintf(address, sizeof address, "%08X", moduleOffset);
+    std::string text = "Exception " + std::string(className) + " in module " + std::string(moduleName) + " at " +
+                       address + ".\r\n" + std::string(message);
+    // Here every last byte but "." gets its full stop.
+    if (!message.empty() && message.back() != '.') text += '.';
+    text += "\r\n";
+    if (text.size() > kMaxFatalTextLength) text.resize(kMaxFatalTextLength);
+    return text;
+}
+
+void ReportError(const void* /*sender*/, std::exception_ptr failure) {
+    const FailureFacts facts = FactsOf(std::move(failure));
+    const ui::TApplication* application = ui::TApplication::Instance();
+    const std::string title = application != nullptr ? application->Title() : std::string();
+    ui::ShowModalBox(ErrorBoxText(facts.message), title, ui::kErrorBoxFlags);
+}
+
+int ReportFatalError(std::exception_ptr failure) {
+    const FailureFacts facts = FactsOf(std::move(failure));
+    const auto [module, offset] = ModuleAndOffset(facts.address);
+    ui::ShowModalBox(FatalErrorText(facts.className, module, offset, facts.message), kFatalCaption,
+                     ui::kFatalErrorBoxFlags);
+    return 1;
+}
+
+void InstallErrorDisplay() { ui::SetFailureReporter(ReportError); }
+
+}  // namespace tovrin::app

@@ -1,0 +1,29 @@
+#pragma once
+// The modal message box of the program. While it is open every other visible
+// window of the program is disabled; its own event loop keeps timers and
+// their refreshes going, so boxes can stack.
+#include <functional>
+#include <string_view>
+
+class QWidget;
+
+namespace tovrin::ui {
+
+// Box styles by their classic flag values: one OK button and the error icon,
+// modal to the application, or task-modal without an owner for the last resort.
+inline constexpr unsigned kErrorBoxFlags = 16;
+inline constexpr unsigned kFatalErrorBoxFlags = 8208;
+
+// Shows `text` (8-bit, CR LF line breaks) under `caption` and waits until the
+// user closes the box. Afterwards the windows it disabled are enabled again,
+// and the window that was active and the focus come back. Without a Qt
+// application (a failure before it existed) the text goes to standard error.
+int ShowModalBox(std::string_view text, std::string_view caption, unsigned flags);
+
+// Called with each box once its loop runs; tests read and close boxes here.
+void SetModalBoxObserver(std::function<void(QWidget& box)> observer);
+
+// How many boxes are open now.
+[[nodiscard]] int OpenModalBoxes() noexcept;
+
+}  // namespace tovrin::ui
