@@ -1,0 +1,30 @@
+#pragma once
+// Failures of the settings store. The first four messages are the ones the
+// registry access has always shown; the error display prints them as they are.
+#include <string>
+#include <string_view>
+
+#include "platform/Exception.h"
+
+namespace tovrin::settings {
+
+TOVRIN_EXCEPTION_CLASS(ERegistryException, Exception);
+// The settings file cannot be understood. It is then never written, so a file
+// that a person broke by hand (or that belongs to a newer program) is kept for
+// them to repair instead of being replaced by our defaults.
+TOVRIN_EXCEPTION_CLASS(ESettingsFileDamaged, ERegistryException);
+
+[[nodiscard]] inline std::string InvalidDataTypeMessage(std::string_view valueName) {
+    return "Invalid data type for '" + std::string(valueName) + "'";
+}
+[[nodiscard]] inline std::string FailedToGetDataMessage(std::string_view valueName) {
+    return "Failed to get data for '" + std::string(valueName) + "'";
+}
+[[nodiscard]] inline std::string FailedToCreateKeyMessage(std::string_view keyName) {
+    return "Failed to create key " + std::string(keyName);
+}
+[[nodiscard]] inline std::string FailedToSetDataMessage(std::string_view valueName) {
+    return "Failed to set data for '" + std::string(valueName) + "'";
+}
+
+}  // namespace tovrin::settings

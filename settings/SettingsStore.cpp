@@ -1,0 +1,341 @@
+#include "settings/SettingsStore.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+#include <utility>
+
+#include "settings/RegistryException.h"
+#include "settings/RegistryText.h"
+
+namespace tovrin::settings {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr mode_t kFolderMode = 0700;
+constexpr mode_t kFileMode = 0600;
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    FileDescriptor& operator=(FileDescriptor&&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    [[nodiscard]] int Get() const noexcept { return fd_; }
+    [[nodiscard]] bool IsOpen() const noexcept { return fd_ >= 0; }
+    // Closing can report a failed write-back; a save must hear of it.
+    bool Close() noexcept {
+        const int fd = std::exchange(fd_, -1);
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+std::string ErrorText(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+std::string CannotReadMessage(const fs::path& file, const std::string& why) {
+    return "The settings file " + file.string() + " cannot be read: " + why;
+}
+
+std::string DamagedMessage(const fs::path& file, const RegistryParseError& error) {
+    std::string message = "The settings file " + file.string() + " is damaged";
+    if (error.line > 0) message += " at line " + std::to_string(error.line);
+    return message + ": " + error.reason;
+}
+
+// The file's bytes, never more than one byte past the limit (enough for the
+// parser to call it too large); nullopt when there is no file yet. Opening
+// without blocking keeps a FIFO put in the file's place from hanging us.
+std::optional<std::string> ReadBounded(const fs::path& file) {
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd.IsOpen()) {
+        // No file, or a folder on the way that is no folder: nothing is stored.
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+        throw ERegistryException(CannotReadMessage(file, ErrorText(errno)));
+    }
+    struct stat status {};
+    if (::fstat(fd.Get(), &status) != 0) throw ERegistryException(CannotReadMessage(file, ErrorText(errno)));
+    if (!S_ISREG(status.st_mode)) throw ERegistryException(CannotReadMessage(file, "it is not a regular file"));
+
+    std::string bytes;
+    std::array<char, kReadChunk> chunk{};
+    while (bytes.size() <= kLargestSettingsFile) {
+        const std::size_t wanted = std::min(chunk.size(), kLargestSettingsFile + 1 - bytes.size());
+        const ssize_t got = ::read(fd.Get(), chunk.data(), wanted);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw ERegistryException(CannotReadMessage(file, ErrorText(errno)));
+        }
+        if (got == 0) break;
+        bytes.append(chunk.data(), static_cast<std::size_t>(got));
+    }
+    return bytes;
+}
+
+// Best effort: without it a crash could forget a rename or a new folder, but
+// some file systems cannot flush a folder, and the change itself is done.
+void SyncFolder(const fs::path& folder) {
+    FileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.IsOpen()) ::fsync(fd.Get());
+}
+
+// Creates the folder and those above it that are missing, each 0700 whatever
+// the umask, as the XDG rules ask of configuration folders. Folders that
+// exist keep their modes.
+bool MakeFolders(const fs::path& folder) {
+    const auto isFolder = [](const fs::path& path) {
+        struct stat status {};
+        return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    };
+    fs::path current;
+    for (const fs::path& part : folder) {
+        current /= part;
+        // Asking first spares us mkdir's verdict on folders we may not write
+        // in, such as /home.
+        if (isFolder(current)) continue;
+        if (::mkdir(current.c_str(), kFolderMode) != 0 && errno != EEXIST) return false;
+        ::chmod(current.c_str(), kFolderMode);
+        SyncFolder(current.parent_path());
+    }
+    return isFolder(folder);
+}
+
+FileDescriptor TakeLock(const fs::path& lockFile) {
+    FileDescriptor fd(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, kFileMode));
+    if (!fd.IsOpen()) return fd;
+    // A strict umask must not leave a lock file that our next save cannot open.
+    ::fchmod(fd.Get(), kFileMode);
+    while (::flock(fd.Get(), LOCK_EX) != 0) {
+        if (errno != EINTR) return FileDescriptor();
+    }
+    return fd;
+}
+
+// A settings file that is a symbolic link (a dotfile kept elsewhere) stays
+// one: the save replaces the file it points to.
+fs::path ReplaceTarget(const fs::path& file) {
+    std::error_code error;
+    if (fs::is_symlink(file, error)) {
+        fs::path target = fs::canonical(file, error);
+        if (!error) return target;
+    }
+    return file;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// Removes the temporary unless the save got as far as renaming it.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(fs::path path) : path_(std::move(path)) {}
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        if (!path_.empty()) ::unlink(path_.c_str());
+    }
+    void Keep() noexcept { path_.clear(); }
+
+private:
+    fs::path path_;
+};
+
+bool ReplaceFile(const fs::path& target, std::string_view bytes, const std::function<void()>& beforeReplace) {
+    fs::path temporary = target;
+    temporary += kTemporaryFileSuffix;
+    // We hold the lock, so a temporary that is there was left by a save that
+    // died midway; it has nothing we need.
+    ::unlink(temporary.c_str());
+    FileDescriptor fd(
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, kFileMode));
+    if (!fd.IsOpen()) return false;
+    TemporaryFile removeOnFailure(temporary);
+    if (::fchmod(fd.Get(), kFileMode) != 0 || !WriteAll(fd.Get(), bytes) || ::fsync(fd.Get()) != 0 || !fd.Close()) {
+        return false;
+    }
+    if (beforeReplace) beforeReplace();
+    if (::rename(temporary.c_str(), target.c_str()) != 0) return false;
+    removeOnFailure.Keep();
+    SyncFolder(target.parent_path());
+    return true;
+}
+
+bool IsPlainFolderName(std::string_view name) noexcept {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+}  // namespace
+
+std::optional<fs::path> SettingsFilePathFrom(const char* xdgConfigHome, const char* home,
+                                             std::string_view applicationName) {
+    if (!IsPlainFolderName(applicationName)) return std::nullopt;
+    fs::path config;
+    if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/') {
+        config = xdgConfigHome;
+    } else if (home != nullptr && home[0] == '/') {
+        config = fs::path(home) / ".config";
+    } else {
+        return std::nullopt;
+    }
+    return config / applicationName / kSettingsFileName;
+}
+
+std::optional<fs::path> SettingsFilePath(std::string_view applicationName) {
+    const char* home = std::getenv("HOME");
+    // A session without HOME (a service, say) still has its account's home folder.
+    std::string accountHome;
+    if (home == nullptr || home[0] == '\0') {
+        std::array<char, 4096> buffer{};
+        struct passwd entry {};
+        struct passwd* found = nullptr;
+        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+            found->pw_dir != nullptr) {
+            accountHome = found->pw_dir;
+            home = accountHome.c_str();
+        }
+    }
+    return SettingsFilePathFrom(std::getenv("XDG_CONFIG_HOME"), home, applicationName);
+}
+
+SettingsStore::SettingsStore(fs::path file, std::string applicationKey)
+    : file_(std::move(file)), applicationKey_(Latin1ToUtf8(applicationKey)) {}
+
+std::optional<std::string> SettingsStore::KeyPath(std::string_view section) const {
+    std::string path(kCurrentUserRoot);
+    path += '\\';
+    path += applicationKey_;
+    if (!section.empty()) {
+        path += '\\';
+        path += Latin1ToUtf8(section);
+    }
+    if (!IsValidKeyPath(path)) return std::nullopt;
+    return path;
+}
+
+RegistryDocument SettingsStore::Load() const {
+    std::optional<std::string> bytes = ReadBounded(file_);
+    if (!bytes) return {};
+    RegistryParseResult parsed = ParseRegistryFile(*bytes);
+    if (const auto* error = std::get_if<RegistryParseError>(&parsed)) {
+        throw ESettingsFileDamaged(DamagedMessage(file_, *error));
+    }
+    return std::get<RegistryDocument>(std::move(parsed));
+}
+
+bool SettingsStore::Change(const std::function<bool(RegistryDocument&)>& change) {
+    const fs::path folder = file_.parent_path();
+    if (!folder.empty() && !MakeFolders(folder)) return false;
+    fs::path lockFile = file_;
+    lockFile += kLockFileSuffix;
+    const FileDescriptor lock = TakeLock(lockFile);
+    if (!lock.IsOpen()) return false;
+
+    RegistryDocument document = Load();
+    if (!change(document)) return true;
+    const std::string bytes = SerializeRegistryFile(document);
+    // We would refuse to read a larger file, and so lose all of it.
+    if (bytes.size() > kLargestSettingsFile) return false;
+    return ReplaceFile(ReplaceTarget(file_), bytes, beforeReplace_);
+}
+
+bool SettingsStore::OpenApplicationKey() {
+    const auto path = KeyPath({});
+    if (!path) return false;
+    if (Load().KeyExists(*path)) return true;
+    return Change([&](RegistryDocument& document) {
+        if (document.KeyExists(*path)) return false;
+        document.AddKey(*path);
+        return true;
+    });
+}
+
+bool SettingsStore::KeyExists(std::string_view section) const {
+    const auto path = KeyPath(section);
+    return path && Load().KeyExists(*path);
+}
+
+std::optional<RegistryData> SettingsStore::ReadValue(std::string_view section, std::string_view name) const {
+    const auto path = KeyPath(section);
+    if (!path) return std::nullopt;
+    const RegistryDocument document = Load();
+    const RegistryKey* key = document.FindKey(*path);
+    const RegistryValue* value = key == nullptr ? nullptr : key->FindValue(Latin1ToUtf8(name));
+    if (value == nullptr) return std::nullopt;
+    return value->data;
+}
+
+std::string SettingsStore::ReadString(std::string_view section, std::string_view name,
+                                      std::string_view defaultValue) const {
+    const auto data = ReadValue(section, name);
+    if (!data) return std::string(defaultValue);
+    if (data->type != RegistryType::String && data->type != RegistryType::ExpandString) {
+        throw ERegistryException(InvalidDataTypeMessage(name));
+    }
+    auto text = RegistryStringToLatin1(data->bytes);
+    if (!text) throw ERegistryException(FailedToGetDataMessage(name));
+    return std::move(*text);
+}
+
+void SettingsStore::WriteString(std::string_view section, std::string_view name, std::string_view value) {
+    WriteValue(section, name, RegistryData{RegistryType::String, Latin1ToRegistryString(value)});
+}
+
+void SettingsStore::WriteValue(std::string_view section, std::string_view name, const RegistryData& data) {
+    const auto path = KeyPath(section);
+    if (!path) throw ERegistryException(FailedToCreateKeyMessage(section));
+    const std::string valueName = Latin1ToUtf8(name);
+    if (!IsValidValueName(valueName)) throw ERegistryException(FailedToSetDataMessage(name));
+
+    // Until the file says otherwise the section is missing: a save that fails
+    // before reading it (no folder, no lock) could not have created it.
+    bool sectionWasMissing = true;
+    const bool saved = Change([&](RegistryDocument& document) {
+        RegistryKey* key = document.FindKey(*path);
+        sectionWasMissing = key == nullptr;
+        if (key == nullptr) key = &document.AddKey(*path);
+        return key->SetValue(valueName, data) || sectionWasMissing;
+    });
+    if (!saved) {
+        throw ERegistryException(sectionWasMissing ? FailedToCreateKeyMessage(section) : FailedToSetDataMessage(name));
+    }
+}
+
+std::vector<std::string> SettingsStore::ValueNames(std::string_view section) const {
+    std::vector<std::string> names;
+    const auto path = KeyPath(section);
+    if (!path) return names;
+    const RegistryDocument document = Load();
+    if (const RegistryKey* key = document.FindKey(*path)) {
+        for (const RegistryValue& value : key->values) names.push_back(Utf8ToLatin1(value.name));
+    }
+    return names;
+}
+
+}  // namespace tovrin::settings

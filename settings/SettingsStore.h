@@ -1,0 +1,108 @@
+#pragma once
+// The current user's registry, kept in one file per user in the text format
+// of exported registry files (see RegistryDocument.h). It offers what the
+// form storage needs of the registry: the application key under
+// HKEY_CURRENT_USER and its subkeys, the "sections", holding named values.
+//
+// Every call reads the file anew, so two copies of the program see each
+// other's saves. Every change takes an exclusive lock (flock on a lock file
+// beside the settings file, which a rename cannot break), reads the file
+// again, changes the one value and writes the whole file to a temporary
+// beside it, flushed to disk, which then replaces the file by a rename. A
+// crash at any moment leaves the old file or the new one, and of two copies
+// saving at once, neither loses the other's values.
+//
+// Names and values cross this interface as the program's 8-bit text, taken
+// as Latin-1 (see RegistryText.h).
+//
+// A file that cannot be parsed raises ESettingsFileDamaged from every call,
+// naming the file and the line, and is never written over. A file that cannot
+// be read at all (no permission, not a regular file) raises ERegistryException.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "settings/RegistryDocument.h"
+
+namespace tovrin::settings {
+
+inline constexpr std::string_view kSettingsFileName = "registry.reg";
+// Beside the settings file: the lock, and the temporary of a save in progress.
+inline constexpr std::string_view kLockFileSuffix = ".lock";
+inline constexpr std::string_view kTemporaryFileSuffix = ".tmp";
+
+// Where a program of that name keeps the user's settings:
+// $XDG_CONFIG_HOME/<name>/registry.reg, or ~/.config/<name>/registry.reg when
+// XDG_CONFIG_HOME is unset, empty or (as the XDG rules want) not absolute.
+// Without a usable home folder, or for a name that is not a plain folder
+// name, there is no such place.
+[[nodiscard]] std::optional<std::filesystem::path> SettingsFilePath(std::string_view applicationName);
+// The same from given values of XDG_CONFIG_HOME and HOME (either may be null).
+[[nodiscard]] std::optional<std::filesystem::path> SettingsFilePathFrom(const char* xdgConfigHome, const char* home,
+                                                                        std::string_view applicationName);
+
+class SettingsStore {
+public:
+    // `applicationKey` is below HKEY_CURRENT_USER, such as "Software\tovrin".
+    // Nothing touches the file before the first call.
+    SettingsStore(std::filesystem::path file, std::string applicationKey);
+
+    [[nodiscard]] const std::filesystem::path& File() const noexcept { return file_; }
+
+    // Opens the application key, creating it when it is missing, which writes
+    // the file; an existing key is left alone. Returns whether the key exists
+    // afterwards: failing to create it is reported by the reads and writes
+    // that follow, not here. Raises only for a damaged or unreadable file.
+    bool OpenApplicationKey();
+
+    // Whether the section, a subkey of the application key, exists; the empty
+    // section is the application key itself. So for every call below.
+    [[nodiscard]] bool KeyExists(std::string_view section) const;
+
+    // The value's text; `defaultValue` when the section or the value is
+    // missing. A REG_EXPAND_SZ is taken as plain text, up to the first NUL
+    // like a REG_SZ. Raises "Invalid data type for '<name>'" for a value of
+    // any other type, "Failed to get data for '<name>'" for string data that
+    // ends in half a character. An empty name reads the key's default value.
+    [[nodiscard]] std::string ReadString(std::string_view section, std::string_view name,
+                                         std::string_view defaultValue) const;
+
+    // Sets a REG_SZ value, creating the section when it is missing. Raises
+    // "Failed to create key <section>" when the section is missing and cannot
+    // be created (or its name cannot be one), "Failed to set data for
+    // '<name>'" when the value cannot be written: a name with NUL, CR or LF,
+    // a file that would grow past kLargestSettingsFile, or a failed save.
+    void WriteString(std::string_view section, std::string_view name, std::string_view value);
+
+    // Any value as Windows holds it, for callers that need other types.
+    [[nodiscard]] std::optional<RegistryData> ReadValue(std::string_view section, std::string_view name) const;
+    void WriteValue(std::string_view section, std::string_view name, const RegistryData& data);
+
+    // The section's value names in the order of the file; none when the
+    // section is missing. The default value, when there is one, is "".
+    [[nodiscard]] std::vector<std::string> ValueNames(std::string_view section) const;
+
+    // For tests only: called in every save while the lock is held, after the
+    // new content is in the temporary file and flushed, before the temporary
+    // replaces the settings file. A test stops the process there to show that
+    // a crash mid-save loses nothing. Should the hook throw, the save is
+    // abandoned and its temporary removed.
+    void SetBeforeReplaceHook(std::function<void()> hook) { beforeReplace_ = std::move(hook); }
+
+private:
+    [[nodiscard]] std::optional<std::string> KeyPath(std::string_view section) const;
+    [[nodiscard]] RegistryDocument Load() const;
+    // Runs `change` on the freshly read document under the lock and saves
+    // the result when `change` says it changed anything. Returns false when
+    // the folder, the lock or the save failed; a damaged file raises.
+    bool Change(const std::function<bool(RegistryDocument&)>& change);
+
+    std::filesystem::path file_;
+    std::string applicationKey_;  // UTF-8
+    std::function<void()> beforeReplace_;
+};
+
+}  // namespace tovrin::settings

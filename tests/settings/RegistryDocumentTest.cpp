@@ -1,0 +1,362 @@
+#include "settings/RegistryDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <variant>
+
+#include "settings/RegistryText.h"
+
+namespace tovrin::settings {
+namespace {
+
+using namespace std::string_literals;
+
+constexpr std::string_view kHeaderLines = "Windows Registry Editor Version 5.00\r\n\r\n";
+
+RegistryData Text(std::string_view latin1) { return {RegistryType::String, Latin1ToRegistryString(latin1)}; }
+RegistryData Raw(RegistryType type, std::string bytes) { return {type, std::move(bytes)}; }
+RegistryData Raw(std::uint32_t type, std::string bytes) { return {static_cast<RegistryType>(type), std::move(bytes)}; }
+
+RegistryDocument ParsedOrFail(std::string_view bytes) {
+    RegistryParseResult result = ParseRegistryFile(bytes);
+    if (const auto* error = std::get_if<RegistryParseError>(&result)) {
+        ADD_FAILURE() << "line " << error->line << ": " << error->reason;
+        return {};
+    }
+    return std::get<RegistryDocument>(std::move(result));
+}
+
+RegistryParseError ErrorOf(std::string_view bytes) {
+    RegistryParseResult result = ParseRegistryFile(bytes);
+    if (const auto* error = std::get_if<RegistryParseError>(&result)) return *error;
+    ADD_FAILURE() << "parsed without complaint";
+    return {};
+}
+
+std::string Utf16LeWithMark(std::string_view utf8) { return "\xFF\xFE"s + Utf8ToUtf16Le(utf8); }
+
+// Every kind of value, and the exact text regedit would show for it.
+RegistryDocument EveryKindOfValue() {
+    RegistryDocument document;
+    document.AddKey("HKEY_CURRENT_USER\\Software\\tovrin");
+    RegistryKey& form = document.AddKey("HKEY_CURRENT_USER\\Software\\tovrin\\TForm1");
+    form.values = {
+        {"", Text("default")},
+        {"Path", Text("C:\\Temp \"x\" \xE9\xFF")},
+        {"Empty", Text("")},
+        {"Flags", DwordData(0x1F)},
+        {"Expand", Raw(RegistryType::ExpandString, "A\0\0\0"s)},
+        {"Blob", Raw(RegistryType::Binary, "\x01\x02"s)},
+        {"NoData", Raw(RegistryType::Binary, "")},
+        {"Lines", Text("a\r\nb")},
+        {"Multi", Raw(RegistryType::MultiString, "a\0\0\0\0\0"s)},
+        {"Quad", Raw(RegistryType::Qword, "\x01\0\0\0\0\0\0\0"s)},
+        {"Short dword", Raw(RegistryType::Dword, "\x01\x02"s)},
+        {"Unterminated", Raw(RegistryType::String, "a\0"s)},
+        {"Z\xC5\x9B \"q\" \\", Raw(RegistryType::String, "\x5B\x01\0\0"s)},
+    };
+    return document;
+}
+
+constexpr std::string_view kEveryKindOfValueText =
+    "Windows Registry Editor Version 5.00\r\n"
+    "\r\n"
+    "[HKEY_CURRENT_USER\\Software\\tovrin]\r\n"
+    "\r\n"
+    "[HKEY_CURRENT_USER\\Software\\tovrin\\TForm1]\r\n"
+    "@=\"default\"\r\n"
+    "\"Path\"=\"C:\\\\Temp \\\"x\\\" \xC3\xA9\xC3\xBF\"\r\n"
+    "\"Empty\"=\"\"\r\n"
+    "\"Flags\"=dword:0000001f\r\n"
+    "\"Expand\"=hex(2):41,00,00,00\r\n"
+    "\"Blob\"=hex:01,02\r\n"
+    "\"NoData\"=hex:\r\n"
+    "\"Lines\"=hex(1):61,00,0d,00,0a,00,62,00,00,00\r\n"
+    "\"Multi\"=hex(7):61,00,00,00,00,00\r\n"
+    "\"Quad\"=hex(b):01,00,00,00,00,00,00,00\r\n"
+    "\"Short dword\"=hex(4):01,02\r\n"
+    "\"Unterminated\"=hex(1):61,00\r\n"
+    "\"Z\xC5\x9B \\\"q\\\" \\\\\"=\"\xC5\x9B\"\r\n"
+    "\r\n";
+
+TEST(RegistryDocumentTest, WritesEveryTypeAsRegeditDoesAndReadsItBack) {
+    EXPECT_EQ(SerializeRegistryFile(EveryKindOfValue()), kEveryKindOfValueText);
+    EXPECT_EQ(ParsedOrFail(kEveryKindOfValueText), EveryKindOfValue());
+}
+
+TEST(RegistryDocumentTest, ReadsEveryEncodingAndLineEndRegeditAndEditorsProduce) {
+    std::string lf(kEveryKindOfValueText);
+    for (std::size_t at; (at = lf.find("\r\n")) != std::string::npos;) lf.erase(at, 1);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"UTF-8, CRLF", std::string(kEveryKindOfValueText)},
+        {"UTF-8 with mark", "\xEF\xBB\xBF"s + std::string(kEveryKindOfValueText)},
+        {"UTF-8, LF", lf},
+        {"UTF-16LE with mark, CRLF", Utf16LeWithMark(kEveryKindOfValueText)},
+        {"UTF-16LE with mark, LF", Utf16LeWithMark(lf)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ParsedOrFail(c.bytes), EveryKindOfValue());
+    }
+}
+
+TEST(RegistryDocumentTest, SkipsCommentsBlankLinesAndBlanksAroundTheSyntax) {
+    const std::string text =
+        "Windows Registry Editor Version 5.00  \n"
+        "; kept by hand\n"
+        "\n"
+        "\t[HKEY_CURRENT_USER\\Software\\tovrin\\TForm1]   \n"
+        "   ; an indented comment\n"
+        "  \"A\" =  \"1 \"  \n"
+        "@ = dword:1\n"
+        "\"B\"=HEX:01,\\\n"
+        "    02 , 3,\n"
+        "\n";
+    RegistryDocument expected;
+    expected.AddKey("HKEY_CURRENT_USER\\Software\\tovrin\\TForm1").values = {
+        {"A", Text("1 ")},
+        {"", DwordData(1)},
+        {"B", Raw(RegistryType::Binary, "\x01\x02\x03"s)},
+    };
+    EXPECT_EQ(ParsedOrFail(text), expected);
+}
+
+TEST(RegistryDocumentTest, RepeatedKeysAndValuesMergeIntoTheFirstAndTheLastDataWins) {
+    const std::string text = std::string(kHeaderLines) +
+                             "[HKEY_CURRENT_USER\\Software\\tovrin\\TForm1]\r\n"
+                             "\"A\"=\"1\"\r\n"
+                             "\"B\"=\"2\"\r\n"
+                             "[HKEY_CURRENT_USER\\Other]\r\n"
+                             "\"X\"=\"x\"\r\n"
+                             "[hkey_current_user\\SOFTWARE\\tovrin\\tform1]\r\n"
+                             "\"a\"=dword:3\r\n"
+                             "\"C\"=\"4\"\r\n"
+                             "\"\"=\"default\"\r\n"
+                             "@=\"default again\"\r\n";
+    RegistryDocument expected;
+    expected.AddKey("HKEY_CURRENT_USER\\Software\\tovrin\\TForm1").values = {
+        {"A", DwordData(3)}, {"B", Text("2")}, {"C", Text("4")}, {"", Text("default again")}};
+    expected.AddKey("HKEY_CURRENT_USER\\Other").values = {{"X", Text("x")}};
+    EXPECT_EQ(ParsedOrFail(text), expected);
+}
+
+TEST(RegistryDocumentTest, LongHexListsWrapAtEightyColumnsAndReadBack) {
+    std::string bytes;
+    for (int i = 0; i < 200; ++i) bytes += static_cast<char>(i);
+    RegistryDocument document;
+    document.AddKey("HKEY_CURRENT_USER\\Software\\tovrin").values = {{"Long", Raw(RegistryType::Binary, bytes)}};
+    const std::string text = SerializeRegistryFile(document);
+
+    std::size_t lineCount = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find("\r\n", start);
+        const std::string line = text.substr(start, end - start);
+        EXPECT_LE(line.size(), 80u) << line;
+        start = end + 2;
+        ++lineCount;
+    }
+    EXPECT_GT(lineCount, 8u);  // header, blank, key, 8 hex lines, blank
+    EXPECT_NE(text.find("\"Long\"=hex:00,01,"), std::string::npos);
+    EXPECT_NE(text.find(",\\\r\n  "), std::string::npos);
+    EXPECT_EQ(ParsedOrFail(text), document);
+}
+
+TEST(RegistryDocumentTest, AnEmptyFileIsAnEmptyRegistry) {
+    EXPECT_EQ(ParsedOrFail(""), RegistryDocument{});
+    EXPECT_EQ(ParsedOrFail(kHeaderLines), RegistryDocument{});
+    EXPECT_EQ(SerializeRegistryFile({}), kHeaderLines);
+}
+
+TEST(RegistryDocumentTest, ReportsDamageWithItsLine) {
+    const std::string key = std::string(kHeaderLines) + "[HKEY_CURRENT_USER\\Software\\tovrin]\r\n";  // lines 1-3
+    const struct {
+        std::string bytes;
+        std::size_t line;
+        const char* reason;
+    } cases[] = {
+        {"REGEDIT4\r\n\r\n", 1, "first line"},
+        {"\xEF\xBB\xBF\r\nWindows Registry Editor Version 5.00\r\n", 1, "first line"},
+        {"\xFE\xFFxx", 1, "big-endian"},
+        {std::string(kHeaderLines) + "\"A\"=\"1\"\r\n", 3, "after the [key]"},
+        {key + "\"A\"=\"unterminated\r\n", 4, "no closing quote"},
+        {key + "\"A=\"1\"\r\n", 4, "\"=\" must follow"},
+        {key + "\"A\"=\"C:\\Temp\"\r\n", 4, "backslash"},
+        {key + "\"A\"=\"x\" y\r\n", 4, "after the quoted text"},
+        {key + "\"A\"=\"a\0b\"\r\n"s, 4, "NUL"},
+        {key + "\"A\"=\"a\rb\"\r\n", 4, "CR"},
+        {key + "\"A\" \"x\"\r\n", 4, "\"=\" must follow"},
+        {key + "\"A\"=dword:123456789\r\n", 4, "dword:"},
+        {key + "\"A\"=dword:\r\n", 4, "dword:"},
+        {key + "\"A\"=dword:12g\r\n", 4, "dword:"},
+        {key + "\"A\"=hex:01,zz\r\n", 4, "hex list entry"},
+        {key + "\"A\"=hex:123\r\n", 4, "hex list entry"},
+        {key + "\"A\"=hex:01,,02\r\n", 4, "empty place"},
+        {key + "\"A\"=hex(2:41,00\r\n", 4, "hex("},
+        {key + "\"A\"=hex(123456789):00\r\n", 4, "hex("},
+        {key + "\"A\"=hexagon\r\n", 4, "\":\" must follow"},
+        {key + "\"A\"=str:x\r\n", 4, "no known kind"},
+        {key + "\"A\"=-\r\n", 4, "removing a value"},
+        {key + "\"A\"=hex:01,\\\r\n", 4, "past the end of the file"},
+        {key + "\"A\"=hex:01,\\\r\n  02,\\\r\n  zz\r\n", 6, "hex list entry"},
+        {key + "[-HKEY_CURRENT_USER\\Software\\tovrin]\r\n", 4, "removing a key"},
+        {key + "[Software\\tovrin]\r\n", 4, "root key"},
+        {key + "[HKEY_CURRENT_USER\\\\tovrin]\r\n", 4, "root key"},
+        {key + "[HKEY_CURRENT_USER\\tovrin\\]\r\n", 4, "root key"},
+        {key + "[]\r\n", 4, "root key"},
+        {key + "[HKEY_CURRENT_USER\\tovrin\r\n", 4, "must end with"},
+        {key + "Flags=1\r\n", 4, "neither"},
+        {key + "\r\n[HKEY_CURRENT_USER\\\xFF]\r\n", 5, "UTF-8"},
+        {key + "\r\n\"A\"=\"\xC3\"\r\n", 5, "UTF-8"},
+        {Utf16LeWithMark("Windows Registry Editor Version 5.00\r\n") + "\x00\xD8" "A\0"s, 2, "surrogate"},
+        {Utf16LeWithMark("Windows Registry Editor Version 5.00\r\n\r\n") + "A", 3, "middle of a character"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        const RegistryParseError error = ErrorOf(c.bytes);
+        EXPECT_EQ(error.line, c.line);
+        EXPECT_NE(error.reason.find(c.reason), std::string::npos) << error.reason;
+    }
+}
+
+TEST(RegistryDocumentTest, AFileBeyondTheLimitIsDamagedAsAWhole) {
+    std::string text = std::string(kHeaderLines) + ";";
+    text.resize(kLargestSettingsFile, 'x');
+    EXPECT_EQ(ParsedOrFail(text), RegistryDocument{});
+
+    text += 'x';
+    const RegistryParseError error = ErrorOf(text);
+    EXPECT_EQ(error.line, 0u);
+    EXPECT_NE(error.reason.find("1048576 bytes"), std::string::npos) << error.reason;
+}
+
+TEST(RegistryDocumentTest, HostileFilesAtTheLimitParseInReasonableTime) {
+    // Tens of thousands of keys or values must not make merging repeated ones
+    // quadratic; the test's time limit catches that.
+    std::string keys(kHeaderLines);
+    std::string values = std::string(kHeaderLines) + "[HKEY_CURRENT_USER\\k]\r\n";
+    std::string repeated = values;
+    for (int i = 0; keys.size() < kLargestSettingsFile - 64; ++i) {
+        keys += "[HKEY_CURRENT_USER\\k" + std::to_string(i) + "]\r\n";
+        values += "\"v" + std::to_string(i) + "\"=\"\"\r\n";
+        repeated += "\"v\"=hex:" + std::to_string(i % 100) + "\r\n";
+    }
+    EXPECT_GT(ParsedOrFail(keys).keys.size(), 30000u);
+    EXPECT_GT(ParsedOrFail(values).keys.at(0).values.size(), 30000u);
+    EXPECT_EQ(ParsedOrFail(repeated).keys.at(0).values.size(), 1u);
+}
+
+// What survives parsing is written so that it parses to the same again.
+void ExpectStableRoundTrip(const RegistryDocument& document) {
+    const std::string text = SerializeRegistryFile(document);
+    const RegistryParseResult again = ParseRegistryFile(text);
+    ASSERT_TRUE(std::holds_alternative<RegistryDocument>(again))
+        << "line " << std::get<RegistryParseError>(again).line << ": " << std::get<RegistryParseError>(again).reason
+        << "\n" << text;
+    EXPECT_EQ(std::get<RegistryDocument>(again), document) << text;
+}
+
+TEST(RegistryDocumentTest, MangledFilesEitherFailWithALineOrRoundTrip) {
+    const std::string sample = std::string(kEveryKindOfValueText) +
+                               "[HKEY_CURRENT_USER\\Software\\tovrin\\Wrapped]\r\n"
+                               "\"W\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,15,16,\\\r\n"
+                               "  17,18,19\r\n"
+                               "; a comment\r\n";
+    const std::string alphabet = "\"\\[]@=,:;-()\r\n \t0aFhexdword\xC3\xA9\xFF\x00"s;
+    std::mt19937 random(20240601);
+    const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    int parsed = 0;
+    for (int round = 0; round < 8000; ++round) {
+        std::string bytes = round % 2 == 0 ? sample : Utf16LeWithMark(sample);
+        const int edits = 1 + static_cast<int>(pick(4));
+        for (int e = 0; e < edits && !bytes.empty(); ++e) {
+            const std::size_t at = pick(bytes.size());
+            switch (pick(5)) {
+                case 0: bytes[at] = alphabet[pick(alphabet.size())]; break;
+                case 1: bytes.insert(at, 1, alphabet[pick(alphabet.size())]); break;
+                case 2: bytes.erase(at, 1 + pick(8)); break;
+                case 3: bytes.resize(at); break;
+                default: bytes[at] = static_cast<char>(bytes[at] ^ (1 << pick(8))); break;
+            }
+        }
+        const RegistryParseResult result = ParseRegistryFile(bytes);
+        if (const auto* error = std::get_if<RegistryParseError>(&result)) {
+            EXPECT_GE(error->line, 1u);
+            EXPECT_FALSE(error->reason.empty());
+            continue;
+        }
+        ++parsed;
+        ExpectStableRoundTrip(std::get<RegistryDocument>(result));
+        if (testing::Test::HasFailure()) break;
+    }
+    EXPECT_GT(parsed, 400);  // the mangling must leave many files readable to test the round trip at all
+}
+
+TEST(RegistryDocumentTest, RandomDocumentsRoundTrip) {
+    std::mt19937 random(7);
+    const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    const std::string nameCharacters = "aZ09 \"\\@=;[]-,:\t\xC3\xA9";  // é comes whole or not at all below
+    const auto randomName = [&](bool key) {
+        std::string name;
+        for (std::size_t n = pick(6); n > 0; --n) {
+            const std::size_t i = pick(nameCharacters.size() - 1);
+            if (key && nameCharacters[i] == '\\') continue;
+            name += nameCharacters[i] == '\xC3' ? "\xC3\xA9" : std::string(1, nameCharacters[i]);
+        }
+        return name;
+    };
+    const auto randomBytes = [&](std::size_t most) {
+        std::string bytes;
+        for (std::size_t n = pick(most); n > 0; --n) bytes += static_cast<char>(pick(256));
+        return bytes;
+    };
+    for (int round = 0; round < 500; ++round) {
+        RegistryDocument document;
+        for (std::size_t k = pick(4); k > 0; --k) {
+            RegistryKey& key = document.AddKey("HKEY_CURRENT_USER\\" + std::to_string(k) + randomName(true));
+            for (std::size_t v = pick(6); v > 0; --v) {
+                // A number in every name but the default value's keeps names unique.
+                std::string name = v == 1 ? "" : std::to_string(v) + randomName(false);
+                RegistryData data;
+                switch (pick(5)) {
+                    case 0: data = Text(randomBytes(40)); break;
+                    case 1: data = DwordData(static_cast<std::uint32_t>(random())); break;
+                    case 2: data = Raw(RegistryType::Binary, randomBytes(120)); break;
+                    case 3: data = Raw(RegistryType::String, randomBytes(9)); break;
+                    default: data = Raw(static_cast<std::uint32_t>(random()), randomBytes(30)); break;
+                }
+                key.values.push_back({std::move(name), std::move(data)});
+            }
+        }
+        ExpectStableRoundTrip(document);
+        if (testing::Test::HasFailure()) break;
+    }
+}
+
+TEST(RegistryDocumentTest, KeysExistThroughTheirSubkeysAndCompareWithoutCase) {
+    RegistryDocument document;
+    document.AddKey("HKEY_CURRENT_USER\\Software\\tovrin\\TForm1");
+    EXPECT_TRUE(document.KeyExists("HKEY_CURRENT_USER\\Software\\tovrin\\TForm1"));
+    EXPECT_TRUE(document.KeyExists("hkey_current_user\\software\\TOVRIN"));
+    EXPECT_FALSE(document.KeyExists("HKEY_CURRENT_USER\\Software\\tov"));
+    EXPECT_FALSE(document.KeyExists("HKEY_CURRENT_USER\\Software\\tovrin\\TForm1\\Sub"));
+    EXPECT_NE(document.FindKey("HKEY_CURRENT_USER\\SOFTWARE\\tovrin\\tform1"), nullptr);
+    EXPECT_EQ(document.FindKey("HKEY_CURRENT_USER\\Software\\tovrin"), nullptr);
+}
+
+TEST(RegistryDocumentTest, SettingAValueKeepsItsPlaceAndItsFirstSpelling) {
+    RegistryKey key{"HKEY_CURRENT_USER\\k", {{"Flags", Text("0")}, {"Other", Text("x")}}};
+    EXPECT_TRUE(key.SetValue("FLAGS", Text("1")));
+    EXPECT_FALSE(key.SetValue("flags", Text("1")));
+    EXPECT_TRUE(key.SetValue("New", Text("n")));
+    const std::vector<RegistryValue> expected = {{"Flags", Text("1")}, {"Other", Text("x")}, {"New", Text("n")}};
+    EXPECT_EQ(key.values, expected);
+}
+
+}  // namespace
+}  // namespace tovrin::settings

@@ -1,0 +1,582 @@
+#include "settings/SettingsStore.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "settings/RegistryException.h"
+#include "settings/RegistryText.h"
+
+namespace tovrin::settings {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using namespace std::chrono_literals;
+
+constexpr std::string_view kHeaderLines = "Windows Registry Editor Version 5.00\r\n\r\n";
+constexpr std::string_view kApplicationKeyLine = "[HKEY_CURRENT_USER\\Software\\tovrin]\r\n";
+constexpr std::string_view kFormKeyLine = "[HKEY_CURRENT_USER\\Software\\tovrin\\TForm1]\r\n";
+
+struct Raised {
+    std::string className;
+    std::string message;
+
+    friend bool operator==(const Raised&, const Raised&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const Raised& raised) {
+        return out << raised.className << ": " << testing::PrintToString(raised.message);
+    }
+};
+
+template <typename Action>
+Raised RaisedBy(Action&& action) {
+    try {
+        action();
+    } catch (const tovrin::Exception& e) {
+        return {e.ClassName(), e.Message()};
+    }
+    return {"nothing", ""};
+}
+
+Raised RegistryError(std::string message) { return {"ERegistryException", std::move(message)}; }
+
+std::string BytesOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& file, std::string_view bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+mode_t ModeOf(const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+ino_t InodeOf(const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return status.st_ino;
+}
+
+class SettingsStoreTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "tovrin-settings-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        file_ = root_ / "config" / "tovrin" / "registry.reg";
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    [[nodiscard]] SettingsStore Store() const { return SettingsStore(file_, "Software\\tovrin"); }
+    [[nodiscard]] fs::path Temporary() const { return fs::path(file_) += ".tmp"; }
+
+    fs::path root_;
+    fs::path file_;
+};
+
+TEST_F(SettingsStoreTest, MissingFileKeySectionOrValueGivesTheDefault) {
+    const std::string other =
+        std::string(kHeaderLines) + "[HKEY_CURRENT_USER\\Software\\other\\TForm1]\r\n\"OkresE_Text\"=\"9\"\r\n";
+    const struct {
+        const char* what;
+        std::optional<std::string> file;
+    } cases[] = {
+        {"no file", std::nullopt},
+        {"empty file", ""},
+        {"another program's key", other},
+        {"the key without the section", std::string(kHeaderLines) + std::string(kApplicationKeyLine)},
+        {"the section without the value",
+         std::string(kHeaderLines) + std::string(kFormKeyLine) + "\"Flags\"=\"0\"\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root_ / "config");
+        if (c.file) WriteBytes(file_, *c.file);
+        const SettingsStore store = Store();
+        EXPECT_EQ(store.ReadString("TForm1", "OkresE_Text", "5"), "5");
+        EXPECT_EQ(store.ReadValue("TForm1", "OkresE_Text"), std::nullopt);
+        EXPECT_EQ(fs::exists(file_), c.file.has_value());  // reading never creates anything
+    }
+}
+
+TEST_F(SettingsStoreTest, OpeningCreatesTheApplicationKeyOnceAndEmpty) {
+    SettingsStore store = Store();
+    EXPECT_FALSE(store.KeyExists(""));
+    EXPECT_TRUE(store.OpenApplicationKey());
+    EXPECT_EQ(BytesOf(file_), std::string(kHeaderLines) + std::string(kApplicationKeyLine) + "\r\n");
+    EXPECT_TRUE(store.KeyExists(""));
+    EXPECT_FALSE(store.KeyExists("TForm1"));
+    EXPECT_TRUE(store.ValueNames("").empty());
+
+    // An existing key, also one that exists through its section only, is left
+    // alone: the file is not even rewritten.
+    for (const std::string& existing : {BytesOf(file_), std::string(kHeaderLines) + std::string(kFormKeyLine)}) {
+        WriteBytes(file_, existing);
+        const ino_t before = InodeOf(file_);
+        EXPECT_TRUE(Store().OpenApplicationKey());
+        EXPECT_EQ(InodeOf(file_), before);
+        EXPECT_EQ(BytesOf(file_), existing);
+    }
+}
+
+TEST_F(SettingsStoreTest, SavesValuesInTheirOrderAsUtf8WithCrlf) {
+    SettingsStore store = Store();
+    ASSERT_TRUE(store.OpenApplicationKey());
+    store.WriteString("TForm1", "FormVersion", "0");
+    store.WriteString("TForm1", "Flags", "0");
+    store.WriteString("TForm1", "OkresE_Text", " C:\\x \"q\" \xE9");
+    store.WriteString("TForm1", "Flags", "2");  // keeps its place
+    store.WriteString("TForm1", "Empty", "");
+
+    EXPECT_EQ(BytesOf(file_), std::string(kHeaderLines) + std::string(kApplicationKeyLine) + "\r\n" +
+                                  std::string(kFormKeyLine) +
+                                  "\"FormVersion\"=\"0\"\r\n"
+                                  "\"Flags\"=\"2\"\r\n"
+                                  "\"OkresE_Text\"=\" C:\\\\x \\\"q\\\" \xC3\xA9\"\r\n"
+                                  "\"Empty\"=\"\"\r\n"
+                                  "\r\n");
+    const SettingsStore later = Store();
+    EXPECT_EQ(later.ValueNames("TForm1"), (std::vector<std::string>{"FormVersion", "Flags", "OkresE_Text", "Empty"}));
+    EXPECT_EQ(later.ReadString("TForm1", "OkresE_Text", "5"), " C:\\x \"q\" \xE9");
+    EXPECT_EQ(later.ReadString("tform1", "FLAGS", "5"), "2");  // registry names ignore case
+    EXPECT_EQ(later.ReadString("TForm1", "Empty", "5"), "");
+}
+
+TEST_F(SettingsStoreTest, EveryTypeRoundTripsThroughTheFile) {
+    const struct {
+        const char* name;
+        RegistryData data;
+    } cases[] = {
+        {"Text", {RegistryType::String, Latin1ToRegistryString("a\\b\"c\" \xE9\xFF\x01")}},
+        {"Lines", {RegistryType::String, Latin1ToRegistryString("one\r\ntwo\0three"s)}},
+        {"Empty", {RegistryType::String, Latin1ToRegistryString("")}},
+        {"Flags", DwordData(0xDEADBEEF)},
+        {"Path", {RegistryType::ExpandString, Latin1ToRegistryString("%HOME%\\x")}},
+        {"Blob", {RegistryType::Binary, "\x00\xFF\x10"s}},
+        {"Nothing", {RegistryType::Binary, ""}},
+        {"List", {RegistryType::MultiString, "a\0\0\0b\0\0\0\0\0"s}},
+        {"Big", {RegistryType::Qword, "\x01\x02\x03\x04\x05\x06\x07\x08"s}},
+        {"Odd", {static_cast<RegistryType>(0x12345678), "\x7F"s}},
+    };
+    SettingsStore store = Store();
+    for (const auto& c : cases) store.WriteValue("TForm1", c.name, c.data);
+    const SettingsStore later = Store();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(later.ReadValue("TForm1", c.name), c.data);
+    }
+    EXPECT_EQ(later.ReadString("TForm1", "Text", ""), "a\\b\"c\" \xE9\xFF\x01");
+    EXPECT_EQ(later.ReadString("TForm1", "Lines", ""), "one\r\ntwo");
+    EXPECT_EQ(later.ReadString("TForm1", "Path", ""), "%HOME%\\x");
+}
+
+TEST_F(SettingsStoreTest, ReadsOnlyStringTypesAsText) {
+    const struct {
+        std::string line;
+        std::string text;
+        std::optional<Raised> raised;
+    } cases[] = {
+        {"\"Flags\"=\"x\"", "x", std::nullopt},
+        {"\"Flags\"=\"\"", "", std::nullopt},
+        {"\"Flags\"=\"\xC3\xA9\xE2\x82\xAC\"", "\xE9?", std::nullopt},
+        {"\"Flags\"=hex(2):25,00,50,00,00,00,41,00", "%P", std::nullopt},
+        {"\"Flags\"=hex(1):", "", std::nullopt},
+        {"\"Flags\"=dword:00000000", "", RegistryError("Invalid data type for 'Flags'")},
+        {"\"Flags\"=hex:41,00", "", RegistryError("Invalid data type for 'Flags'")},
+        {"\"Flags\"=hex(7):41,00,00,00,00,00", "", RegistryError("Invalid data type for 'Flags'")},
+        {"\"Flags\"=hex(0):", "", RegistryError("Invalid data type for 'Flags'")},
+        {"\"Flags\"=hex(1):41", "", RegistryError("Failed to get data for 'Flags'")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        WriteBytes(file_, std::string(kHeaderLines) + std::string(kFormKeyLine) + c.line + "\r\n");
+        const SettingsStore store = Store();
+        if (c.raised) {
+            EXPECT_EQ(RaisedBy([&] { (void)store.ReadString("TForm1", "Flags", "d"); }), *c.raised);
+        } else {
+            EXPECT_EQ(store.ReadString("TForm1", "Flags", "d"), c.text);
+        }
+    }
+}
+
+TEST_F(SettingsStoreTest, ReadsEveryEncodingAndRewritesAsUtf8KeepingWhatItDidNotTouch) {
+    const std::string text =
+        "Windows Registry Editor Version 5.00\r\n"
+        "\r\n"
+        "; exported by hand\r\n"
+        "[HKEY_CURRENT_USER\\Software\\tovrin]\r\n"
+        "\r\n"
+        "[HKEY_CURRENT_USER\\Software\\tovrin\\TForm1]\r\n"
+        "\"Flags\"=dword:00000002\r\n"
+        "\"Multi\"=hex(7):61,00,00,00,00,00\r\n"
+        "\"OkresE_Text\"=\"12\"\r\n"
+        "\"Caption\"=\"Od\xC5\x9Bwie\xC5\xBC\"\r\n";
+    std::string lf = text;
+    for (std::size_t at; (at = lf.find("\r\n")) != std::string::npos;) lf.erase(at, 1);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"UTF-16LE with mark", "\xFF\xFE"s + Utf8ToUtf16Le(text)},
+        {"UTF-8 with mark", "\xEF\xBB\xBF"s + text},
+        {"UTF-8 with LF", lf},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(file_, c.bytes);
+        SettingsStore store = Store();
+        EXPECT_EQ(store.ReadString("TForm1", "OkresE_Text", "5"), "12");
+        EXPECT_EQ(store.ReadString("TForm1", "Caption", ""), "Od?wie?");
+        store.WriteString("TForm1", "OkresE_Text", "7");
+        EXPECT_EQ(BytesOf(file_), std::string(kHeaderLines) + std::string(kApplicationKeyLine) + "\r\n" +
+                                      std::string(kFormKeyLine) +
+                                      "\"Flags\"=dword:00000002\r\n"
+                                      "\"Multi\"=hex(7):61,00,00,00,00,00\r\n"
+                                      "\"OkresE_Text\"=\"7\"\r\n"
+                                      "\"Caption\"=\"Od\xC5\x9Bwie\xC5\xBC\"\r\n"
+                                      "\r\n");
+    }
+}
+
+TEST_F(SettingsStoreTest, ADamagedFileIsReportedWithFileAndLineAndNeverWritten) {
+    const std::string valid = std::string(kHeaderLines) + std::string(kApplicationKeyLine) + "\r\n" +
+                              std::string(kFormKeyLine) + "\"Flags\"=\"0\"\r\n\"OkresE_Text\"=\"5\"\r\n";
+    std::string flipped = valid;
+    flipped[valid.find("\"Flags\"") + 2] = '\xFF';  // line 6 is no longer UTF-8
+    const struct {
+        std::string bytes;
+        std::size_t line;
+    } cases[] = {
+        {flipped, 6},
+        {valid + "\"Visible\"=\"0\r\n", 8},
+        {valid + "Visible=0\r\n", 8},
+        {valid + "\"NormPos\"=hex:12,3g\r\n", 8},
+        {"[HKEY_CURRENT_USER\\Software\\tovrin]\r\n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        WriteBytes(file_, c.bytes);
+        SettingsStore store = Store();
+        const std::string prefix =
+            "The settings file " + file_.string() + " is damaged at line " + std::to_string(c.line) + ": ";
+        const Raised reading = RaisedBy([&] { (void)store.ReadString("TForm1", "OkresE_Text", "5"); });
+        EXPECT_EQ(reading.className, "ESettingsFileDamaged");
+        EXPECT_EQ(reading.message.substr(0, prefix.size()), prefix) << reading.message;
+        EXPECT_EQ(RaisedBy([&] { store.WriteString("TForm1", "OkresE_Text", "6"); }), reading);
+        EXPECT_EQ(RaisedBy([&] { store.OpenApplicationKey(); }), reading);
+        EXPECT_EQ(RaisedBy([&] { (void)store.ValueNames("TForm1"); }), reading);
+        EXPECT_EQ(BytesOf(file_), c.bytes);
+        EXPECT_FALSE(fs::exists(Temporary()));
+    }
+}
+
+TEST_F(SettingsStoreTest, AnOversizedFileIsDamagedWithoutBeingReadWhole) {
+    WriteBytes(file_, "");
+    constexpr off_t kOneGibibyte = off_t{1} << 30;
+    ASSERT_EQ(::truncate(file_.c_str(), kOneGibibyte), 0);
+    SettingsStore store = Store();
+    const Raised expected{"ESettingsFileDamaged",
+                          "The settings file " + file_.string() + " is damaged: it is larger than 1048576 bytes"};
+    EXPECT_EQ(RaisedBy([&] { (void)store.ReadString("TForm1", "Flags", ""); }), expected);
+    EXPECT_EQ(RaisedBy([&] { store.WriteString("TForm1", "Flags", "0"); }), expected);
+    EXPECT_EQ(fs::file_size(file_), static_cast<std::uintmax_t>(kOneGibibyte));
+}
+
+TEST_F(SettingsStoreTest, SomethingElseInTheFilesPlaceCannotBeReadNorWrittenOver) {
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "folder");
+        fs::remove_all(root_ / "config");
+        fs::create_directories(file_.parent_path());
+        if (fifo) {
+            ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0);  // opening it must not wait for a writer
+        } else {
+            fs::create_directory(file_);
+        }
+        SettingsStore store = Store();
+        const Raised expected =
+            RegistryError("The settings file " + file_.string() + " cannot be read: it is not a regular file");
+        EXPECT_EQ(RaisedBy([&] { (void)store.ReadString("TForm1", "Flags", ""); }), expected);
+        EXPECT_EQ(RaisedBy([&] { store.WriteString("TForm1", "Flags", "0"); }), expected);
+        EXPECT_EQ(fs::is_fifo(file_), fifo);
+        EXPECT_EQ(fs::is_directory(file_), !fifo);
+    }
+}
+
+TEST_F(SettingsStoreTest, NamesTheFileCannotHoldAreRefusedBeforeAnythingIsWritten) {
+    const struct {
+        std::string section;
+        std::string name;
+        Raised raised;
+    } cases[] = {
+        {"TForm1", "a\nb", RegistryError("Failed to set data for 'a\nb'")},
+        {"TForm1", "a\rb", RegistryError("Failed to set data for 'a\rb'")},
+        {"TForm1", "a\0b"s, RegistryError("Failed to set data for 'a\0b'"s)},
+        {"\\TForm1", "x", RegistryError("Failed to create key \\TForm1")},
+        {"TForm1\\", "x", RegistryError("Failed to create key TForm1\\")},
+        {"T\\\\F", "x", RegistryError("Failed to create key T\\\\F")},
+        {"T\nF", "x", RegistryError("Failed to create key T\nF")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.section + "/" + c.name));
+        SettingsStore store = Store();
+        EXPECT_EQ(RaisedBy([&] { store.WriteString(c.section, c.name, "v"); }), c.raised);
+        EXPECT_EQ(store.ReadString(c.section, c.name, "d"), "d");
+        EXPECT_FALSE(fs::exists(file_));
+    }
+}
+
+TEST_F(SettingsStoreTest, AFolderThatCannotBeCreatedFailsTheSaveButNotTheRead) {
+    WriteBytes(root_ / "config", "a file where the folder should be");
+    SettingsStore store = Store();
+    EXPECT_FALSE(store.OpenApplicationKey());
+    EXPECT_EQ(store.ReadString("TForm1", "OkresE_Text", "5"), "5");
+    EXPECT_EQ(RaisedBy([&] { store.WriteString("TForm1", "OkresE_Text", "6"); }),
+              RegistryError("Failed to create key TForm1"));
+}
+
+TEST_F(SettingsStoreTest, AValueThatWouldOutgrowTheFileLimitIsRefused) {
+    SettingsStore store = Store();
+    store.WriteString("TForm1", "Small", "1");
+    const std::string before = BytesOf(file_);
+    const std::string big(kLargestSettingsFile - 100, 'x');  // too much with the lines around it
+    EXPECT_EQ(RaisedBy([&] { store.WriteString("TForm1", "Big", big); }),
+              RegistryError("Failed to set data for 'Big'"));
+    EXPECT_EQ(RaisedBy([&] { store.WriteString("Other", "Big", big); }), RegistryError("Failed to create key Other"));
+    EXPECT_TRUE(BytesOf(file_) == before);  // not EXPECT_EQ: a megabyte in a failure message helps nobody
+
+    // Right up to the limit is fine, and reads back; the line is "L"="..." and CRLF.
+    const std::string largest(kLargestSettingsFile - before.size() - 8, 'y');
+    EXPECT_EQ(RaisedBy([&] { store.WriteString("TForm1", "L", largest + "y"); }),
+              RegistryError("Failed to set data for 'L'"));
+    store.WriteString("TForm1", "L", largest);
+    EXPECT_EQ(fs::file_size(file_), kLargestSettingsFile);
+    EXPECT_TRUE(Store().ReadString("TForm1", "L", "") == largest);
+}
+
+TEST_F(SettingsStoreTest, TwoStoresWritingInTurnLoseNothing) {
+    SettingsStore first = Store();
+    SettingsStore second = Store();
+    first.WriteString("TForm1", "X", "1");
+    second.WriteString("TForm1", "Y", "2");
+    first.WriteString("TForm1", "Z", "3");
+    second.WriteString("TForm1", "X", "4");
+    first.WriteString("TForm1", "Y", "5");
+    const SettingsStore later = Store();
+    EXPECT_EQ(later.ValueNames("TForm1"), (std::vector<std::string>{"X", "Y", "Z"}));
+    EXPECT_EQ(later.ReadString("TForm1", "X", ""), "4");
+    EXPECT_EQ(later.ReadString("TForm1", "Y", ""), "5");
+    EXPECT_EQ(later.ReadString("TForm1", "Z", ""), "3");
+}
+
+TEST_F(SettingsStoreTest, ASaveWaitsForAnotherProcesssSaveAndKeepsItsValue) {
+    SettingsStore first = Store();
+    first.WriteString("TForm1", "Existing", "0");
+
+    // The other process starts before our save takes the lock, so it does not
+    // inherit our lock; it begins its save when told to through the pipe.
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        ::close(go[1]);
+        char signal = 0;
+        int code = 1;
+        if (::read(go[0], &signal, 1) == 1) {
+            try {
+                Store().WriteString("TForm1", "Second", "2");
+                code = 0;
+            } catch (...) {
+                code = 2;
+            }
+        }
+        ::_exit(code);
+    }
+    ::close(go[0]);
+
+    bool otherFinishedWhileWeHeldTheLock = false;
+    int status = 0;
+    first.SetBeforeReplaceHook([&] {
+        ASSERT_EQ(::write(go[1], "x", 1), 1);
+        std::this_thread::sleep_for(300ms);
+        otherFinishedWhileWeHeldTheLock = ::waitpid(other, &status, WNOHANG) == other;
+    });
+    first.WriteString("TForm1", "First", "1");
+    ::close(go[1]);
+    if (!otherFinishedWhileWeHeldTheLock) {
+        ASSERT_EQ(::waitpid(other, &status, 0), other);
+    }
+
+    EXPECT_FALSE(otherFinishedWhileWeHeldTheLock);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const SettingsStore later = Store();
+    EXPECT_EQ(later.ValueNames("TForm1"), (std::vector<std::string>{"Existing", "First", "Second"}));
+}
+
+TEST_F(SettingsStoreTest, ASaveKilledBeforeItsRenameLeavesTheOldFile) {
+    for (const bool fileExisted : {true, false}) {
+        SCOPED_TRACE(fileExisted ? "over an existing file" : "the first save");
+        fs::remove_all(root_ / "config");
+        if (fileExisted) Store().WriteString("TForm1", "OkresE_Text", "5");
+        const std::string before = fileExisted ? BytesOf(file_) : "";
+
+        const pid_t saver = ::fork();
+        ASSERT_GE(saver, 0);
+        if (saver == 0) {
+            SettingsStore store = Store();
+            store.SetBeforeReplaceHook([] { ::raise(SIGKILL); });
+            try {
+                store.WriteString("TForm1", "OkresE_Text", "9");
+            } catch (...) {
+            }
+            ::_exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(saver, &status, 0), saver);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), SIGKILL);
+        EXPECT_TRUE(fs::exists(Temporary()));  // it died with the new content written aside
+
+        EXPECT_EQ(fs::exists(file_), fileExisted);
+        if (fileExisted) {
+            EXPECT_EQ(BytesOf(file_), before);
+        }
+        SettingsStore store = Store();
+        EXPECT_EQ(store.ReadString("TForm1", "OkresE_Text", "default"), fileExisted ? "5" : "default");
+
+        // Its lock died with it, and the next save clears away what it left.
+        store.WriteString("TForm1", "OkresE_Text", "7");
+        EXPECT_EQ(Store().ReadString("TForm1", "OkresE_Text", ""), "7");
+        EXPECT_FALSE(fs::exists(Temporary()));
+    }
+}
+
+TEST_F(SettingsStoreTest, ASaveAbandonedBeforeItsRenameRemovesItsTemporary) {
+    SettingsStore store = Store();
+    store.WriteString("TForm1", "OkresE_Text", "5");
+    const std::string before = BytesOf(file_);
+    store.SetBeforeReplaceHook([] { throw std::runtime_error("stop"); });
+    EXPECT_THROW(store.WriteString("TForm1", "OkresE_Text", "9"), std::runtime_error);
+    EXPECT_EQ(BytesOf(file_), before);
+    EXPECT_FALSE(fs::exists(Temporary()));
+
+    store.SetBeforeReplaceHook(nullptr);
+    store.WriteString("TForm1", "OkresE_Text", "9");  // the lock was given back
+    EXPECT_EQ(store.ReadString("TForm1", "OkresE_Text", ""), "9");
+}
+
+TEST_F(SettingsStoreTest, FoldersAndFilesArePrivateWhateverTheUmask) {
+    for (const mode_t mask : {mode_t{0}, mode_t{022}, mode_t{0277}}) {
+        SCOPED_TRACE(mask);
+        fs::remove_all(root_ / "config");
+        const mode_t previous = ::umask(mask);
+        SettingsStore store = Store();
+        EXPECT_TRUE(store.OpenApplicationKey());
+        store.WriteString("TForm1", "Flags", "0");
+        store.WriteString("TForm1", "Flags", "1");  // a second save opens the lock file again
+        ::umask(previous);
+        EXPECT_EQ(ModeOf(root_ / "config"), 0700u);
+        EXPECT_EQ(ModeOf(file_.parent_path()), 0700u);
+        EXPECT_EQ(ModeOf(file_), 0600u);
+        EXPECT_EQ(ModeOf(fs::path(file_) += ".lock"), 0600u);
+    }
+
+    // A file someone opened up is made private again by the next save; the
+    // folder that existed before us keeps its mode.
+    fs::permissions(file_, fs::perms(0644));
+    fs::permissions(file_.parent_path(), fs::perms(0755));
+    Store().WriteString("TForm1", "Flags", "2");
+    EXPECT_EQ(ModeOf(file_), 0600u);
+    EXPECT_EQ(ModeOf(file_.parent_path()), 0755u);
+}
+
+TEST_F(SettingsStoreTest, ASymbolicLinkStaysOneAndItsTargetIsSaved) {
+    const fs::path target = root_ / "dotfiles" / "tovrin.reg";
+    WriteBytes(target, std::string(kHeaderLines) + std::string(kFormKeyLine) + "\"Flags\"=\"0\"\r\n");
+    fs::create_directories(file_.parent_path());
+    fs::create_symlink(target, file_);
+
+    SettingsStore store = Store();
+    EXPECT_EQ(store.ReadString("TForm1", "Flags", ""), "0");
+    store.WriteString("TForm1", "Flags", "1");
+    EXPECT_TRUE(fs::is_symlink(file_));
+    EXPECT_EQ(fs::read_symlink(file_), target);
+    EXPECT_EQ(Store().ReadString("TForm1", "Flags", ""), "1");
+    EXPECT_FALSE(fs::exists(fs::path(target) += ".tmp"));
+}
+
+TEST(SettingsFilePathTest, FollowsTheXdgRules) {
+    const struct {
+        const char* xdgConfigHome;
+        const char* home;
+        const char* name;
+        std::optional<fs::path> expected;
+    } cases[] = {
+        {"/x/config", "/home/u", "tovrin", fs::path("/x/config/tovrin/registry.reg")},
+        {nullptr, "/home/u", "tovrin", fs::path("/home/u/.config/tovrin/registry.reg")},
+        {"", "/home/u", "tovrin", fs::path("/home/u/.config/tovrin/registry.reg")},
+        {"relative/config", "/home/u", "tovrin", fs::path("/home/u/.config/tovrin/registry.reg")},
+        {"/x/config", nullptr, "Tovrin", fs::path("/x/config/Tovrin/registry.reg")},
+        {nullptr, nullptr, "tovrin", std::nullopt},
+        {nullptr, "", "tovrin", std::nullopt},
+        {"/x", "/home/u", "", std::nullopt},
+        {"/x", "/home/u", "..", std::nullopt},
+        {"/x", "/home/u", "a/b", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.xdgConfigHome ? c.xdgConfigHome : "(unset)") << " "
+                                        << (c.home ? c.home : "(unset)") << " " << c.name);
+        EXPECT_EQ(SettingsFilePathFrom(c.xdgConfigHome, c.home, c.name), c.expected);
+    }
+}
+
+TEST(SettingsFilePathTest, ReadsTheEnvironment) {
+    const auto saved = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const auto restore = [](const char* name, const std::optional<std::string>& value) {
+        if (value) {
+            ::setenv(name, value->c_str(), 1);
+        } else {
+            ::unsetenv(name);
+        }
+    };
+    const auto xdg = saved("XDG_CONFIG_HOME");
+    const auto home = saved("HOME");
+    ::setenv("XDG_CONFIG_HOME", "/x/config", 1);
+    EXPECT_EQ(SettingsFilePath("tovrin"), fs::path("/x/config/tovrin/registry.reg"));
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::setenv("HOME", "/home/u", 1);
+    EXPECT_EQ(SettingsFilePath("tovrin"), fs::path("/home/u/.config/tovrin/registry.reg"));
+    ::unsetenv("HOME");
+    const auto accountHome = SettingsFilePath("tovrin");  // from the account database
+    ASSERT_TRUE(accountHome.has_value());
+    EXPECT_EQ(accountHome->filename(), "registry.reg");
+    restore("XDG_CONFIG_HOME", xdg);
+    restore("HOME", home);
+}
+
+}  // namespace
+}  // namespace tovrin::settings
