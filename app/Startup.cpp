@@ -2,16 +2,26 @@
 
 #include "app/ApplicationTitle.h"
 #include "app/ErrorDisplay.h"
+#include "app/ServiceHost.h"
 #include "platform/ui/Application.h"
+#include "settings/ApplicationKey.h"
+#include "settings/SettingsStore.h"
 
 namespace tovrin::app {
 
-int RunTovrin(int argc, char** argv, ServiceHostSource serviceHost) {
+std::optional<SettingsLocation> UserSettingsLocation() {
+    const auto file = settings::SettingsFilePath(kSettingsFolder);
+    if (!file) return std::nullopt;
+    return SettingsLocation{*file, settings::ApplicationKeyFor(ui::TApplication::ExecutablePath())};
+}
+
+int RunTovrin(int argc, char** argv, const std::string& builtInServiceHost) {
     ui::TApplication application(argc, argv);
     application.SetTitle(ApplicationTitleFor(ui::TApplication::ExecutablePath()));
     InstallErrorDisplay();
     try {
-        TForm1 form1(std::move(serviceHost));
+        const auto settings = UserSettingsLocation();
+        TForm1 form1(ServiceHostFrom(settings, builtInServiceHost), settings);
         application.SetMainForm(form1);
         application.CloseOnTerminationSignals();
         return application.Run();

@@ -1,10 +1,21 @@
 #pragma once
+#include <optional>
+#include <string>
+
 #include "app/fMain.h"
 
 namespace tovrin::app {
 
+// The folder name under the user's configuration folder.
+inline constexpr const char* kSettingsFolder = "tovrin";
+
+// Where this user's settings live: $XDG_CONFIG_HOME/tovrin/registry.reg, in
+// the key named after the executable. None without a home folder.
+[[nodiscard]] std::optional<SettingsLocation> UserSettingsLocation();
+
 // The whole run: the application object, the main window, the loop. Returns
 // the exit code: 0 after a normal close, 1 after a failure during start-up.
-[[nodiscard]] int RunTovrin(int argc, char** argv, ServiceHostSource serviceHost);
+// `builtInServiceHost` is the address service unless the settings name another.
+[[nodiscard]] int RunTovrin(int argc, char** argv, const std::string& builtInServiceHost);
 
 }  // namespace tovrin::app

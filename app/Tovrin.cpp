@@ -8,5 +8,5 @@
 #endif
 
 int main(int argc, char** argv) {
-    return tovrin::app::RunTovrin(argc, argv, [] { return std::string(TOVRIN_SERVICE_HOST); });
+    return tovrin::app::RunTovrin(argc, argv, TOVRIN_SERVICE_HOST);
 }

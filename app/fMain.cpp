@@ -16,7 +16,7 @@ namespace {
 
 }  // namespace
 
-TForm1::TForm1(ServiceHostSource serviceHost)
+TForm1::TForm1(ServiceHostSource serviceHost, std::optional<SettingsLocation> settings)
     : serviceHost_(std::move(serviceHost)),
       pixelsPerInch_(ui::ScreenPixelsPerInch()),
       textHeight_(ui::TextHeightAt(pixelsPerInch_)),
@@ -35,6 +35,14 @@ TForm1::TForm1(ServiceHostSource serviceHost)
         Timer1.SetOnTimer([this] { Timer1Timer(&Timer1); });
     } catch (const EOutOfResources& e) {
         RaiseReadError("Timer1", "OnTimer", e);
+    }
+    // Last, once every component exists: the storage takes over show, close and destroy.
+    if (settings) {
+        JvFormStorage1.emplace(*this, std::move(settings->file), std::move(settings->applicationKey), "TForm1",
+                               std::vector<settings::StoredProperty>{
+                                   {"OkresE.Text", [this] { return OkresE.Text(); },
+                                    [this](std::string_view text) { OkresE.SetText(text); }},
+                               });
     }
 }
 

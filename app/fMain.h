@@ -1,18 +1,27 @@
 #pragma once
 // The main window: the address text box, the period box with its two labels,
 // and the components that refresh the address once per period.
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "net/IdHTTP.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Timer.h"
+#include "settings/JvFormStorage.h"
 
 namespace tovrin::app {
 
 // Gives the address service ("host" or "host:port") at each refresh.
 using ServiceHostSource = std::function<std::string()>;
+
+// Where the window's settings are kept: the file and the application's key in it.
+struct SettingsLocation {
+    std::filesystem::path file;
+    std::string applicationKey;
+};
 
 // The window's layout at the design resolution.
 inline constexpr int kDesignLeft = 243;
@@ -24,7 +33,8 @@ inline constexpr const char* kInitialPeriodText = "5";
 
 class TForm1 : public ui::TForm {
 public:
-    explicit TForm1(ServiceHostSource serviceHost);
+    // Without a settings location nothing is restored or saved.
+    explicit TForm1(ServiceHostSource serviceHost, std::optional<SettingsLocation> settings = std::nullopt);
     ~TForm1() override;
 
     // The refresh: applies the period to the timer, fetches the address page
@@ -45,6 +55,7 @@ public:
     ui::TEdit OkresE;
     net::TIdHTTP HTTP;
     ui::TTimer Timer1;
+    std::optional<settings::TJvFormStorage> JvFormStorage1;
 };
 
 }  // namespace tovrin::app

@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QScreen>
+#include <QTimer>
 #include <QSocketNotifier>
 #include <QWidget>
 #include <array>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -57,7 +60,25 @@ public:
     std::unique_ptr<QSocketNotifier> signalNotifier;
 };
 
-TApplication::TApplication(int& argc, char** argv) : impl_(std::make_unique<Impl>(argc, argv, *this)) {
+namespace {
+
+// A Wayland client cannot place its own window, so a remembered position
+// would be lost there. Where XWayland is at hand (DISPLAY is set) the program
+// runs through it, unless the user chose a platform with QT_QPA_PLATFORM.
+void PreferAPlatformThatPlacesWindows() {
+    const char* chosen = std::getenv("QT_QPA_PLATFORM");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* x11 = std::getenv("DISPLAY");
+    if ((chosen == nullptr || *chosen == '\0') && wayland != nullptr && *wayland != '\0' && x11 != nullptr &&
+        *x11 != '\0') {
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    }
+}
+
+}  // namespace
+
+TApplication::TApplication(int& argc, char** argv)
+    : impl_((PreferAPlatformThatPlacesWindows(), std::make_unique<Impl>(argc, argv, *this))) {
     gInstance = this;
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON.png")));
     // The program ends when its main window closes, not when the last window does:
@@ -93,6 +114,8 @@ void TApplication::SetMainForm(TForm& form) {
 
 TForm* TApplication::MainForm() const noexcept { return impl_->mainForm; }
 
+void TApplication::ClearMainForm() noexcept { impl_->mainForm = nullptr; }
+
 int TApplication::Run() {
     if (impl_->mainForm != nullptr) impl_->mainForm->Show();
     QApplication::exec();
@@ -101,6 +124,20 @@ int TApplication::Run() {
 
 void TApplication::Minimize() {
     if (impl_->mainForm != nullptr) impl_->mainForm->Widget()->showMinimized();
+}
+
+void TApplication::PostMinimize() {
+    QTimer::singleShot(0, &impl_->app, [this] { Minimize(); });
+}
+
+int TApplication::ScreenWidth() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->geometry().width() : 0;
+}
+
+int TApplication::ScreenHeight() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->geometry().height() : 0;
 }
 
 bool TApplication::Minimized() const {

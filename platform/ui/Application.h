@@ -27,6 +27,7 @@ public:
     // The window whose close ends the run.
     void SetMainForm(TForm& form);
     [[nodiscard]] TForm* MainForm() const noexcept;
+    void ClearMainForm() noexcept;
 
     // Shows the main window (its first show runs its show event while it is
     // still hidden) and runs the loop until it is closed. Returns the exit code.
@@ -34,10 +35,17 @@ public:
 
     // Minimizes the whole program to its taskbar entry.
     void Minimize();
+    // Minimizes it once the events now waiting have been handled, so that a
+    // show in progress finishes first.
+    void PostMinimize();
     [[nodiscard]] bool Minimized() const;
 
     // Routes SIGTERM, SIGHUP and SIGINT to the main window's close.
     void CloseOnTerminationSignals();
+
+    // The primary screen's size in pixels.
+    [[nodiscard]] static int ScreenWidth();
+    [[nodiscard]] static int ScreenHeight();
 
     // The full path of the running executable.
     [[nodiscard]] static std::string ExecutablePath();

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/ui/Geometry.h"
+#include "platform/ui/WindowPlacement.h"
 
 class QWidget;
 
@@ -52,6 +53,12 @@ public:
     void Close();
     // Runs OnDestroy once; the destructor does it too when nobody did.
     void Destroy();
+
+    // The placement record of the window, and applying one. Applying keeps the
+    // window on a screen that exists now: a position left on a monitor that is
+    // gone is moved onto the nearest screen. A fixed-size window keeps its size.
+    [[nodiscard]] WindowPlacement GetPlacement() const;
+    void SetPlacement(const WindowPlacement& placement);
 
     // Called when a close has been allowed; the application ends its loop.
     std::function<void()> OnClosed;

@@ -9,7 +9,10 @@
 #include <thread>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "app/Startup.h"
+#include "settings/SettingsStore.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Timer.h"
 #include "tests/support/AddressService.h"
@@ -33,6 +36,8 @@ ChildRun RunChild(const std::function<void()>& prepare, const std::string& servi
     if (pid == 0) {
         ::close(pipeFds[0]);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        char settingsFolder[] = "/tmp/tovrin-process-XXXXXX";
+        if (::mkdtemp(settingsFolder) != nullptr) ::setenv("XDG_CONFIG_HOME", settingsFolder, 1);
         const int out = pipeFds[1];
         ui::SetModalBoxObserver([out](QWidget& widget) {
             auto& box = static_cast<QMessageBox&>(widget);
@@ -43,7 +48,7 @@ ChildRun RunChild(const std::function<void()>& prepare, const std::string& servi
         prepare();
         char name[] = "tovrin";
         char* argv[] = {name, nullptr};
-        const int code = RunTovrin(1, argv, [service] { return service; });
+        const int code = RunTovrin(1, argv, service);
         ::_exit(code);
     }
     ::close(pipeFds[1]);
@@ -83,6 +88,43 @@ TEST(ProcessTest, TerminationSignalsCloseTheWindowAndEndWithZero) {
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.boxes, "");
     }
+}
+
+// The real program, as a session's end stops it: against a loopback service
+// named in the settings file, ended by SIGTERM, leaving its settings saved.
+TEST(ProcessTest, RealProgramUsesTheServiceOfItsSettingsAndSavesOnSigterm) {
+    test::AddressService service;
+    char folder[] = "/tmp/tovrin-real-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::filesystem::path file = std::filesystem::path(folder) / "tovrin" / "registry.reg";
+    settings::SettingsStore store(file, "Software\\tovrin");
+    ASSERT_TRUE(store.OpenApplicationKey());
+    store.WriteString("", "ServiceHost", service.Host());
+    store.WriteString("TForm1", "OkresE_Text", " 3 ");
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("XDG_CONFIG_HOME", folder, 1);
+        ::execl(TOVRIN_EXECUTABLE, TOVRIN_EXECUTABLE, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    for (int waited = 0; service.Requests() == 0 && waited < 10000; waited += 10) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(service.Requests(), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    EXPECT_EQ(store.ReadString("", "ServiceHost", ""), service.Host()) << "nothing writes the override";
+    EXPECT_EQ(store.ReadString("TForm1", "OkresE_Text", "<none>"), "3");
+    EXPECT_EQ(store.ReadString("TForm1", "Visible", "<none>"), "0");
+    EXPECT_EQ(store.ValueNames("TForm1").size(), 10u);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
