@@ -1,17 +1,15 @@
 #include "platform/ui/Timer.h"
 
 #include <QTimer>
-#include <algorithm>
-#include <chrono>
-#include <climits>
 
 #include "platform/Exception.h"
 #include "platform/ui/Dispatch.h"
+#include "platform/ui/TimerSchedule.h"
 
 namespace tovrin::ui {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = TimerClock;
 constexpr const char* kNotEnoughTimersMessage = "Not enough timers available";
 
 int gTimerLimit = -1;
@@ -51,7 +49,7 @@ public:
     // Waits for the next due tick; a wait longer than Qt can take in one go is chained.
     void Arm() {
         const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
-        qtimer.start(static_cast<int>(std::clamp<long long>(remaining, 0, INT_MAX)));
+        qtimer.start(WaitSliceMs(remaining));
     }
 
     void OnTimeout() {
@@ -61,8 +59,7 @@ public:
             return;
         }
         // Ticks that fell due while the thread was busy yield one tick; the phase stays.
-        const auto period = std::chrono::milliseconds(interval);
-        next = phase + period * ((now - phase) / period + 1);
+        next = NextDue(phase, now, interval);
         Arm();
         // The handler runs from its own event, not inside this timeout, so
         // that a handler which opens a box with its own loop lets the next

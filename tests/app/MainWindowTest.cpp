@@ -2,7 +2,10 @@
 // scripted address service on loopback.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QTextCursor>
 
 #include "app/fMain.h"
@@ -85,6 +88,26 @@ TEST(MainWindowTest, NewPeriodTakesEffectAtTheNextTick) {
     EXPECT_EQ(form.Timer1.Interval(), 1024u) << "typing alone changes nothing";
     ASSERT_TRUE(test::ProcessEventsUntil([&] { return service.Requests() == 2; }, 5000));
     EXPECT_EQ(form.Timer1.Interval(), 60000u);
+}
+
+TEST(MainWindowTest, FocusStartsInTheMemoAndTabSelectsThePeriod) {
+    AddressService service;
+    TForm1 form([&] { return service.Host(); });
+    form.Show();
+    ASSERT_TRUE(test::ProcessEventsUntil([&] { return QApplication::focusWidget() != nullptr; }));
+    EXPECT_EQ(QApplication::focusWidget(), form.Memo.Widget());
+    EXPECT_FALSE(MemoWidget(form).textCursor().hasSelection()) << "entering the memo selects nothing";
+
+    auto& period = *static_cast<QLineEdit*>(form.OkresE.Widget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), &period);
+    EXPECT_EQ(period.selectedText(), "5") << "reached by the keyboard: all of it selected";
+
+    QTest::keyClick(&period, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form.Memo.Widget()) << "Tab goes round the two boxes";
+    QTest::mouseClick(&period, Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), &period);
+    EXPECT_EQ(period.selectedText(), "") << "reached by the mouse: nothing selected";
 }
 
 TEST(MainWindowTest, PeriodZeroStopsTheTimerAfterItsFetch) {
