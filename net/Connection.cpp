@@ -12,8 +12,14 @@ namespace {
 
 constexpr int kProbeMilliseconds = 1;
 
+// Receive errors after which the socket is of no more use.
 bool MeansConnectionGone(int number) noexcept {
     return number == platform::kWsaConnectionAborted || number == platform::kWsaShutdown;
+}
+
+// Send errors after which the socket is of no more use; a reset counts here too.
+bool MeansSendingGone(int number) noexcept {
+    return MeansConnectionGone(number) || number == platform::kWsaConnectionReset;
 }
 
 }  // namespace
@@ -23,8 +29,9 @@ void Connection::OpenConnection(std::string_view host, std::uint16_t port) {
     buffer_.clear();
     start_ = 0;
     peerClosed_ = false;
-    if (socket_.Create() != 0) throw EIdInvalidSocket(kInvalidSocketMessage);
+    socketForgotten_ = false;
     try {
+        if (socket_.Create() != 0) throw EIdInvalidSocket(kInvalidSocketMessage);
         if (const int error = socket_.BindAnyAddress()) {
             if (error == platform::kWsaAddressInUse) throw EIdCouldNotBindSocket(kCouldNotBindMessage);
             RaiseSocketError(error);
@@ -34,17 +41,19 @@ void Connection::OpenConnection(std::string_view host, std::uint16_t port) {
         if (const int error = socket_.Connect(found.address, port)) RaiseSocketError(error);
         if (const int error = socket_.ReadBackAddresses()) RaiseSocketError(error);
     } catch (...) {
-        DropSocket();
+        (void)DropSocket();
         throw;
     }
 }
 
-void Connection::CloseConnection() noexcept { DropSocket(); }
+void Connection::CloseConnection() noexcept {
+    (void)DropSocket();
+    socketForgotten_ = true;
+}
 
-void Connection::DropSocket() noexcept {
-    if (!socket_.IsValid()) return;
-    socket_.Close();
+int Connection::DropSocket(int lastError) noexcept {
     peerClosed_ = true;
+    return socket_.CloseAfterError(lastError);
 }
 
 std::string_view Connection::Buffered() const noexcept {
@@ -61,7 +70,7 @@ void Connection::Consume(std::size_t count) noexcept {
 
 bool Connection::HandleReceiveError(int number) {
     if (MeansConnectionGone(number)) {
-        DropSocket();
+        (void)DropSocket();
         if (BufferedBytes() == 0) RaiseSocketError(number);
         return false;
     }
@@ -80,7 +89,7 @@ bool Connection::TakeReceived() {
     buffer_.resize(before + received.count);
     if (received.error != 0) return HandleReceiveError(received.error);
     if (received.count == 0) {
-        DropSocket();
+        (void)DropSocket();
         return false;
     }
     return true;
@@ -88,8 +97,8 @@ bool Connection::TakeReceived() {
 
 bool Connection::Fill() {
     if (!socket_.IsValid()) {
-        if (peerClosed_) return false;
-        throw EIdNotConnected(kNotConnectedMessage);
+        if (socketForgotten_) throw EIdNotConnected(kNotConnectedMessage);
+        return false;  // dropped: the close has been seen
     }
     int error = 0;
     switch (socket_.WaitReadable(readTimeout_ > 0 ? readTimeout_ : -1, error)) {
@@ -126,18 +135,20 @@ void Connection::EndSendBatch() {
     batch_.clear();
     batching_ = false;
     if (!socket_.IsValid()) {
-        if (peerClosed_) throw EIdConnClosedGracefully(kConnClosedGracefullyMessage);
+        if (!socketForgotten_ && peerClosed_) throw EIdConnClosedGracefully(kConnClosedGracefullyMessage);
         throw EIdNotConnected(kNotConnectedMessage);
     }
     std::size_t sent = 0;
     while (sent < data.size()) {
         const platform::IoResult result = socket_.Send(data.data() + sent, data.size() - sent);
         if (result.error != 0) {
-            if (MeansConnectionGone(result.error) || result.error == platform::kWsaConnectionReset) DropSocket();
+            // Users are shown the number the sockets layer holds once the
+            // socket is closed, which need not be the one the send failed with.
+            if (MeansSendingGone(result.error)) RaiseSocketError(DropSocket(result.error));
             RaiseSocketError(result.error);
         }
         if (result.count == 0) {
-            DropSocket();
+            (void)DropSocket();
             if (BufferedBytes() == 0) throw EIdConnClosedGracefully(kConnClosedGracefullyMessage);
             return;
         }
@@ -189,7 +200,7 @@ void Connection::ReceiveToStream(std::string& stream, std::size_t count) {
 void Connection::ReceiveToStreamUntilClose(std::string& stream, std::size_t maxBytes) {
     do {
         if (stream.size() + BufferedBytes() > maxBytes) {
-            throw EIdReplyTooLarge("The address service sent a reply larger than " + std::to_string(maxBytes) +
+            throw EIdReplyTooLarge("The address service sent a reply body larger than " + std::to_string(maxBytes) +
                                    " bytes.");
         }
         stream.append(Buffered());

@@ -19,7 +19,8 @@ public:
 
     // Looks the host up, then connects with one blocking connect.
     void OpenConnection(std::string_view host, std::uint16_t port);
-    // Drops the socket if there is one; afterwards nothing is open.
+    // Drops the socket if there is one and forgets it: afterwards nothing is
+    // open, and a read that needs the socket fails with "Not Connected".
     void CloseConnection() noexcept;
     [[nodiscard]] bool IsOpen() const noexcept { return socket_.IsValid(); }
     // One 1 ms look at an idle connection before it is reused: notices the
@@ -55,12 +56,17 @@ private:
     // Receive errors that mean the connection is gone count as the peer's
     // close while received bytes are still waiting.
     [[nodiscard]] bool HandleReceiveError(int number);
-    void DropSocket() noexcept;
+    // Closes this side and marks the peer closed; gives the last error number
+    // as read after closing, `lastError` unless closing left one of its own.
+    int DropSocket(int lastError = 0) noexcept;
 
     platform::TcpSocket socket_;
     std::string buffer_;
     std::size_t start_ = 0;    // bytes before it are consumed
     bool peerClosed_ = false;  // the peer closed, or this side dropped the socket
+    // No socket at all, as at the start and after CloseConnection. A dropped
+    // socket is still known, so its reads end with the peer's close instead.
+    bool socketForgotten_ = true;
     int readTimeout_ = 0;
     std::string batch_;
     bool batching_ = false;

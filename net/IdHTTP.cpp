@@ -54,18 +54,25 @@ std::string TIdHTTP::Get(std::string_view url) {
     connection_.ProbeForClose();
     if (!connection_.IsOpen()) connection_.OpenConnection(host_, port_);
 
-    SendRequest(parts);
-    ReadReplyHead();
+    try {
+        SendRequest(parts);
+        ReadReplyHead();
 
-    const std::int32_t replyClass = statusCode_ / 100;
-    const bool redirect = (replyClass == 3 && statusCode_ != 304) || !headers_.ValueOrEmpty("Location").empty();
-    if (redirect || replyClass != 2) FailWithStatusLine();  // redirects are never followed
-    if (!connection_.IsOpen()) throw EIdException(kUndefinedSituationMessage);
-    if (statusCode_ == 204) return {};
+        const std::int32_t replyClass = statusCode_ / 100;
+        const bool redirect =
+            (replyClass == 3 && statusCode_ != 304) || !headers_.ValueOrEmpty("Location").empty();
+        if (redirect || replyClass != 2) FailWithStatusLine();  // redirects are never followed
+        if (!connection_.IsOpen()) throw EIdException(kUndefinedSituationMessage);
+        if (statusCode_ == 204) return {};
 
-    std::string body;
-    ReadBody(body);
-    return body;
+        std::string body;
+        ReadBody(body);
+        return body;
+    } catch (const EIdReplyTooLarge&) {
+        // The rest of a reply we gave up on would be read as the next one.
+        connection_.CloseConnection();
+        throw;
+    }
 }
 
 void TIdHTTP::PrepareFor(const UrlParts& url) {

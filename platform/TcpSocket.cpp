@@ -49,11 +49,19 @@ int TcpSocket::Connect(std::uint32_t address, std::uint16_t port) noexcept {
     peer.sin_family = AF_INET;
     peer.sin_addr.s_addr = address;
     peer.sin_port = htons(port);
-    int result;
-    do {
-        result = ::connect(fd_, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
-    } while (result != 0 && errno == EINTR);
-    return result == 0 ? 0 : LastError();
+    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) return 0;
+    if (errno != EINTR) return LastError();
+    // A signal cut the wait short, but the attempt goes on; a second connect
+    // could only report it as already in progress or already connected, so
+    // wait for its outcome instead.
+    pollfd entry{fd_, POLLOUT, 0};
+    while (::poll(&entry, 1, -1) < 0) {
+        if (errno != EINTR) return LastError();
+    }
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return LastError();
+    return error == 0 ? 0 : WinsockErrorFromErrno(error);
 }
 
 int TcpSocket::ReadBackAddresses() noexcept {
@@ -90,11 +98,14 @@ IoResult TcpSocket::Send(const char* data, std::size_t size) noexcept {
     }
 }
 
-void TcpSocket::Close() noexcept {
-    if (fd_ < 0) return;
-    ::shutdown(fd_, SHUT_WR);
-    ::close(fd_);
+void TcpSocket::Close() noexcept { (void)CloseAfterError(0); }
+
+int TcpSocket::CloseAfterError(int lastError) noexcept {
+    if (fd_ < 0) return lastError;
+    if (::shutdown(fd_, SHUT_WR) != 0) lastError = LastError();
+    if (::close(fd_) != 0) lastError = LastError();
     fd_ = -1;
+    return lastError;
 }
 
 }  // namespace tovrin::platform

@@ -39,6 +39,11 @@ public:
 
     // Shuts down the sending direction and closes, ignoring both results.
     void Close() noexcept;
+    // Closes as Close does and gives the last error number as the sockets
+    // layer holds it afterwards: `lastError`, unless shutting down or closing
+    // failed too and left a number of its own (a reset socket cannot be shut
+    // down, for one).
+    [[nodiscard]] int CloseAfterError(int lastError) noexcept;
 
     [[nodiscard]] const std::string& LocalAddress() const noexcept { return localAddress_; }
     [[nodiscard]] std::uint16_t LocalPort() const noexcept { return localPort_; }

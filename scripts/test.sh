@@ -11,3 +11,22 @@ export QT_QPA_PLATFORM=offscreen
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer;
+# LeakSanitizer comes with the first. Test discovery runs the executables while
+# building, so the options hold for the build as well.
+(
+    export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVRIN_SANITIZE=address,undefined
+    cmake --build build-asan -j "$jobs"
+    ctest --test-dir build-asan --output-on-failure -j "$jobs"
+)
+
+# The fuzz targets: every kept input once, then a short fresh run of each
+# (fuzz/run.sh with a number of seconds fuzzes for longer, see the README).
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DTOVRIN_FUZZ=ON -DTOVRIN_BUILD_TESTS=OFF
+cmake --build build-fuzz -j "$jobs" --target reply_fuzzer head_fuzzer
+ctest --test-dir build-fuzz --output-on-failure
+fuzz/run.sh 30

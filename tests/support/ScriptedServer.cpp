@@ -34,13 +34,14 @@ std::string ServerConnection::ReadRequestHead() {
     }
 }
 
-void ServerConnection::Send(std::string_view bytes) {
+bool ServerConnection::Send(std::string_view bytes) {
     std::size_t sent = 0;
     while (fd_ >= 0 && sent < bytes.size()) {
         const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) return;
+        if (n <= 0) return false;
         sent += static_cast<std::size_t>(n);
     }
+    return sent == bytes.size();
 }
 
 void ServerConnection::SendInPieces(std::string_view bytes, std::size_t piece, std::chrono::milliseconds pause) {
@@ -143,6 +144,24 @@ ScriptedServer::Script ScriptedServer::RepliesPerConnection(std::vector<std::vec
         const auto index = static_cast<std::size_t>(connection.Index());
         if (index >= replies.size()) return;
         Replies(replies[index])(connection);
+    };
+}
+
+ScriptedServer::Script ScriptedServer::ReplyThen(std::string reply, Ending ending, std::size_t cutAt) {
+    return [reply = std::move(reply), ending, cutAt](ServerConnection& connection) {
+        if (connection.ReadRequestHead().empty()) return;
+        connection.Send(std::string_view(reply).substr(0, cutAt));
+        switch (ending) {
+            case Ending::AnswerAgain:
+                while (!connection.ReadRequestHead().empty()) connection.Send(reply);
+                return;
+            case Ending::Stall: connection.WaitForClientClose(std::chrono::seconds(30)); return;
+            case Ending::Close: connection.Close(); return;
+            case Ending::Reset: connection.Reset(); return;
+            case Ending::CloseOnNextRequest:
+                if (!connection.ReadRequestHead().empty()) connection.Close();
+                return;
+        }
     };
 }
 

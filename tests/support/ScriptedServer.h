@@ -25,7 +25,8 @@ public:
     // Reads up to and including the empty line that ends a request head; empty
     // when the client closed first.
     std::string ReadRequestHead();
-    void Send(std::string_view bytes);
+    // False when the client has gone and not every byte went out.
+    bool Send(std::string_view bytes);
     // Sends in pieces of `piece` bytes, pausing between them, to split reads.
     void SendInPieces(std::string_view bytes, std::size_t piece,
                       std::chrono::milliseconds pause = std::chrono::milliseconds(1));
@@ -41,6 +42,16 @@ private:
     int index_;
     std::function<void(int, std::string_view)> record_;
     std::string pending_;  // bytes read past the last request head
+};
+
+// How a connection goes on once a reply, or the part of it that was meant to
+// go out, has been sent.
+enum class Ending {
+    AnswerAgain,          // stays open and answers each further request with the same reply
+    Stall,                // sends nothing more and stays open until the client closes
+    Close,                // an orderly close
+    Reset,                // an abortive close
+    CloseOnNextRequest,   // stays open, but closes unanswered when a further request comes
 };
 
 class ScriptedServer {
@@ -63,6 +74,10 @@ public:
     static Script Replies(std::vector<std::string> replies);
     // A script that answers the n-th connection with the n-th list of replies.
     static Script RepliesPerConnection(std::vector<std::vector<std::string>> replies);
+    // A script that answers the first request head on every connection with
+    // the first `cutAt` bytes of `reply` (all of it when it is shorter), sent
+    // as one block, and then ends as told.
+    static Script ReplyThen(std::string reply, Ending ending, std::size_t cutAt = std::string::npos);
 
 private:
     void AcceptLoop();

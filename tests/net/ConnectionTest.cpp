@@ -1,0 +1,484 @@
+// The connection beneath the HTTP client, driven directly against scripted
+// loopback peers: opening, the receive buffer and the peer's close, line and
+// counted reads, the look before reuse, and what each failure leaves behind.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/Connection.h"
+#include "net/IdExceptions.h"
+#include "platform/Exception.h"
+#include "tests/support/ScriptedServer.h"
+
+namespace tovrin::net {
+namespace {
+
+using test::Ending;
+using test::ScriptedServer;
+using test::ServerConnection;
+
+constexpr const char* kClosed = "Connection Closed Gracefully.";
+constexpr const char* kNoSuchHost = "tovrin-no-such-host.invalid";
+
+struct Failure {
+    std::string className;  // empty when nothing was raised
+    std::string message;
+    friend bool operator==(const Failure&, const Failure&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Failure& failure) {
+    return out << (failure.className.empty() ? "nothing raised" : failure.className) << " \""
+               << failure.message << "\"";
+}
+
+template <typename Action>
+Failure FailureOf(Action&& action) {
+    try {
+        action();
+    } catch (const Exception& e) {
+        return {e.ClassName(), e.Message()};
+    }
+    return {};
+}
+
+// A request head the scripted peer recognizes.
+void Ask(Connection& connection) {
+    connection.BeginSendBatch();
+    connection.SendLine("GET");
+    connection.SendLine("");
+    connection.EndSendBatch();
+}
+
+void OpenAndAsk(Connection& connection, const ScriptedServer& server) {
+    connection.OpenConnection("127.0.0.1", server.Port());
+    Ask(connection);
+}
+
+// A port on which nobody listens any more.
+std::uint16_t ClosedPort() {
+    const ScriptedServer gone([](ServerConnection&) {});
+    return gone.Port();
+}
+
+// Bytes that differ from one offset to the next, so that a byte out of place shows.
+std::string Pattern(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + i % 23);
+    return bytes;
+}
+
+// The script has done what it was told; loopback delivers at once, the short
+// pause only lets the kernel finish with the segments in flight.
+class Done {
+public:
+    void Tell() { promise_.set_value(); }
+    void Await() {
+        ASSERT_EQ(future_.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+
+private:
+    std::promise<void> promise_;
+    std::future<void> future_ = promise_.get_future();
+};
+
+TEST(ConnectionTest, BindsAnyLocalPortAndReadsBothEndsBack) {
+    ScriptedServer server(ScriptedServer::ReplyThen("", Ending::Stall));
+    Connection connection;
+    connection.OpenConnection("127.0.0.1", server.Port());
+    ASSERT_TRUE(connection.IsOpen());
+    EXPECT_EQ(connection.Socket().LocalAddress(), "127.0.0.1");
+    EXPECT_NE(connection.Socket().LocalPort(), 0);
+    EXPECT_NE(connection.Socket().LocalPort(), server.Port());
+    EXPECT_EQ(connection.Socket().PeerAddress(), "127.0.0.1");
+    EXPECT_EQ(connection.Socket().PeerPort(), server.Port());
+}
+
+TEST(ConnectionTest, LocalhostInAnyLetterCaseIsTheLoopbackAddress) {
+    ScriptedServer server(ScriptedServer::ReplyThen("", Ending::Stall));
+    for (const char* host : {"LOCALHOST", "localhost", "LocalHost", "lOCALhOST"}) {
+        SCOPED_TRACE(host);
+        Connection connection;
+        connection.OpenConnection(host, server.Port());
+        EXPECT_EQ(connection.Socket().PeerAddress(), "127.0.0.1");
+    }
+}
+
+TEST(ConnectionTest, OpeningAnOpenConnectionFailsAndKeepsIt) {
+    ScriptedServer server(ScriptedServer::ReplyThen("first\n", Ending::Stall));
+    Connection connection;
+    OpenAndAsk(connection, server);
+    EXPECT_EQ(FailureOf([&] { connection.OpenConnection("127.0.0.1", server.Port()); }),
+              (Failure{"EIdAlreadyConnected", "Already connected."}));
+    EXPECT_TRUE(connection.IsOpen());
+    EXPECT_EQ(connection.ReceiveLine(), "first");
+    EXPECT_EQ(server.Connections(), 1);
+}
+
+struct OpenFailureCase {
+    const char* name;
+    std::string host;
+    bool closedPort;
+    int number;
+    const char* text;
+};
+
+void PrintTo(const OpenFailureCase& c, std::ostream* out) { *out << c.name; }
+
+class OpenFailureTest : public testing::TestWithParam<OpenFailureCase> {};
+
+TEST_P(OpenFailureTest, RaisesTheSocketErrorAndLeavesTheConnectionDropped) {
+    const OpenFailureCase& c = GetParam();
+    Connection connection;
+    const Failure failure = FailureOf([&] { connection.OpenConnection(c.host, c.closedPort ? ClosedPort() : 80); });
+    if (c.number == 11001 && failure.message.starts_with("Socket Error # 11002")) {
+        GTEST_SKIP() << "this machine's resolver cannot be reached, so it cannot say that the name does not exist";
+    }
+    EXPECT_EQ(failure, (Failure{"EIdSocketError", "Socket Error # " + std::to_string(c.number) + "\r\n" + c.text}));
+    EXPECT_FALSE(connection.IsOpen());
+    // The socket made for the attempt is dropped, not forgotten: a read sees a close.
+    EXPECT_EQ(FailureOf([&] { (void)connection.ReceiveLine(); }), (Failure{"EIdConnClosedGracefully", kClosed}));
+    connection.CloseConnection();
+    EXPECT_EQ(FailureOf([&] { (void)connection.ReceiveLine(); }), (Failure{"EIdNotConnected", "Not Connected"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Opening, OpenFailureTest,
+    testing::Values(OpenFailureCase{"RefusedPort", "127.0.0.1", true, 10061, "Connection refused."},
+                    OpenFailureCase{"UnknownHost", kNoSuchHost, false, 11001, "Host not found."}),
+    [](const testing::TestParamInfo<OpenFailureCase>& param) { return std::string(param.param.name); });
+
+TEST(ConnectionTest, WithoutASocketEveryReadAndSendIsNotConnected) {
+    ScriptedServer server(ScriptedServer::ReplyThen("", Ending::Stall));
+    Connection neverOpened;
+    Connection closed;
+    OpenAndAsk(closed, server);
+    closed.CloseConnection();
+    for (Connection* connection : {&neverOpened, &closed}) {
+        SCOPED_TRACE(connection == &closed ? "after CloseConnection" : "never opened");
+        EXPECT_FALSE(connection->IsOpen());
+        EXPECT_NO_THROW(connection->ProbeForClose());
+        EXPECT_NO_THROW(connection->CloseConnection());
+        std::string stream;
+        const Failure notConnected{"EIdNotConnected", "Not Connected"};
+        EXPECT_EQ(FailureOf([&] { (void)connection->ReceiveLine(); }), notConnected);
+        EXPECT_EQ(FailureOf([&] { connection->ReceiveToStream(stream, 1); }), notConnected);
+        EXPECT_EQ(FailureOf([&] { connection->ReceiveToStreamUntilClose(stream, 100); }), notConnected);
+        EXPECT_EQ(FailureOf([&] { Ask(*connection); }), notConnected);
+    }
+}
+
+TEST(ConnectionTest, LineEndsLoseTheLineFeedAndOneCarriageReturn) {
+    const std::vector<std::pair<std::string, std::string>> lines = {
+        {"abc\r\n", "abc"}, {"abc\n", "abc"},   {"abc\r\r\n", "abc\r"}, {"\r\n", ""},
+        {"\n", ""},         {"a\rb\n", "a\rb"}, {"\r\r\n", "\r"},       {"\rabc\n", "\rabc"},
+    };
+    std::string reply;
+    for (const auto& [sent, line] : lines) reply += sent;
+    ScriptedServer server(ScriptedServer::ReplyThen(reply, Ending::Stall));
+    Connection connection;
+    OpenAndAsk(connection, server);
+    for (const auto& [sent, line] : lines) {
+        SCOPED_TRACE(testing::PrintToString(sent));
+        EXPECT_EQ(connection.ReceiveLine(), line);
+    }
+    EXPECT_EQ(connection.BufferedBytes(), 0u);
+}
+
+struct LineLimitCase {
+    const char* name;
+    std::string reply;      // sent as one block; the peer then keeps the connection open
+    int readTimeout;        // a guard: only a read that waits for more ever meets it
+    Failure failure;        // of the first line read
+    std::size_t lineSize;   // of the line read, when it succeeds
+};
+
+void PrintTo(const LineLimitCase& c, std::ostream* out) { *out << c.name; }
+
+class LineLimitTest : public testing::TestWithParam<LineLimitCase> {};
+
+TEST_P(LineLimitTest, ReadsOrFailsAtOnceLeavingTheBufferUntouched) {
+    const LineLimitCase& c = GetParam();
+    ScriptedServer server(ScriptedServer::ReplyThen(c.reply, Ending::Stall));
+    Connection connection;
+    connection.SetReadTimeout(c.readTimeout);
+    OpenAndAsk(connection, server);
+    std::string line;
+    EXPECT_EQ(FailureOf([&] { line = connection.ReceiveLine(); }), c.failure);
+    if (c.failure.className.empty()) {
+        EXPECT_EQ(line, c.reply.substr(0, c.lineSize));
+        return;
+    }
+    // Everything received is still there for whatever reads next.
+    EXPECT_TRUE(connection.IsOpen());
+    std::string rest;
+    connection.ReceiveToStream(rest, connection.BufferedBytes());
+    EXPECT_EQ(rest, c.reply);
+}
+
+const Failure kTooLong{"EIdReadLnMaxLineLengthExceeded", "Max line length exceeded."};
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, LineLimitTest,
+    testing::Values(
+        LineLimitCase{"Exactly16384BeforeTheLineFeed", std::string(16384, 'a') + "\n", 10000, {}, 16384},
+        LineLimitCase{"CarriageReturnCountsTowardsTheLimit", std::string(16383, 'a') + "\r\n", 10000, {}, 16383},
+        LineLimitCase{"CarriageReturnMakes16385", std::string(16384, 'a') + "\r\n", 10000, kTooLong, 0},
+        LineLimitCase{"Exactly16385BeforeTheLineFeed", std::string(16385, 'a') + "\n", 10000, kTooLong, 0},
+        // A regression would wait for the line feed, meet the guard and say so.
+        LineLimitCase{"Over16384WithoutALineFeedFailsWithoutWaiting", std::string(16385, 'a'), 10000, kTooLong, 0},
+        LineLimitCase{"Exactly16384WithoutALineFeedWaitsForMore", std::string(16384, 'a'), 200,
+                      {"EIdReadTimeout", "Read Timeout"}, 0}),
+    [](const testing::TestParamInfo<LineLimitCase>& param) { return std::string(param.param.name); });
+
+TEST(ConnectionTest, LongLineAfterAShortOneFailsWithTheShortOneGone) {
+    const std::string tooLong = std::string(16385, 'a') + "\n";
+    ScriptedServer server(ScriptedServer::ReplyThen("ok\n" + tooLong, Ending::Stall));
+    Connection connection;
+    OpenAndAsk(connection, server);
+    EXPECT_EQ(connection.ReceiveLine(), "ok");
+    EXPECT_EQ(FailureOf([&] { (void)connection.ReceiveLine(); }), kTooLong);
+    EXPECT_EQ(connection.BufferedBytes(), tooLong.size());
+}
+
+TEST(ConnectionTest, UnfinishedLineAtTheCloseReadsEmptyAndStaysBuffered) {
+    ScriptedServer server(ScriptedServer::ReplyThen("HTTP/1.1 2", Ending::Close));
+    Connection connection;
+    OpenAndAsk(connection, server);
+    EXPECT_EQ(connection.ReceiveLine(), "");
+    EXPECT_FALSE(connection.IsOpen());
+    EXPECT_EQ(connection.BufferedBytes(), 10u);
+    // The close is known now: a line read without a line feed in the buffer fails.
+    EXPECT_EQ(FailureOf([&] { (void)connection.ReceiveLine(); }), (Failure{"EIdConnClosedGracefully", kClosed}));
+    EXPECT_EQ(connection.BufferedBytes(), 10u);
+    // Reads that the buffer can satisfy are still served from it.
+    std::string stream;
+    connection.ReceiveToStream(stream, 10);
+    EXPECT_EQ(stream, "HTTP/1.1 2");
+    EXPECT_EQ(FailureOf([&] { connection.ReceiveToStream(stream, 1); }),
+              (Failure{"EIdConnClosedGracefully", kClosed}));
+}
+
+TEST(ConnectionTest, CloseWithNothingBufferedFailsTheLineRead) {
+    ScriptedServer server(ScriptedServer::ReplyThen("whole\n", Ending::Close));
+    Connection connection;
+    OpenAndAsk(connection, server);
+    EXPECT_EQ(connection.ReceiveLine(), "whole");
+    EXPECT_EQ(FailureOf([&] { (void)connection.ReceiveLine(); }), (Failure{"EIdConnClosedGracefully", kClosed}));
+    EXPECT_FALSE(connection.IsOpen());
+}
+
+struct CountedCase {
+    const char* name;
+    std::size_t sent;   // body bytes before the peer closes
+    std::size_t count;  // bytes asked for
+    std::size_t kept;   // bytes in the stream afterwards
+};
+
+void PrintTo(const CountedCase& c, std::ostream* out) { *out << c.name; }
+
+class CountedReadTest : public testing::TestWithParam<CountedCase> {};
+
+TEST_P(CountedReadTest, DeliversOnlyWholeChunksBeforeTheClose) {
+    const CountedCase& c = GetParam();
+    const std::string body = Pattern(c.sent);
+    ScriptedServer server(ScriptedServer::ReplyThen(body, Ending::Close));
+    Connection connection;
+    OpenAndAsk(connection, server);
+    std::string stream = "before";
+    const Failure failure = FailureOf([&] { connection.ReceiveToStream(stream, c.count); });
+    if (c.kept == c.count) {
+        EXPECT_EQ(failure, Failure{});
+    } else {
+        EXPECT_EQ(failure, (Failure{"EIdConnClosedGracefully", kClosed}));
+    }
+    EXPECT_EQ(stream, "before" + body.substr(0, c.kept));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chunks, CountedReadTest,
+    testing::Values(CountedCase{"AllThereIsAsked", 50, 50, 50},
+                    CountedCase{"AllThereIsAskedAcrossChunks", 40000, 40000, 40000},
+                    CountedCase{"CloseBeforeAnyByte", 0, 1, 0},
+                    CountedCase{"CloseInsideTheOnlyChunk", 10, 50, 0},
+                    CountedCase{"CloseOneByteShortOfAChunk", 32767, 40000, 0},
+                    CountedCase{"CloseRightAfterAChunk", 32768, 40000, 32768},
+                    CountedCase{"CloseInsideTheThirdChunk", 70000, 100000, 65536},
+                    CountedCase{"LessAskedThanSent", 100, 60, 60}),
+    [](const testing::TestParamInfo<CountedCase>& param) { return std::string(param.param.name); });
+
+TEST(ConnectionTest, CountedReadTakesWhatWasBufferedFirstThenWholeChunks) {
+    const std::string early = Pattern(100);
+    const std::string late = Pattern(32768 + 1000);
+    ScriptedServer server([&](ServerConnection& peer) {
+        if (peer.ReadRequestHead().empty()) return;
+        peer.Send("head\n" + early);
+        if (peer.ReadRequestHead().empty()) return;
+        peer.Send(late);
+        peer.Close();
+    });
+    Connection connection;
+    OpenAndAsk(connection, server);
+    EXPECT_EQ(connection.ReceiveLine(), "head");
+    ASSERT_EQ(connection.BufferedBytes(), early.size()) << "the first block arrives in one receive";
+    Ask(connection);
+    std::string stream;
+    EXPECT_EQ(FailureOf([&] { connection.ReceiveToStream(stream, early.size() + 40000); }),
+              (Failure{"EIdConnClosedGracefully", kClosed}));
+    EXPECT_EQ(stream, early + late.substr(0, 32768));
+}
+
+TEST(ConnectionTest, ReadUntilTheCloseTakesEveryByteAndEndsNormally) {
+    const std::string body = Pattern(100000);
+    ScriptedServer server(ScriptedServer::ReplyThen("head\n" + body, Ending::Close));
+    Connection connection;
+    OpenAndAsk(connection, server);
+    EXPECT_EQ(connection.ReceiveLine(), "head");
+    std::string stream;
+    connection.ReceiveToStreamUntilClose(stream, body.size());
+    EXPECT_EQ(stream, body);
+    EXPECT_FALSE(connection.IsOpen());
+}
+
+TEST(ConnectionTest, ReadUntilTheCloseStopsAtItsLimit) {
+    ScriptedServer server(ScriptedServer::ReplyThen(Pattern(100001), Ending::Close));
+    Connection connection;
+    OpenAndAsk(connection, server);
+    std::string stream;
+    EXPECT_EQ(FailureOf([&] { connection.ReceiveToStreamUntilClose(stream, 100000); }).className,
+              "EIdReplyTooLarge");
+    EXPECT_LE(stream.size(), 100000u);
+}
+
+TEST(ConnectionTest, ResetDuringAReceiveFailsAndLeavesTheSocketOpen) {
+    ScriptedServer server(ScriptedServer::ReplyThen("HTTP/1.1 2", Ending::Reset));
+    Connection connection;
+    OpenAndAsk(connection, server);
+    EXPECT_EQ(FailureOf([&] { (void)connection.ReceiveLine(); }),
+              (Failure{"EIdSocketError", "Socket Error # 10054\r\nConnection reset by peer."}));
+    EXPECT_TRUE(connection.IsOpen());
+    EXPECT_EQ(connection.BufferedBytes(), 10u);
+    // Once the reset has been reported, the socket reads as closed.
+    EXPECT_EQ(connection.ReceiveLine(), "");
+    EXPECT_FALSE(connection.IsOpen());
+}
+
+enum class Meanwhile { Nothing, Close, Reset, SendLine, SendMoreThanOneReceive };
+
+struct ProbeCase {
+    const char* name;
+    Meanwhile meanwhile;        // what the peer does after the first line
+    Failure failure;            // of the probe
+    bool openAfter;
+    std::size_t bufferedAfter;
+    bool openAfterSecondProbe;
+};
+
+void PrintTo(const ProbeCase& c, std::ostream* out) { *out << c.name; }
+
+class ProbeTest : public testing::TestWithParam<ProbeCase> {};
+
+TEST_P(ProbeTest, NoticesWhatHappenedWhileTheConnectionWasIdle) {
+    const ProbeCase& c = GetParam();
+    Done done;
+    ScriptedServer server([&](ServerConnection& peer) {
+        if (peer.ReadRequestHead().empty()) return;
+        peer.Send("first\n");
+        // The client asks again once it has read the first line, so nothing
+        // of what follows can slip into that read.
+        if (peer.ReadRequestHead().empty()) return;
+        switch (c.meanwhile) {
+            case Meanwhile::Nothing: break;
+            case Meanwhile::Close: peer.Close(); break;
+            case Meanwhile::Reset: peer.Reset(); break;
+            case Meanwhile::SendLine: peer.Send("next\n"); break;
+            case Meanwhile::SendMoreThanOneReceive: peer.Send(Pattern(40000)); break;
+        }
+        done.Tell();
+        peer.WaitForClientClose();
+    });
+    Connection connection;
+    OpenAndAsk(connection, server);
+    EXPECT_EQ(connection.ReceiveLine(), "first");
+    Ask(connection);
+    done.Await();
+    EXPECT_EQ(FailureOf([&] { connection.ProbeForClose(); }), c.failure);
+    EXPECT_EQ(connection.IsOpen(), c.openAfter);
+    EXPECT_EQ(connection.BufferedBytes(), c.bufferedAfter);
+    if (c.meanwhile == Meanwhile::SendLine) {
+        EXPECT_EQ(connection.ReceiveLine(), "next");
+    }
+    EXPECT_NO_THROW(connection.ProbeForClose());
+    EXPECT_EQ(connection.IsOpen(), c.openAfterSecondProbe);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reuse, ProbeTest,
+    testing::Values(
+        ProbeCase{"NothingArrived", Meanwhile::Nothing, {}, true, 0, true},
+        ProbeCase{"PeerClosed", Meanwhile::Close, {}, false, 0, false},
+        ProbeCase{"BytesWaiting", Meanwhile::SendLine, {}, true, 5, true},
+        ProbeCase{"TakesOneReceiveOnly", Meanwhile::SendMoreThanOneReceive, {}, true, 32768, true},
+        // The error is reported once; the next look finds the socket closed.
+        ProbeCase{"PeerReset", Meanwhile::Reset,
+                  {"EIdSocketError", "Socket Error # 10054\r\nConnection reset by peer."}, true, 0, false}),
+    [](const testing::TestParamInfo<ProbeCase>& param) { return std::string(param.param.name); });
+
+// A send that finds the connection gone drops the socket and reports the
+// number the sockets layer holds once it is closed. A socket the peer has
+// reset cannot be shut down, so that number is "not connected" rather than
+// the send's own. Either way the process lives on: no SIGPIPE.
+TEST(ConnectionTest, SendToAGonePeerDropsTheSocketWithoutSigpipe) {
+    for (const Ending ending : {Ending::Reset, Ending::Close}) {
+        SCOPED_TRACE(ending == Ending::Reset ? "reset" : "closed");
+        Done done;
+        ScriptedServer server([&](ServerConnection& peer) {
+            if (peer.ReadRequestHead().empty()) return;
+            ending == Ending::Reset ? peer.Reset() : peer.Close();
+            done.Tell();
+        });
+        Connection connection;
+        OpenAndAsk(connection, server);
+        done.Await();
+        // After an orderly close the first send still goes out; the peer answers it with a reset.
+        if (ending == Ending::Close) {
+            Ask(connection);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        Failure failure;
+        int number = 0;
+        try {
+            Ask(connection);
+        } catch (const EIdSocketError& e) {
+            failure = {e.ClassName(), e.Message()};
+            number = e.LastError();
+        }
+        EXPECT_EQ(failure, (Failure{"EIdSocketError", "Socket Error # 10057\r\nSocket is not connected."}));
+        EXPECT_EQ(number, 10057);
+        EXPECT_FALSE(connection.IsOpen());
+        EXPECT_EQ(FailureOf([&] { (void)connection.ReceiveLine(); }).className, "EIdConnClosedGracefully");
+    }
+}
+
+TEST(ConnectionTest, BatchIsForgottenAfterAFailedSend) {
+    Connection connection;
+    connection.BeginSendBatch();
+    connection.SendLine("lost");
+    EXPECT_EQ(FailureOf([&] { connection.EndSendBatch(); }).className, "EIdNotConnected");
+    ScriptedServer server(ScriptedServer::ReplyThen("", Ending::Stall));
+    OpenAndAsk(connection, server);
+    connection.CloseConnection();
+    for (int i = 0; i < 100 && server.Received().empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(server.Received(), "GET\r\n\r\n");
+}
+
+}  // namespace
+}  // namespace tovrin::net

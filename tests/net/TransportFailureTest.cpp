@@ -1,0 +1,344 @@
+// Whole fetches over connections that fail: the service closing or resetting
+// at every byte of a reply, a kept connection that changed while idle, names
+// without an address, over-long lines, and services that never stop sending.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "net/CookieStore.h"
+#include "net/IdExceptions.h"
+#include "net/IdHTTP.h"
+#include "net/UrlParts.h"
+#include "platform/Exception.h"
+#include "tests/support/ScriptedServer.h"
+
+namespace tovrin::net {
+namespace {
+
+using test::Ending;
+using test::ScriptedServer;
+using test::ServerConnection;
+
+struct Outcome {
+    std::string body;
+    std::string errorClass;  // empty on success
+    std::string message;
+    friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
+    if (outcome.errorClass.empty()) return out << "success " << testing::PrintToString(outcome.body);
+    return out << outcome.errorClass << " " << testing::PrintToString(outcome.message);
+}
+
+Outcome Fetch(TIdHTTP& http, const std::string& service) {
+    try {
+        return {http.Get(AddressPageUrl(service)), "", ""};
+    } catch (const Exception& e) {
+        return {"", e.ClassName(), e.Message()};
+    }
+}
+
+Outcome Fetch(TIdHTTP& http, const ScriptedServer& server) { return Fetch(http, server.HostAndPort()); }
+
+Outcome Success(std::string body) { return {std::move(body), "", ""}; }
+const Outcome kClosedGracefully{"", "EIdConnClosedGracefully", "Connection Closed Gracefully."};
+const Outcome kUndefined{"", "EIdException", "Undefined situation"};
+const Outcome kReset{"", "EIdSocketError", "Socket Error # 10054\r\nConnection reset by peer."};
+const Outcome kTooLong{"", "EIdReadLnMaxLineLengthExceeded", "Max line length exceeded."};
+
+Outcome TooLarge(const std::string& message) { return {"", "EIdReplyTooLarge", message}; }
+
+// The script has done what it was told; the short pause lets loopback settle.
+class Done {
+public:
+    void Tell() { promise_.set_value(); }
+    void Await() {
+        ASSERT_EQ(future_.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+
+private:
+    std::promise<void> promise_;
+    std::future<void> future_ = promise_.get_future();
+};
+
+const std::string kStatusLine = "HTTP/1.1 200 OK\r\n";
+const std::string kHeaderLine = "Content-Length: 8\r\n";
+const std::string kReply = kStatusLine + kHeaderLine + "\r\n" + "10.0.0.1";
+
+// What a fetch ends with when the service closes after `cut` bytes of kReply.
+Outcome AfterCloseAt(std::size_t cut) {
+    const std::size_t head = kStatusLine.size() + kHeaderLine.size() + 2;
+    if (cut < kStatusLine.size()) return kClosedGracefully;  // an unfinished status line reads as empty,
+                                                             // then the first header line is missing
+    if (cut == kStatusLine.size()) return kClosedGracefully;
+    if (cut < head) return kUndefined;  // the head ends early and the connection is gone
+    return Success(kReply.substr(head, cut - head));  // a counted body cut short is kept
+}
+
+// The service cuts the reply after as many bytes as the connection's number.
+ScriptedServer::Script CutAtConnectionIndex(Ending ending) {
+    return [ending](ServerConnection& peer) {
+        if (peer.ReadRequestHead().empty()) return;
+        peer.Send(std::string_view(kReply).substr(0, static_cast<std::size_t>(peer.Index())));
+        ending == Ending::Reset ? peer.Reset() : peer.Close();
+    };
+}
+
+TEST(TransportFailureTest, CloseAtEveryByteOfTheReply) {
+    ScriptedServer server(CutAtConnectionIndex(Ending::Close));
+    for (std::size_t cut = 0; cut <= kReply.size(); ++cut) {
+        SCOPED_TRACE(testing::PrintToString(kReply.substr(0, cut)));
+        TIdHTTP http;
+        EXPECT_EQ(Fetch(http, server), AfterCloseAt(cut));
+        if (cut < kReply.size()) {
+            EXPECT_FALSE(http.Socket().IsOpen());
+        }
+    }
+}
+
+TEST(TransportFailureTest, ResetAtEveryByteOfTheReplyLeavesTheSocketOpen) {
+    ScriptedServer server(CutAtConnectionIndex(Ending::Reset));
+    for (std::size_t cut = 0; cut < kReply.size(); ++cut) {
+        SCOPED_TRACE(testing::PrintToString(kReply.substr(0, cut)));
+        TIdHTTP http;
+        EXPECT_EQ(Fetch(http, server), kReset);
+        EXPECT_TRUE(http.Socket().IsOpen());
+    }
+    TIdHTTP http;
+    EXPECT_EQ(Fetch(http, server), Success("10.0.0.1"));
+}
+
+TEST(TransportFailureTest, NextRefreshAfterAResetConnectsAnew) {
+    ScriptedServer server([](ServerConnection& peer) {
+        if (peer.ReadRequestHead().empty()) return;
+        if (peer.Index() == 0) {
+            peer.Send(kStatusLine);
+            peer.Reset();
+            return;
+        }
+        peer.Send(kReply);
+        peer.WaitForClientClose();
+    });
+    TIdHTTP http;
+    EXPECT_EQ(Fetch(http, server), kReset);
+    EXPECT_EQ(Fetch(http, server), Success("10.0.0.1"));
+    EXPECT_EQ(server.Connections(), 2);
+}
+
+TEST(TransportFailureTest, ResetOfAnIdleConnectionFailsTheNextRefreshBeforeItSends) {
+    Done reset;
+    ScriptedServer server([&](ServerConnection& peer) {
+        if (peer.ReadRequestHead().empty()) return;
+        peer.Send(kReply);
+        if (peer.Index() == 0) {
+            peer.Reset();
+            reset.Tell();
+            return;
+        }
+        peer.WaitForClientClose();
+    });
+    TIdHTTP http;
+    EXPECT_EQ(Fetch(http, server), Success("10.0.0.1"));
+    reset.Await();
+    EXPECT_EQ(Fetch(http, server), kReset);
+    EXPECT_EQ(server.Connections(), 1);
+    EXPECT_EQ(Fetch(http, server), Success("10.0.0.1"));
+    EXPECT_EQ(server.Connections(), 2);
+    const std::string requests = server.Received(0);
+    EXPECT_EQ(requests.find("GET"), requests.rfind("GET")) << "nothing was sent on the reset connection";
+}
+
+TEST(TransportFailureTest, BytesArrivingOnAnIdleConnectionStartTheNextReply) {
+    std::promise<void> firstFetchOver;
+    Done sent;
+    ScriptedServer server([&](ServerConnection& peer) {
+        if (peer.ReadRequestHead().empty()) return;
+        peer.Send("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\na");
+        firstFetchOver.get_future().wait();
+        peer.Send("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nb");  // unasked
+        sent.Tell();
+        peer.WaitForClientClose();
+    });
+    TIdHTTP http;
+    EXPECT_EQ(Fetch(http, server), Success("a"));
+    EXPECT_EQ(http.Socket().BufferedBytes(), 0u);
+    firstFetchOver.set_value();
+    sent.Await();
+    EXPECT_EQ(Fetch(http, server), Success("b"));
+    EXPECT_EQ(server.Connections(), 1);
+    // The reply was there before the request; the request still goes out.
+    const auto twoRequests = [&] {
+        const std::string requests = server.Received(0);
+        return requests.find("GET") != requests.rfind("GET");
+    };
+    for (int i = 0; i < 500 && !twoRequests(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(twoRequests());
+}
+
+TEST(TransportFailureTest, ReusedConnectionAnsweredOrClosedInstead) {
+    {
+        SCOPED_TRACE("answered");
+        ScriptedServer server(ScriptedServer::ReplyThen(kReply, Ending::AnswerAgain));
+        TIdHTTP http;
+        EXPECT_EQ(Fetch(http, server), Success("10.0.0.1"));
+        EXPECT_EQ(Fetch(http, server), Success("10.0.0.1"));
+        EXPECT_EQ(server.Connections(), 1);
+    }
+    {
+        // The probe before the request cannot see a close that comes after it:
+        // that fetch fails, and the next one connects anew.
+        SCOPED_TRACE("closed instead");
+        ScriptedServer server(ScriptedServer::ReplyThen(kReply, Ending::CloseOnNextRequest));
+        TIdHTTP http;
+        EXPECT_EQ(Fetch(http, server), Success("10.0.0.1"));
+        EXPECT_TRUE(http.Socket().IsOpen());
+        EXPECT_EQ(Fetch(http, server), kClosedGracefully);
+        EXPECT_FALSE(http.Socket().IsOpen());
+        EXPECT_EQ(Fetch(http, server), Success("10.0.0.1"));
+        EXPECT_EQ(server.Connections(), 2);
+    }
+}
+
+TEST(TransportFailureTest, HostWithoutAnAddressIsNotFound) {
+    TIdHTTP http;
+    const Outcome outcome = Fetch(http, "tovrin-no-such-host.invalid");
+    if (outcome.message.starts_with("Socket Error # 11002")) {
+        GTEST_SKIP() << "this machine's resolver cannot be reached";
+    }
+    EXPECT_EQ(outcome, (Outcome{"", "EIdSocketError", "Socket Error # 11001\r\nHost not found."}));
+    EXPECT_FALSE(http.Socket().IsOpen());
+}
+
+TEST(TransportFailureTest, HeaderLineOf16384BytesIsReadAndOneMoreFails) {
+    // "X: " and the value, with the carriage return counted.
+    const auto header = [](std::size_t bytesBeforeLineFeed) {
+        return "X: " + std::string(bytesBeforeLineFeed - 4, 'v') + "\r\n";
+    };
+    for (const auto& [size, expected] : {std::pair{16384, Success("ok")}, std::pair{16385, kTooLong}}) {
+        SCOPED_TRACE(size);
+        ScriptedServer server(ScriptedServer::ReplyThen(
+            kStatusLine + header(static_cast<std::size_t>(size)) + "Content-Length: 2\r\n\r\nok", Ending::Stall));
+        TIdHTTP http;
+        EXPECT_EQ(Fetch(http, server), expected);
+    }
+}
+
+TEST(TransportFailureTest, StatusLineOver16384BytesFails) {
+    ScriptedServer server(ScriptedServer::ReplyThen("HTTP/1.1 200 " + std::string(16400, 'K') + "\r\n\r\n",
+                                                    Ending::Stall));
+    TIdHTTP http;
+    EXPECT_EQ(Fetch(http, server), kTooLong);
+}
+
+// A service that sends `head`, then `piece` again and again until the client
+// stops reading, or only `pieces` times.
+ScriptedServer::Script Flood(std::string head, std::string piece, std::size_t pieces = SIZE_MAX,
+                             std::string tail = "") {
+    return [head = std::move(head), piece = std::move(piece), pieces, tail = std::move(tail)](ServerConnection& peer) {
+        if (peer.ReadRequestHead().empty()) return;
+        if (!peer.Send(head)) return;
+        for (std::size_t i = 0; i < pieces; ++i) {
+            if (!peer.Send(piece)) return;
+        }
+        peer.Send(tail);
+        peer.Close();
+    };
+}
+
+std::string Cookie(std::size_t i) { return "Set-Cookie: c" + std::to_string(i) + "=1\r\n"; }
+
+struct HostileCase {
+    const char* name;
+    ScriptedServer::Script script;
+    Outcome expected;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
+
+class HostileServiceTest : public testing::TestWithParam<HostileCase> {};
+
+// Each limit fails the fetch with its own message and lets go of the
+// connection; just below the limit everything reads as usual.
+TEST_P(HostileServiceTest, FailsAtItsLimitOrReadsBelowIt) {
+    const HostileCase& c = GetParam();
+    ScriptedServer server(c.script);
+    TIdHTTP http;
+    const Outcome outcome = Fetch(http, server);
+    if (c.expected.errorClass.empty()) {
+        EXPECT_TRUE(outcome.errorClass.empty()) << outcome;
+        EXPECT_EQ(outcome.body.size(), c.expected.body.size());
+        EXPECT_TRUE(outcome.body == c.expected.body);
+        return;
+    }
+    EXPECT_EQ(outcome, c.expected);
+    EXPECT_FALSE(http.Socket().IsOpen());
+}
+
+constexpr std::size_t kMiB = 1024 * 1024;
+const std::string kBodyTooLarge = "The address service sent a reply body larger than 16777216 bytes.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, HostileServiceTest,
+    testing::Values(
+        HostileCase{"BodyUntilTheCloseNeverEnds", Flood(kStatusLine + "\r\n", std::string(65536, 'b')),
+                    TooLarge(kBodyTooLarge)},
+        HostileCase{"BodyUntilTheCloseOfExactly16MiB", Flood(kStatusLine + "\r\n", std::string(kMiB, 'b'), 16),
+                    Success(std::string(16 * kMiB, 'b'))},
+        HostileCase{"ChunkedBodyNeverEnds",
+                    Flood(kStatusLine + "Transfer-Encoding: chunked\r\n\r\n", "10000\r\n" + std::string(65536, 'c') + "\r\n"),
+                    TooLarge(kBodyTooLarge)},
+        HostileCase{"ChunkedBodyOfExactly16MiB",
+                    Flood(kStatusLine + "Transfer-Encoding: chunked\r\n\r\n",
+                          "100000\r\n" + std::string(kMiB, 'c') + "\r\n", 16, "0\r\n\r\n"),
+                    Success(std::string(16 * kMiB, 'c'))},
+        HostileCase{"DeclaredLengthOverTheLimit",
+                    ScriptedServer::ReplyThen(kStatusLine + "Content-Length: 16777217\r\n\r\nabc", Ending::Stall),
+                    TooLarge(kBodyTooLarge)},
+        HostileCase{"HeaderBlockNeverEnds", Flood(kStatusLine, "X-Filler: y\r\n"),
+                    TooLarge("The address service sent a reply head of more than 1000 lines.")},
+        HostileCase{"HeaderBlockOf1000Lines", Flood(kStatusLine, "X-Filler: y\r\n", 999, "Content-Length: 2\r\n\r\nok"),
+                    Success("ok")},
+        HostileCase{"HeaderBlockOfLongLines", Flood(kStatusLine, "X-Filler: " + std::string(16000, 'y') + "\r\n"),
+                    TooLarge("The address service sent a reply head larger than 1048576 bytes.")},
+        HostileCase{"CookieFlood",
+                    [] {
+                        std::string head = kStatusLine;
+                        for (std::size_t i = 0; i <= CookieStore::kMaxCookies; ++i) head += Cookie(i);
+                        return ScriptedServer::ReplyThen(head + "Content-Length: 2\r\n\r\nok", Ending::Stall);
+                    }(),
+                    TooLarge("The address service sent more than 300 cookies.")},
+        HostileCase{"ThreeHundredCookies",
+                    [] {
+                        std::string head = kStatusLine;
+                        for (std::size_t i = 0; i < CookieStore::kMaxCookies; ++i) head += Cookie(i);
+                        return ScriptedServer::ReplyThen(head + "Content-Length: 2\r\n\r\nok", Ending::Stall);
+                    }(),
+                    Success("ok")}),
+    [](const testing::TestParamInfo<HostileCase>& param) { return std::string(param.param.name); });
+
+TEST(TransportFailureTest, ErrorReplyCutShortAfterAHeaderLineFindsNoConnection) {
+    // The close ends the head early and the connection is closed; reading the
+    // failed reply's body then has no socket to read from.
+    const std::pair<const char*, Outcome> cases[] = {
+        {"Content-Length: 5\r\n", {"", "EIdNotConnected", "Not Connected"}},
+        {"Server: x\r\n", {"", "EIdNotConnected", "Not Connected"}},
+        {"Transfer-Encoding: chunked\r\n", {"", "EIdNotConnected", "Not Connected"}},
+        {"Content-Length: 0\r\n", {"", "EIdHTTPProtocolException", "HTTP/1.1 404 Not Found"}},
+    };
+    for (const auto& [header, expected] : cases) {
+        SCOPED_TRACE(header);
+        ScriptedServer server(ScriptedServer::ReplyThen(std::string("HTTP/1.1 404 Not Found\r\n") + header,
+                                                        Ending::Close));
+        TIdHTTP http;
+        EXPECT_EQ(Fetch(http, server), expected);
+    }
+}
+
+}  // namespace
+}  // namespace tovrin::net
