@@ -1,5 +1,8 @@
 #include "settings/JvFormStorage.h"
 
+#include <algorithm>
+#include <array>
+
 #include "platform/WholeNumber.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dispatch.h"
@@ -17,6 +20,15 @@ constexpr const char* kPixelsPerInch = "PixelsPerInch";
 constexpr const char* kMinMaxPos = "MinMaxPos";
 constexpr const char* kNormPos = "NormPos";
 constexpr const char* kVisible = "Visible";
+
+// No screen reaches this far; stored positions beyond it (a hand-edited or
+// hostile file) are brought back within it before any arithmetic on them.
+constexpr int kFarthestCoordinate = 1 << 20;
+
+std::array<int, 4> WithinReach(std::array<int, 4> numbers) {
+    for (int& number : numbers) number = std::clamp(number, -kFarthestCoordinate, kFarthestCoordinate);
+    return numbers;
+}
 
 // The screen's resolution as the program found it at start-up.
 int StartupPixelsPerInch() {
@@ -131,7 +143,7 @@ void TJvFormStorage::ReadPlacement() {
     std::string minMax = ReadString(Suffixed(kMinMaxPos), "");
     if (minMax.empty()) minMax = ReadString(kMinMaxPos, "");
     if (!minMax.empty()) {
-        const auto numbers = ReadFourNumbers(minMax, {0, 0, 0, 0});
+        const auto numbers = WithinReach(ReadFourNumbers(minMax, {0, 0, 0, 0}));
         placement.minPosition = {numbers[0], numbers[1]};
         placement.maxPosition = {numbers[2], numbers[3]};
         found = true;
@@ -141,7 +153,8 @@ void TJvFormStorage::ReadPlacement() {
     if (!normal.empty()) {
         const int left = form_.Left();
         const int top = form_.Top();
-        const auto numbers = ReadFourNumbers(normal, {left, top, left + form_.Width(), top + form_.Height()});
+        const auto numbers =
+            WithinReach(ReadFourNumbers(normal, {left, top, left + form_.Width(), top + form_.Height()}));
         placement.normalPosition = {numbers[0], numbers[1], numbers[2], numbers[3]};
         found = true;
     }

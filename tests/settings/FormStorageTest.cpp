@@ -163,6 +163,7 @@ TEST_F(FormStorageTest, StoredPlacementMovesTheWindowByItsCornerOnly) {
         {"100,,200", 100, 200},
         {"x,200", 243, 200},  // a word that is not a number keeps the window's own
         {"5000,5000", -1, -1},  // off every screen: moved onto the nearest
+        {"2147483647,-2147483648", -1, -1},  // as far as numbers go, and still no overflow
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.normPos);
