@@ -89,11 +89,17 @@ TJvFormStorage::TJvFormStorage(ui::TForm& form, std::filesystem::path file, std:
     };
 }
 
-SettingsStore& TJvFormStorage::OpenStore() {
-    store_.emplace(file_, applicationKey_);
-    store_->OpenApplicationKey();
-    return *store_;
+TJvFormStorage::OpenedStore::OpenedStore(TJvFormStorage& storage) : store_(storage.store_) {
+    store_.emplace(storage.file_, storage.applicationKey_);
+    try {
+        store_->OpenApplicationKey();
+    } catch (...) {
+        store_.reset();
+        throw;
+    }
 }
+
+TJvFormStorage::OpenedStore::~OpenedStore() { store_.reset(); }
 
 std::string TJvFormStorage::ReadString(std::string_view name, std::string_view fallback) {
     return store_->ReadString(section_, name, fallback);
@@ -117,20 +123,17 @@ std::string TJvFormStorage::Suffixed(std::string_view name) const {
 
 void TJvFormStorage::RestoreSettings() {
     hasSaved_ = false;
-    struct CloseStore {
-        std::optional<SettingsStore>& store;
-        ~CloseStore() { store.reset(); }
-    } closeStore{store_};
-    (void)OpenStore();  // also for a restore: from the first show on the application key exists
-
-    if (ReadInteger(kFormVersion, 0) >= kVersion) {
-        ReadPlacement();
-        ReadState();
+    {
+        // Opened for a restore too: from the first show on, the application key exists.
+        const OpenedStore opened(*this);
+        if (ReadInteger(kFormVersion, 0) >= kVersion) {
+            ReadPlacement();
+            ReadState();
+            hasRestored_ = true;
+            ReadProperties();
+        }
         hasRestored_ = true;
-        ReadProperties();
     }
-    hasRestored_ = true;
-    store_.reset();
     SetMaximizedPosition();
 }
 
@@ -200,11 +203,7 @@ void TJvFormStorage::SetMaximizedPosition() {
 
 void TJvFormStorage::SaveSettings() {
     if (!hasRestored_) return;
-    struct CloseStore {
-        std::optional<SettingsStore>& store;
-        ~CloseStore() { store.reset(); }
-    } closeStore{store_};
-    (void)OpenStore();
+    const OpenedStore opened(*this);
     WriteInteger(kFormVersion, kVersion);
     WritePlacement();
     WriteString(kVisible, savingAtDestroy_ ? "1" : "0");

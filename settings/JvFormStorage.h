@@ -54,7 +54,18 @@ private:
         std::function<void(std::string_view)> set;
     };
 
-    [[nodiscard]] SettingsStore& OpenStore();
+    // The store is open for one restore or save only, closed however it ends.
+    class OpenedStore {
+    public:
+        explicit OpenedStore(TJvFormStorage& storage);
+        ~OpenedStore();
+        OpenedStore(const OpenedStore&) = delete;
+        OpenedStore& operator=(const OpenedStore&) = delete;
+
+    private:
+        std::optional<SettingsStore>& store_;
+    };
+
     [[nodiscard]] std::string ReadString(std::string_view name, std::string_view fallback);
     [[nodiscard]] std::int32_t ReadInteger(std::string_view name, std::int32_t fallback);
     void WriteString(std::string_view name, std::string_view value);
