@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Tovrin need,
-# asking apt only for those that are missing. Safe to run again and again.
+# Installs the Debian packages that building and testing Tovrin need, asking
+# apt only for those that are missing. Safe to run again and again.
+# With --run, only what building and running the program needs.
 set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build     # the build
     qt6-base-dev fonts-liberation2        # the window layer and the faces it stands in with
-    libgtest-dev libgmock-dev             # the tests
-    nginx-light curl                      # a real HTTP server for tests and the benchmark
-    clang-14 libclang-rt-14-dev           # the fuzz target and the sanitizer runtime
 )
+if [ "${1:-}" != "--run" ]; then
+    packages+=(
+        libgtest-dev libgmock-dev         # the tests
+        nginx-light curl                  # a real HTTP server for tests and the benchmark
+        clang-14 libclang-rt-14-dev       # the fuzz targets and their sanitizer runtime
+    )
+fi
 
 missing=()
 for package in "${packages[@]}"; do
