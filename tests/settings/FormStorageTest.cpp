@@ -116,6 +116,21 @@ TEST_F(FormStorageTest, PlacementComesBackUnchangedRunAfterRun) {
     EXPECT_EQ(first.substr(0, 6), "60,70,");
 }
 
+TEST_F(FormStorageTest, DestroyWithoutASaveSavesThenAndSaysSo) {
+    {
+        TForm1 form([this] { return service.Host(); }, SettingsLocation{File(), kKey});
+        form.Show();
+    }  // torn down without a close, as when the close query never ran
+    EXPECT_EQ(Read("Visible"), "1");
+    EXPECT_EQ(Store().ValueNames(kSection).size(), 10u);
+}
+
+TEST_F(FormStorageTest, WindowNeverShownNeverSaves) {
+    { TForm1 form([this] { return service.Host(); }, SettingsLocation{File(), kKey}); }
+    EXPECT_FALSE(fs::exists(File()));
+    EXPECT_EQ(service.Requests(), 0);
+}
+
 TEST_F(FormStorageTest, PeriodTextIsStoredTrimmedAndRestoredUnvalidated) {
     const struct {
         const char* typed;
