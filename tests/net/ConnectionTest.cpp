@@ -15,6 +15,7 @@
 #include "net/IdExceptions.h"
 #include "platform/Exception.h"
 #include "tests/support/ScriptedServer.h"
+#include "tests/support/ScriptDone.h"
 
 namespace tovrin::net {
 namespace {
@@ -73,20 +74,7 @@ std::string Pattern(std::size_t size) {
     return bytes;
 }
 
-// The script has done what it was told; loopback delivers at once, the short
-// pause only lets the kernel finish with the segments in flight.
-class Done {
-public:
-    void Tell() { promise_.set_value(); }
-    void Await() {
-        ASSERT_EQ(future_.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-
-private:
-    std::promise<void> promise_;
-    std::future<void> future_ = promise_.get_future();
-};
+using Done = test::ScriptDone;
 
 TEST(ConnectionTest, BindsAnyLocalPortAndReadsBothEndsBack) {
     ScriptedServer server(ScriptedServer::ReplyThen("", Ending::Stall));

@@ -10,6 +10,7 @@
 #include "net/UrlParts.h"
 #include "platform/Exception.h"
 #include "tests/support/ScriptedServer.h"
+#include "tests/support/FetchOutcome.h"
 
 namespace tovrin::net {
 namespace {
@@ -26,19 +27,9 @@ std::string FirstRequestHead(const std::string& hostLine) {
            "\r\n";
 }
 
-struct Outcome {
-    std::string body;
-    std::string errorClass;  // empty on success
-    std::string message;
-};
+using test::Outcome;
 
-Outcome Fetch(TIdHTTP& http, const ScriptedServer& server) {
-    try {
-        return {http.Get(AddressPageUrl(server.HostAndPort())), "", ""};
-    } catch (const Exception& e) {
-        return {"", e.ClassName(), e.Message()};
-    }
-}
+Outcome Fetch(TIdHTTP& http, const ScriptedServer& server) { return test::Fetch(http, server.HostAndPort()); }
 
 TEST(ExchangeTest, FirstRequestIsTheSixLinesByteForByte) {
     ScriptedServer server(ScriptedServer::Replies({"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}));

@@ -15,6 +15,8 @@
 #include "net/UrlParts.h"
 #include "platform/Exception.h"
 #include "tests/support/ScriptedServer.h"
+#include "tests/support/FetchOutcome.h"
+#include "tests/support/ScriptDone.h"
 
 namespace tovrin::net {
 namespace {
@@ -23,25 +25,8 @@ using test::Ending;
 using test::ScriptedServer;
 using test::ServerConnection;
 
-struct Outcome {
-    std::string body;
-    std::string errorClass;  // empty on success
-    std::string message;
-    friend bool operator==(const Outcome&, const Outcome&) = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
-    if (outcome.errorClass.empty()) return out << "success " << testing::PrintToString(outcome.body);
-    return out << outcome.errorClass << " " << testing::PrintToString(outcome.message);
-}
-
-Outcome Fetch(TIdHTTP& http, const std::string& service) {
-    try {
-        return {http.Get(AddressPageUrl(service)), "", ""};
-    } catch (const Exception& e) {
-        return {"", e.ClassName(), e.Message()};
-    }
-}
+using test::Fetch;
+using test::Outcome;
 
 Outcome Fetch(TIdHTTP& http, const ScriptedServer& server) { return Fetch(http, server.HostAndPort()); }
 
@@ -53,19 +38,7 @@ const Outcome kTooLong{"", "EIdReadLnMaxLineLengthExceeded", "Max line length ex
 
 Outcome TooLarge(const std::string& message) { return {"", "EIdReplyTooLarge", message}; }
 
-// The script has done what it was told; the short pause lets loopback settle.
-class Done {
-public:
-    void Tell() { promise_.set_value(); }
-    void Await() {
-        ASSERT_EQ(future_.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-
-private:
-    std::promise<void> promise_;
-    std::future<void> future_ = promise_.get_future();
-};
+using Done = test::ScriptDone;
 
 const std::string kStatusLine = "HTTP/1.1 200 OK\r\n";
 const std::string kHeaderLine = "Content-Length: 8\r\n";
