@@ -1,5 +1,6 @@
 #include "app/ApplicationTitle.h"
 
+#include "platform/FileName.h"
 #include "platform/TextTrim.h"
 
 namespace tovrin::app {
@@ -18,8 +19,7 @@ std::string_view CutAtCharacter(std::string_view text, std::size_t length) noexc
 }  // namespace
 
 std::string ApplicationTitleFor(std::string_view executablePath) {
-    std::string_view name = CutAtCharacter(executablePath, kMaxPathLength);
-    if (const auto slash = name.find_last_of('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+    std::string_view name = FileNameOf(CutAtCharacter(executablePath, kMaxPathLength));
     name = name.substr(0, name.find('.'));
     std::string title(name);
     // Only ASCII letters change case: bytes of multi-byte characters stay whole.

@@ -9,6 +9,7 @@
 #include <typeinfo>
 
 #include "platform/Exception.h"
+#include "platform/FileName.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dispatch.h"
 #include "platform/ui/MessageBox.h"
@@ -43,22 +44,17 @@ FailureFacts FactsOf(std::exception_ptr failure) {
     }
 }
 
-std::string FileNameOf(std::string_view path) {
-    const auto slash = path.find_last_of('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
 // The module that holds `address` and the address's offset in it. Without an
 // address (a failure that is not one of ours) the offset is 0 in the executable.
 std::pair<std::string, std::uint32_t> ModuleAndOffset(const void* address) {
     Dl_info info{};
     if (address != nullptr && ::dladdr(address, &info) != 0 && info.dli_fbase != nullptr) {
         const auto offset = reinterpret_cast<std::uintptr_t>(address) - reinterpret_cast<std::uintptr_t>(info.dli_fbase);
-        std::string module = info.dli_fname != nullptr ? FileNameOf(info.dli_fname) : std::string();
+        std::string module(info.dli_fname != nullptr ? FileNameOf(info.dli_fname) : std::string_view());
         if (module.empty()) module = FileNameOf(ui::TApplication::ExecutablePath());
         return {module, static_cast<std::uint32_t>(offset)};
     }
-    return {FileNameOf(ui::TApplication::ExecutablePath()), 0};
+    return {std::string(FileNameOf(ui::TApplication::ExecutablePath())), 0};
 }
 
 }  // namespace

@@ -200,8 +200,7 @@ void Connection::ReceiveToStream(std::string& stream, std::size_t count) {
 void Connection::ReceiveToStreamUntilClose(std::string& stream, std::size_t maxBytes) {
     do {
         if (stream.size() + BufferedBytes() > maxBytes) {
-            throw EIdReplyTooLarge("The address service sent a reply body larger than " + std::to_string(maxBytes) +
-                                   " bytes.");
+            throw EIdReplyTooLarge(BodyTooLargeMessage(maxBytes));
         }
         stream.append(Buffered());
         Consume(BufferedBytes());

@@ -1,6 +1,7 @@
 #pragma once
 // The failures of the HTTP client and its connection, with the class names the
 // error display shows for them.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -44,6 +45,11 @@ public:
 private:
     int lastError_;
 };
+
+// What a reply body over one of our limits is reported with.
+[[nodiscard]] inline std::string BodyTooLargeMessage(std::size_t limit) {
+    return "The address service sent a reply body larger than " + std::to_string(limit) + " bytes.";
+}
 
 // A reply that is not a success: the message is the status line as received.
 class EIdHTTPProtocolException : public EIdProtocolReplyError {

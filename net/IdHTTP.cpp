@@ -163,7 +163,7 @@ void TIdHTTP::ReadBody(std::string& body) {
     if (length > 0) {
         const auto count = static_cast<std::size_t>(length);
         if (count > kMaxBodyBytes) {
-            RaiseTooLarge("a reply body larger than " + std::to_string(kMaxBodyBytes) + " bytes");
+            throw EIdReplyTooLarge(BodyTooLargeMessage(kMaxBodyBytes));
         }
         try {
             connection_.ReceiveToStream(body, count);
@@ -185,7 +185,7 @@ void TIdHTTP::ReadChunkedBody(std::string& body) {
             return;
         }
         if (body.size() + static_cast<std::size_t>(size) > kMaxBodyBytes) {
-            RaiseTooLarge("a reply body larger than " + std::to_string(kMaxBodyBytes) + " bytes");
+            throw EIdReplyTooLarge(BodyTooLargeMessage(kMaxBodyBytes));
         }
         connection_.ReceiveToStream(body, static_cast<std::size_t>(size));
         (void)connection_.ReceiveLine();  // the line end after the chunk's data

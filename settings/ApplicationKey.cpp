@@ -1,12 +1,11 @@
 #include "settings/ApplicationKey.h"
 
+#include "platform/FileName.h"
+
 namespace tovrin::settings {
 
 std::string ApplicationKeyFor(std::string_view executablePath) {
-    std::string_view name = executablePath;
-    if (const auto slash = name.find_last_of('/'); slash != std::string_view::npos) {
-        name.remove_prefix(slash + 1);
-    }
+    std::string_view name = FileNameOf(executablePath);
     if (const auto dot = name.find_last_of('.'); dot != std::string_view::npos) {
         name = name.substr(0, dot);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/TextTrim.h"
 #include "platform/WholeNumber.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dispatch.h"
@@ -62,8 +63,8 @@ TJvFormStorage::TJvFormStorage(ui::TForm& form, std::filesystem::path file, std:
     for (auto& property : storedProps) {
         const auto dot = property.path.find('.');
         if (dot == std::string::npos || !property.get || !property.set) continue;
-        const std::string_view component = TrimControlAndBlank(std::string_view(property.path).substr(0, dot));
-        const std::string_view name = TrimControlAndBlank(std::string_view(property.path).substr(dot + 1));
+        const std::string_view component = Trim(std::string_view(property.path).substr(0, dot));
+        const std::string_view name = Trim(std::string_view(property.path).substr(dot + 1));
         if (component.empty() || name.empty()) continue;
         properties_.push_back(
             {std::string(component) + "_" + std::string(name), std::move(property.get), std::move(property.set)});
@@ -188,7 +189,7 @@ void TJvFormStorage::ReadProperties() {
         // The stored text is taken as it is; a failure to read or set it is no failure of the restore.
         try {
             const std::string current = property.get();
-            property.set(TrimControlAndBlank(ReadString(property.valueName, current)));
+            property.set(Trim(ReadString(property.valueName, current)));
         } catch (...) {
         }
     }
@@ -231,7 +232,7 @@ void TJvFormStorage::WritePlacement() {
 }
 
 void TJvFormStorage::WriteProperties() {
-    for (const auto& property : properties_) WriteString(property.valueName, TrimControlAndBlank(property.get()));
+    for (const auto& property : properties_) WriteString(property.valueName, Trim(property.get()));
 }
 
 }  // namespace tovrin::settings

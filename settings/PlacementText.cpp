@@ -1,6 +1,5 @@
 #include "settings/PlacementText.h"
 
-#include "platform/TextTrim.h"
 #include "platform/WholeNumber.h"
 
 namespace tovrin::settings {
@@ -50,7 +49,5 @@ std::optional<ui::WindowState> StateForShowCommand(std::int32_t showCmd) noexcep
             return std::nullopt;
     }
 }
-
-std::string_view TrimControlAndBlank(std::string_view text) noexcept { return Trim(text); }
 
 }  // namespace tovrin::settings

@@ -28,7 +28,4 @@ namespace tovrin::settings {
 // A stored "ShowCmd" as a window state; none for numbers that name no state.
 [[nodiscard]] std::optional<ui::WindowState> StateForShowCommand(std::int32_t showCmd) noexcept;
 
-// Without leading and trailing characters below code 33.
-[[nodiscard]] std::string_view TrimControlAndBlank(std::string_view text) noexcept;
-
 }  // namespace tovrin::settings
