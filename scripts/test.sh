@@ -8,9 +8,19 @@ scripts/install-deps.sh
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Here, unlike in a plain build, every warning is an error.
+strict=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${strict[@]}"
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+# Optimisers warn differently: the Release configuration must build cleanly too,
+# with both compilers (building is enough, the suite has run above).
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release "${strict[@]}"
+cmake --build build-release -j "$jobs"
+cmake -S . -B build-release-clang -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++-14 "${strict[@]}"
+cmake --build build-release-clang -j "$jobs"
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer;
 # LeakSanitizer comes with the first. Test discovery runs the executables while
@@ -18,7 +28,7 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 (
     export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVRIN_SANITIZE=address,undefined
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVRIN_SANITIZE=address,undefined "${strict[@]}"
     cmake --build build-asan -j "$jobs"
     ctest --test-dir build-asan --output-on-failure -j "$jobs"
 )
@@ -26,7 +36,7 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 # The fuzz targets: every kept input once, then a short fresh run of each
 # (fuzz/run.sh with a number of seconds fuzzes for longer, see the README).
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
-    -DTOVRIN_FUZZ=ON -DTOVRIN_BUILD_TESTS=OFF
+    -DTOVRIN_FUZZ=ON -DTOVRIN_BUILD_TESTS=OFF "${strict[@]}"
 cmake --build build-fuzz -j "$jobs" --target reply_fuzzer head_fuzzer
 ctest --test-dir build-fuzz --output-on-failure
 fuzz/run.sh 30
