@@ -6,7 +6,7 @@
 namespace tovrin::app {
 namespace {
 
-// Paths are read at most this long, as the title has always been derived.
+// The title is derived from at most this much of the executable's path.
 constexpr std::size_t kMaxPathLength = 255;
 
 // Cuts at a character boundary so a UTF-8 name is never split inside a character.

@@ -11,7 +11,7 @@ inline constexpr std::int32_t kMillisecondsPerMinute = 60000;
 [[nodiscard]] std::int32_t PeriodMinutes(std::string_view periodText) noexcept;
 
 // The timer interval: the low 32 bits of minutes times 60000. Negative and
-// huge periods wrap as they always have; 0 stops the timer.
+// huge periods wrap modulo 2^32; 0 stops the timer.
 [[nodiscard]] std::uint32_t IntervalFor(std::int32_t minutes) noexcept;
 
 }  // namespace tovrin::app

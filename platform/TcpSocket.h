@@ -1,7 +1,7 @@
 #pragma once
 // A blocking IPv4 stream socket over POSIX. Every call reports failure as a
-// Windows Sockets error number (0 for success) so the connection above it can
-// raise the messages users know.
+// Windows Sockets error number (0 for success), the numbers the connection
+// above it shows in its messages on every platform.
 #include <cstddef>
 #include <cstdint>
 #include <string>

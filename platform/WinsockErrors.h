@@ -1,6 +1,6 @@
 #pragma once
 // Failures of the sockets layer are reported with the Windows Sockets error
-// numbers and texts that users of the program know; POSIX errors and resolver
+// numbers and texts, the same on every platform; POSIX errors and resolver
 // results are mapped onto them here, in one table each.
 #include <string_view>
 

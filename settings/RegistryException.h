@@ -1,6 +1,6 @@
 #pragma once
-// Failures of the settings store. The first four messages are the ones the
-// registry access has always shown; the error display prints them as they are.
+// Failures of the settings store. The first four messages name the value or
+// key that failed; the error display prints them as they are.
 #include <string>
 #include <string_view>
 

@@ -96,7 +96,7 @@ std::string TMemo::Text() const { return impl_->text; }
 void TMemo::SetText(std::string_view text) {
     const std::string_view shown = text.substr(0, text.find('\0'));
     impl_->assigning = true;
-    // The box shows CR LF as a line break, as the text boxes of the design did.
+    // CR LF shows as one line break; the bytes themselves are kept as given.
     QString display = FromBytes(shown);
     display.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     impl_->edit.setPlainText(display);

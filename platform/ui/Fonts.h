@@ -1,6 +1,6 @@
 #pragma once
 // The faces the window was designed with, and the rule that scales its layout
-// when the screen's resolution is not the design's 96 pixels per inch.
+// when the screen's resolution is not the 96 pixels per inch it was laid out at.
 
 class QFont;
 

@@ -1,6 +1,5 @@
 #pragma once
-// A top-level window in the manner of the form the program was designed on:
-// a fixed tool window whose show, close-query and destroy events the program
+// A top-level window: a fixed tool window whose show, close-query and destroy events the program
 // and its form storage hook.
 #include <functional>
 #include <memory>

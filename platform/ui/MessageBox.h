@@ -9,7 +9,7 @@ class QWidget;
 
 namespace tovrin::ui {
 
-// Box styles by their classic flag values: one OK button and the error icon,
+// Box styles as Windows message-box flag values: one OK button and the error icon,
 // modal to the application, or task-modal without an owner for the last resort.
 inline constexpr unsigned kErrorBoxFlags = 16;
 inline constexpr unsigned kFatalErrorBoxFlags = 8208;

@@ -1,6 +1,5 @@
 #pragma once
-// A periodic timer with an unsigned 32-bit interval in milliseconds, in the
-// manner of the design's window timers: setting the interval it already has
+// A periodic timer with an unsigned 32-bit interval in milliseconds: setting the interval it already has
 // keeps its phase, setting another restarts it from now, 0 stops it, missed
 // ticks are not queued, and intervals up to 4294967295 ms work.
 #include <cstdint>

@@ -5,7 +5,7 @@
 
 namespace tovrin::ui {
 
-// Show commands, by their classic numbers.
+// Show commands, by the numbers Windows gives them (the settings file stores these).
 inline constexpr int kShowHide = 0;
 inline constexpr int kShowNormal = 1;
 inline constexpr int kShowMinimized = 2;

@@ -59,7 +59,7 @@ TEST(WinsockErrorsTest, ResolverResultBecomesTheLookupNumber) {
     }
 }
 
-// Every text as users have always read it, including the blank after 10035's
+// Every text exactly, including the blank after 10035's
 // full stop and 10066 without one.
 const std::map<int, std::string> kTexts = {
     {10004, "Interrupted system call."},
