@@ -12,8 +12,14 @@ inline constexpr const char* kServiceHostValue = "ServiceHost";
 
 // Reads the override anew at each refresh, so an edit of the settings file
 // takes effect at the next one; without it (or with an empty one) the
-// build's service holds. A value of the wrong type or a damaged file fails
-// the refresh rather than silently asking another service.
+// build's service holds.
+//
+// Reading it must never stop the program's one job. When the file cannot be
+// read or parsed, or the value is not a string, the refresh asks the service
+// read last in this run, else the build's. A damaged or unreadable file is not
+// reported here (the window's restore reports it at every show, and nothing
+// writes the file); a value of the wrong type is reported once, by the first
+// refresh that meets it, and again only after it has been read well since.
 [[nodiscard]] ServiceHostSource ServiceHostFrom(std::optional<SettingsLocation> settings, std::string builtIn);
 
 }  // namespace tovrin::app

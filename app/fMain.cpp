@@ -54,9 +54,11 @@ TForm1::~TForm1() {
 void TForm1::FormShow(const void* /*sender*/) {
     const std::string periodText = OkresE.Text();
     Timer1.SetInterval(IntervalFor(PeriodMinutes(periodText)));
-    const std::string reply = HTTP.Get(net::AddressPageUrl(serviceHost_()));
+    const ServiceHostChoice service = serviceHost_();
+    const std::string reply = HTTP.Get(net::AddressPageUrl(service.host));
     // An unchanged reply leaves the box alone, so a selection in it survives.
     if (Memo.Text() != reply) Memo.SetText(reply);
+    if (service.failure) std::rethrow_exception(service.failure);
 }
 
 void TForm1::Timer1Timer(const void* /*sender*/) { FormShow(nullptr); }

@@ -13,6 +13,8 @@ TOVRIN_EXCEPTION_CLASS(ERegistryException, Exception);
 // that a person broke by hand (or that belongs to a newer program) is kept for
 // them to repair instead of being replaced by our defaults.
 TOVRIN_EXCEPTION_CLASS(ESettingsFileDamaged, ERegistryException);
+// The settings file exists but cannot be read (no permission, not a regular file).
+TOVRIN_EXCEPTION_CLASS(ESettingsFileUnreadable, ERegistryException);
 
 [[nodiscard]] inline std::string InvalidDataTypeMessage(std::string_view valueName) {
     return "Invalid data type for '" + std::string(valueName) + "'";

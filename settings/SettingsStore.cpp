@@ -68,11 +68,11 @@ std::optional<std::string> ReadBounded(const fs::path& file) {
     if (!fd.IsOpen()) {
         // No file, or a folder on the way that is no folder: nothing is stored.
         if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-        throw ERegistryException(CannotReadMessage(file, ErrorText(errno)));
+        throw ESettingsFileUnreadable(CannotReadMessage(file, ErrorText(errno)));
     }
     struct stat status {};
-    if (::fstat(fd.Get(), &status) != 0) throw ERegistryException(CannotReadMessage(file, ErrorText(errno)));
-    if (!S_ISREG(status.st_mode)) throw ERegistryException(CannotReadMessage(file, "it is not a regular file"));
+    if (::fstat(fd.Get(), &status) != 0) throw ESettingsFileUnreadable(CannotReadMessage(file, ErrorText(errno)));
+    if (!S_ISREG(status.st_mode)) throw ESettingsFileUnreadable(CannotReadMessage(file, "it is not a regular file"));
 
     std::string bytes;
     std::array<char, kReadChunk> chunk{};
@@ -81,7 +81,7 @@ std::optional<std::string> ReadBounded(const fs::path& file) {
         const ssize_t got = ::read(fd.Get(), chunk.data(), wanted);
         if (got < 0) {
             if (errno == EINTR) continue;
-            throw ERegistryException(CannotReadMessage(file, ErrorText(errno)));
+            throw ESettingsFileUnreadable(CannotReadMessage(file, ErrorText(errno)));
         }
         if (got == 0) break;
         bytes.append(chunk.data(), static_cast<std::size_t>(got));

@@ -17,7 +17,7 @@
 //
 // A file that cannot be parsed raises ESettingsFileDamaged from every call,
 // naming the file and the line, and is never written over. A file that cannot
-// be read at all (no permission, not a regular file) raises ERegistryException.
+// be read at all (no permission, not a regular file) raises ESettingsFileUnreadable.
 #include <filesystem>
 #include <functional>
 #include <optional>

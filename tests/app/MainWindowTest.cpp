@@ -7,8 +7,10 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextCursor>
+#include <utility>
 
 #include "app/fMain.h"
+#include "platform/Exception.h"
 #include "tests/support/AddressService.h"
 #include "tests/support/EventLoop.h"
 
@@ -108,6 +110,22 @@ TEST(MainWindowTest, FocusStartsInTheMemoAndTabSelectsThePeriod) {
     QTest::mouseClick(&period, Qt::LeftButton);
     EXPECT_EQ(QApplication::focusWidget(), &period);
     EXPECT_EQ(period.selectedText(), "") << "reached by the mouse: nothing selected";
+}
+
+// A problem with the configured service is raised only after the fetch from
+// the fallback has filled the memo: the address still comes.
+TEST(MainWindowTest, ServiceHostFailureIsRaisedAfterTheMemoIsFilled) {
+    AddressService service;
+    bool failNext = true;
+    TForm1 form([&]() -> ServiceHostChoice {
+        if (!std::exchange(failNext, false)) return service.Host();
+        return {service.Host(), std::make_exception_ptr(Exception("Invalid data type for 'ServiceHost'"))};
+    });
+    EXPECT_THROW(form.FormShow(&form), Exception);
+    EXPECT_EQ(service.Requests(), 1);
+    EXPECT_EQ(form.Memo.Text(), "10.0.0.1\n");
+    EXPECT_NO_THROW(form.Timer1Timer(nullptr));
+    EXPECT_EQ(service.Requests(), 2);
 }
 
 TEST(MainWindowTest, PeriodZeroStopsTheTimerAfterItsFetch) {
