@@ -294,13 +294,14 @@ INSTANTIATE_TEST_SUITE_P(
                     Success("ok")},
         HostileCase{"HeaderBlockOfLongLines", Flood(kStatusLine, "X-Filler: " + std::string(16000, 'y') + "\r\n"),
                     TooLarge("The address service sent a reply head larger than 1048576 bytes.")},
-        HostileCase{"CookieFlood",
+        // A full cookie store makes room instead of failing the reply.
+        HostileCase{"MoreCookiesThanTheStoreHolds",
                     [] {
                         std::string head = kStatusLine;
                         for (std::size_t i = 0; i <= CookieStore::kMaxCookies; ++i) head += Cookie(i);
                         return ScriptedServer::ReplyThen(head + "Content-Length: 2\r\n\r\nok", Ending::Stall);
                     }(),
-                    TooLarge("The address service sent more than 300 cookies.")},
+                    Success("ok")},
         HostileCase{"ThreeHundredCookies",
                     [] {
                         std::string head = kStatusLine;
