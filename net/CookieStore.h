@@ -35,8 +35,9 @@ public:
     // browsers do: it would be sent back with every request.
     static constexpr std::size_t kMaxCookieBytes = 4096;
     // The most bytes of cookies one request carries (the "Cookie" value before
-    // folding): four cookies of the largest size kept, and the request head
-    // stays well below the 32 KiB that common servers accept.
+    // folding): room for three cookies of the largest size kept, or dozens of
+    // ordinary ones, while the request head stays well below the 32 KiB that
+    // common servers accept.
     static constexpr std::size_t kMaxCookieHeaderBytes = 16384;
 
     // Takes one "Set-cookie" (or, with isSetCookie2, "Set-cookie2") value

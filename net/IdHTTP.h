@@ -21,13 +21,13 @@ public:
     static constexpr int kErrorBodyReadTimeout = 2000;
     // Limits against services that never stop sending, each far above any
     // address page and low enough that a hostile service cannot exhaust memory.
-    // The body of a successful reply is kept whole, so it is bounded by what
-    // actually arrives: a larger declared length alone fails nothing, since
-    // the service may close early. A failed reply's body is never kept, so it
-    // has no limit of its own.
+    // A successful reply's body is kept whole, so a byte past this fails it.
+    // Only bytes that arrive count: a larger declared length fails nothing by
+    // itself, as the service may close early. A failed reply's body is never
+    // kept, so it has no limit.
     static constexpr std::size_t kMaxBodyBytes = 16 * 1024 * 1024;
-    // The head is kept whole until the reply is done with; this bounds it
-    // together with the line length limit of the connection.
+    // The head is kept until the reply is done with; these bound it, each line
+    // being bounded by the connection's line length limit.
     static constexpr std::size_t kMaxHeaderLines = 1000;
     static constexpr std::size_t kMaxHeaderBytes = 1024 * 1024;
 

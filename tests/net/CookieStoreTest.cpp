@@ -401,8 +401,8 @@ TEST(CookieStoreTest, IgnoresCookiesThatWouldSplitTheRequestHead) {
 }
 
 TEST(CookieStoreTest, CookieValueStaysWithinItsLimitLeavingOutWhatDoesNotFit) {
-    // Four cookies of 4097 bytes ("n=" and 4095 bytes) and three separators make
-    // 16394; a fourth value ten bytes shorter fills exactly 16384.
+    // Three cookies of 4097 bytes ("n=" and 4095 bytes), a fourth ten bytes
+    // shorter and three separators fill exactly 16384 bytes.
     const std::string full(4095, 'v');
     const std::string shorter(4085, 'w');
     auto store = StoreWith({"a=" + full, "b=" + full, "c=" + full, "d=" + shorter});
