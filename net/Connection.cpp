@@ -207,4 +207,25 @@ void Connection::ReceiveToStreamUntilClose(std::string& stream, std::size_t maxB
     } while (Fill());
 }
 
+void Connection::Skip(std::size_t count) {
+    const std::size_t fromBuffer = std::min(count, BufferedBytes());
+    Consume(fromBuffer);
+    std::size_t remaining = count - fromBuffer;
+    // A chunk at a time, so the buffer never holds more than a chunk and one receive.
+    while (remaining > 0) {
+        const std::size_t chunk = std::min(remaining, kReceiveSize);
+        while (BufferedBytes() < chunk) {
+            if (!Fill()) throw EIdConnClosedGracefully(kConnClosedGracefullyMessage);
+        }
+        Consume(chunk);
+        remaining -= chunk;
+    }
+}
+
+void Connection::SkipUntilClose() {
+    do {
+        Consume(BufferedBytes());
+    } while (Fill());
+}
+
 }  // namespace tovrin::net

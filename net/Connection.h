@@ -39,6 +39,11 @@ public:
     // Appends every byte until the peer closes; more than `maxBytes` in the
     // stream fails with EIdReplyTooLarge.
     void ReceiveToStreamUntilClose(std::string& stream, std::size_t maxBytes);
+    // The same two reads for bytes nobody needs: they are taken from the
+    // socket, with the same waits and the same failures, and dropped, so the
+    // memory they need stays that of the receive buffer.
+    void Skip(std::size_t count);
+    void SkipUntilClose();
 
     // Limit in milliseconds for each wait for data; 0 waits without limit.
     [[nodiscard]] int ReadTimeout() const noexcept { return readTimeout_; }

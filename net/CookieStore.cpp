@@ -5,7 +5,6 @@
 #include <string>
 
 #include "net/CookieDate.h"
-#include "net/IdExceptions.h"
 #include "platform/TextTrim.h"
 #include "platform/WholeNumber.h"
 
@@ -156,30 +155,69 @@ bool MaySend(const Cookie& cookie, std::string_view host, std::string_view reque
            !cookie.secure && !cookie.value.empty();
 }
 
-std::string TooManyCookiesMessage() {
-    return "The address service sent more than " + std::to_string(CookieStore::kMaxCookies) + " cookies.";
+// A CR or LF would end the "Cookie" line early and let the rest pass as
+// header lines of the service's choosing; a NUL ends it in many servers.
+bool HoldsLineBreakOrNul(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
+
+bool MayStore(const Cookie& cookie) {
+    return cookie.name.size() + cookie.value.size() <= CookieStore::kMaxCookieBytes &&
+           !HoldsLineBreakOrNul(cookie.name) && !HoldsLineBreakOrNul(cookie.value);
+}
+
+bool HasExpired(const Cookie& cookie, TimePoint now) { return cookie.expiry && *cookie.expiry <= now; }
 
 }  // namespace
 
 void CookieStore::Offer(std::string_view setCookieValue, bool isSetCookie2, std::string_view host, TimePoint now) {
     Cookie cookie = ReadSetCookie(setCookieValue, isSetCookie2, host, now);
-    if (!DomainFitsHost(cookie.domain, host)) return;
+    if (!DomainFitsHost(cookie.domain, host) || !MayStore(cookie)) return;
 
     const auto stored = std::find_if(cookies_.begin(), cookies_.end(), [&](const Cookie& old) {
         return EqualsIgnoringCase(old.domain, cookie.domain) && EqualsIgnoringCase(old.name, cookie.name);
     });
+    ++offers_;
     if (stored != cookies_.end()) {
         *stored = std::move(cookie);
+        setOrder_[static_cast<std::size_t>(stored - cookies_.begin())] = offers_;
         return;
     }
-    if (cookies_.size() >= kMaxCookies) throw EIdReplyTooLarge(TooManyCookiesMessage());
+    if (cookies_.size() >= kMaxCookies) {
+        // A cookie that has expired already would only be dropped before the
+        // next request; it must not push out one that has not.
+        if (HasExpired(cookie, now)) return;
+        MakeRoom(now);
+    }
     cookies_.push_back(std::move(cookie));
+    setOrder_.push_back(offers_);
+}
+
+void CookieStore::DropExpired(TimePoint now) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < cookies_.size(); ++i) {
+        if (HasExpired(cookies_[i], now)) continue;
+        if (kept != i) {
+            cookies_[kept] = std::move(cookies_[i]);
+            setOrder_[kept] = setOrder_[i];
+        }
+        ++kept;
+    }
+    cookies_.resize(kept);
+    setOrder_.resize(kept);
+}
+
+void CookieStore::MakeRoom(TimePoint now) {
+    DropExpired(now);
+    if (cookies_.size() < kMaxCookies) return;
+    const auto oldest = std::min_element(setOrder_.begin(), setOrder_.end()) - setOrder_.begin();
+    cookies_.erase(cookies_.begin() + oldest);
+    setOrder_.erase(setOrder_.begin() + oldest);
 }
 
 std::string CookieStore::CookieHeaderValue(std::string_view host, std::string_view requestDirectory,
                                            TimePoint now) {
-    std::erase_if(cookies_, [now](const Cookie& cookie) { return cookie.expiry && *cookie.expiry <= now; });
+    DropExpired(now);
 
     std::vector<const Cookie*> chosen;
     for (const auto& cookie : cookies_) {
@@ -189,9 +227,15 @@ std::string CookieStore::CookieHeaderValue(std::string_view host, std::string_vi
     std::stable_sort(chosen.begin(), chosen.end(),
                      [](const Cookie* a, const Cookie* b) { return a->path > b->path; });
 
+    constexpr std::string_view kSeparator = "; ";
     std::string header;
     for (const auto* cookie : chosen) {
-        if (!header.empty()) header += "; ";
+        const std::size_t separator = header.empty() ? 0 : kSeparator.size();
+        // One that does not fit is left out; a smaller one after it may still fit.
+        if (header.size() + separator + cookie->name.size() + 1 + cookie->value.size() > kMaxCookieHeaderBytes) {
+            continue;
+        }
+        if (separator != 0) header += kSeparator;
         header += cookie->name;
         header += '=';
         header += cookie->value;

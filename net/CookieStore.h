@@ -4,6 +4,7 @@
 // "Cookie" line of every request. Nothing here does any I/O.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,27 +27,47 @@ class CookieStore {
 public:
     using TimePoint = std::chrono::system_clock::time_point;
 
-    // No real address service needs more; a hostile one must not grow the store without end.
+    // No real address service needs more; a hostile one must not grow the
+    // store without end. A full store makes room for a new cookie rather than
+    // refusing it, so a service that keeps naming new cookies goes on working.
     static constexpr std::size_t kMaxCookies = 300;
+    // A cookie whose name and value together are longer is ignored, as
+    // browsers do: it would be sent back with every request.
+    static constexpr std::size_t kMaxCookieBytes = 4096;
+    // The most bytes of cookies one request carries (the "Cookie" value before
+    // folding): room for three cookies of the largest size kept, or dozens of
+    // ordinary ones, while the request head stays well below the 32 KiB that
+    // common servers accept.
+    static constexpr std::size_t kMaxCookieHeaderBytes = 16384;
 
     // Takes one "Set-cookie" (or, with isSetCookie2, "Set-cookie2") value
-    // received from host at now. A cookie whose domain does not fit the host is
-    // dropped; one with the domain and name of a stored cookie replaces it.
-    // Raises EConvertError for a "Port" member that is not a number and
-    // EIdReplyTooLarge when a new cookie would pass kMaxCookies; nothing of
-    // that value is stored then.
+    // received from host at now. A cookie whose domain does not fit the host,
+    // whose name and value pass kMaxCookieBytes, or whose name or value holds
+    // a CR, LF or NUL (it would split the request head) is dropped; one with
+    // the domain and name of a stored cookie replaces it. A new cookie in a
+    // full store takes the place of the expired ones, or else of the one set
+    // least recently. Raises EConvertError for a "Port" member that is not a
+    // number; nothing of that value is stored then.
     void Offer(std::string_view setCookieValue, bool isSetCookie2, std::string_view host, TimePoint now);
 
     // Drops the cookies that have expired by now, then gives the "Cookie" value
     // for a request to host whose directory is requestDirectory: the cookies
     // that may go there, greatest path first, or empty text when none may.
+    // Cookies that would take the value past kMaxCookieHeaderBytes are left out.
     [[nodiscard]] std::string CookieHeaderValue(std::string_view host, std::string_view requestDirectory,
                                                 TimePoint now);
 
     [[nodiscard]] const std::vector<Cookie>& Cookies() const noexcept { return cookies_; }
 
 private:
+    void DropExpired(TimePoint now);
+    // Frees one place in a full store for a cookie that is not stored yet.
+    void MakeRoom(TimePoint now);
+
     std::vector<Cookie> cookies_;
+    // When each cookie (same index) was last set, counted in offers.
+    std::vector<std::uint64_t> setOrder_;
+    std::uint64_t offers_ = 0;
 };
 
 }  // namespace tovrin::net

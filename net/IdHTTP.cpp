@@ -1,5 +1,6 @@
 #include "net/IdHTTP.h"
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -66,7 +67,7 @@ std::string TIdHTTP::Get(std::string_view url) {
         if (statusCode_ == 204) return {};
 
         std::string body;
-        ReadBody(body);
+        ReadBody(body, BodyUse::Keep);
         return body;
     } catch (const EIdReplyTooLarge&) {
         // The rest of a reply we gave up on would be read as the next one.
@@ -158,53 +159,75 @@ void TIdHTTP::NoteBasicChallenges() {
     }
 }
 
-void TIdHTTP::ReadBody(std::string& body) {
+void TIdHTTP::ReadBody(std::string& body, BodyUse use) {
     const std::int32_t length = ContentLengthOf(headers_);
     if (length > 0) {
-        const auto count = static_cast<std::size_t>(length);
-        if (count > kMaxBodyBytes) {
-            throw EIdReplyTooLarge(BodyTooLargeMessage(kMaxBodyBytes));
-        }
-        try {
-            connection_.ReceiveToStream(body, count);
-        } catch (const EIdConnClosedGracefully&) {
-            // A body cut short by the close is what the service had to say.
-        }
+        ReadCountedBody(body, static_cast<std::size_t>(length), use);
     } else if (IsChunked(headers_)) {
-        ReadChunkedBody(body);
+        ReadChunkedBody(body, use);
     } else if (length < 0) {
-        connection_.ReceiveToStreamUntilClose(body, kMaxBodyBytes);
+        if (use == BodyUse::Keep) {
+            connection_.ReceiveToStreamUntilClose(body, kMaxBodyBytes);
+        } else {
+            connection_.SkipUntilClose();
+        }
     }
 }
 
-void TIdHTTP::ReadChunkedBody(std::string& body) {
+void TIdHTTP::ReadCountedBody(std::string& body, std::size_t count, BodyUse use) {
+    try {
+        if (use == BodyUse::Keep) {
+            ReceiveKept(body, count);
+        } else {
+            connection_.Skip(count);
+        }
+    } catch (const EIdConnClosedGracefully&) {
+        // A body cut short by the close is what the service had to say.
+    }
+}
+
+void TIdHTTP::ReadChunkedBody(std::string& body, BodyUse use) {
     for (;;) {
         const std::int32_t size = ChunkSizeOf(connection_.ReceiveLine());
         if (size <= 0) {
             (void)connection_.ReceiveLine();  // the line after the last chunk; trailers are not read
             return;
         }
-        if (body.size() + static_cast<std::size_t>(size) > kMaxBodyBytes) {
-            throw EIdReplyTooLarge(BodyTooLargeMessage(kMaxBodyBytes));
+        if (use == BodyUse::Keep) {
+            ReceiveKept(body, static_cast<std::size_t>(size));
+        } else {
+            connection_.Skip(static_cast<std::size_t>(size));
         }
-        connection_.ReceiveToStream(body, static_cast<std::size_t>(size));
         (void)connection_.ReceiveLine();  // the line end after the chunk's data
     }
+}
+
+void TIdHTTP::ReceiveKept(std::string& body, std::size_t count) {
+    const std::size_t room = kMaxBodyBytes - std::min(body.size(), kMaxBodyBytes);
+    connection_.ReceiveToStream(body, std::min(count, room));
+    if (count <= room) return;
+    // Only a byte past the limit fails the reply; a close before it ends the
+    // read as a close there would have.
+    std::string beyond;
+    connection_.ReceiveToStream(beyond, 1);
+    throw EIdReplyTooLarge(BodyTooLargeMessage(kMaxBodyBytes));
 }
 
 void TIdHTTP::FailWithStatusLine() {
     NoteBasicChallenges();
     const int previousTimeout = connection_.ReadTimeout();
     connection_.SetReadTimeout(kErrorBodyReadTimeout);
-    std::string errorBody;
+    // Nothing uses a failed reply's body, so none of it is kept and it may be
+    // of any size; the failure carries empty text in its place.
     try {
-        ReadBody(errorBody);
+        std::string unused;
+        ReadBody(unused, BodyUse::Discard);
     } catch (...) {
         connection_.SetReadTimeout(previousTimeout);
         throw;
     }
     connection_.SetReadTimeout(previousTimeout);
-    throw EIdHTTPProtocolException(statusLine_, statusCode_, std::move(errorBody));
+    throw EIdHTTPProtocolException(statusLine_, statusCode_, std::string());
 }
 
 }  // namespace tovrin::net

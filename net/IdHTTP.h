@@ -19,8 +19,15 @@ class TIdHTTP {
 public:
     // While the body of a failed reply is read, no wait for data may last longer.
     static constexpr int kErrorBodyReadTimeout = 2000;
-    // Limits against services that never stop sending; far above any address page.
+    // Limits against services that never stop sending, each far above any
+    // address page and low enough that a hostile service cannot exhaust memory.
+    // A successful reply's body is kept whole, so a byte past this fails it.
+    // Only bytes that arrive count: a larger declared length fails nothing by
+    // itself, as the service may close early. A failed reply's body is never
+    // kept, so it has no limit.
     static constexpr std::size_t kMaxBodyBytes = 16 * 1024 * 1024;
+    // The head is kept until the reply is done with; these bound it, each line
+    // being bounded by the connection's line length limit.
     static constexpr std::size_t kMaxHeaderLines = 1000;
     static constexpr std::size_t kMaxHeaderBytes = 1024 * 1024;
 
@@ -45,8 +52,15 @@ private:
     void ReadHeaderBlock();
     void OfferCookies();
     void NoteBasicChallenges();
-    void ReadBody(std::string& body);
-    void ReadChunkedBody(std::string& body);
+    // What becomes of a body's bytes: a successful reply's are kept up to
+    // kMaxBodyBytes, a failed reply's are read and dropped.
+    enum class BodyUse { Keep, Discard };
+    void ReadBody(std::string& body, BodyUse use);
+    void ReadCountedBody(std::string& body, std::size_t count, BodyUse use);
+    void ReadChunkedBody(std::string& body, BodyUse use);
+    // Takes `count` more bytes into a kept body, failing once a byte beyond
+    // kMaxBodyBytes arrives.
+    void ReceiveKept(std::string& body, std::size_t count);
     [[noreturn]] void FailWithStatusLine();
 
     Connection connection_;

@@ -344,6 +344,27 @@ TEST(ConnectionTest, ReadUntilTheCloseStopsAtItsLimit) {
     EXPECT_LE(stream.size(), 100000u);
 }
 
+TEST(ConnectionTest, SkippedBytesAreReadButNotKept) {
+    const std::string body = Pattern(100000);
+    ScriptedServer server(ScriptedServer::ReplyThen("head\n" + body + "next\n" + body, Ending::Close));
+    Connection connection;
+    OpenAndAsk(connection, server);
+    EXPECT_EQ(connection.ReceiveLine(), "head");
+    connection.Skip(body.size());
+    EXPECT_EQ(connection.ReceiveLine(), "next") << "reading stops right after the skipped bytes";
+    EXPECT_LE(connection.BufferedBytes(), 2 * Connection::kReceiveSize);
+    connection.SkipUntilClose();
+    EXPECT_EQ(connection.BufferedBytes(), 0u);
+    EXPECT_FALSE(connection.IsOpen());
+}
+
+TEST(ConnectionTest, SkipPastThePeersCloseFails) {
+    ScriptedServer server(ScriptedServer::ReplyThen(Pattern(1000), Ending::Close));
+    Connection connection;
+    OpenAndAsk(connection, server);
+    EXPECT_EQ(FailureOf([&] { connection.Skip(1001); }), (Failure{"EIdConnClosedGracefully", kClosed}));
+}
+
 TEST(ConnectionTest, ResetDuringAReceiveFailsAndLeavesTheSocketOpen) {
     ScriptedServer server(ScriptedServer::ReplyThen("HTTP/1.1 2", Ending::Reset));
     Connection connection;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ostream>
 #include <string>
@@ -287,33 +288,137 @@ TEST(CookieStoreTest, Cookie2PortMembersMustBeNumbers) {
     }
 }
 
-TEST(CookieStoreTest, RefusesCookiesBeyondTheLimitButStillReplaces) {
+std::string Named(std::size_t i) { return "c" + std::to_string(i); }
+
+// A store of kMaxCookies cookies c0, c1, ... set in that order, all sendable.
+CookieStore FullStore() {
     CookieStore store;
-    for (std::size_t i = 0; i < CookieStore::kMaxCookies; ++i) {
-        store.Offer("c" + std::to_string(i) + "=v", false, kHost, kNow);
-    }
+    for (std::size_t i = 0; i < CookieStore::kMaxCookies; ++i) store.Offer(Named(i) + "=v", false, kHost, kNow);
+    return store;
+}
+
+bool Holds(const CookieStore& store, const std::string& name) {
+    const auto& cookies = store.Cookies();
+    return std::any_of(cookies.begin(), cookies.end(), [&](const Cookie& c) { return c.name == name; });
+}
+
+TEST(CookieStoreTest, FullStoreMakesRoomForEveryNewCookie) {
+    auto store = FullStore();
     ASSERT_EQ(store.Cookies().size(), 300u);
 
-    try {
-        store.Offer("one-too-many=v", false, kHost, kNow);
-        ADD_FAILURE() << "no EIdReplyTooLarge";
-    } catch (const EIdReplyTooLarge& e) {
-        EXPECT_EQ(e.Message(), "The address service sent more than 300 cookies.");
-        EXPECT_STREQ(e.ClassName(), "EIdReplyTooLarge");
+    // A service that names a new cookie at each of many refreshes keeps working.
+    for (std::size_t i = 0; i < 2 * CookieStore::kMaxCookies; ++i) {
+        EXPECT_NO_THROW(store.Offer("rotating" + std::to_string(i) + "=v", false, kHost, kNow));
+        ASSERT_EQ(store.Cookies().size(), 300u);
+        EXPECT_TRUE(Holds(store, "rotating" + std::to_string(i)));
     }
-    EXPECT_EQ(store.Cookies().size(), 300u);
-    EXPECT_EQ(store.Cookies().back().name, "c299");
+    EXPECT_FALSE(Holds(store, "c0"));
+    EXPECT_TRUE(Holds(store, "rotating599"));
+    EXPECT_TRUE(Holds(store, "rotating300"));
+    EXPECT_FALSE(Holds(store, "rotating299"));
+}
 
-    // Replacing takes no room, and a dropped cookie would take none either.
-    EXPECT_NO_THROW(store.Offer("C7=new", false, kHost, kNow));
+TEST(CookieStoreTest, FullStoreDropsTheExpiredFirstThenTheLeastRecentlySet) {
+    auto store = FullStore();
+    store.Offer("c0=again", false, kHost, kNow);  // set anew: now c1 is the least recently set
+    store.Offer("newcomer=v", false, kHost, kNow);
+    EXPECT_TRUE(Holds(store, "c0"));
+    EXPECT_FALSE(Holds(store, "c1"));
+    EXPECT_TRUE(Holds(store, "newcomer"));
+
+    // Two cookies that expire a minute on; past that, they go before c2 does.
+    store.Offer("c150=v; max-age=60", false, kHost, kNow);
+    store.Offer("c151=v; max-age=60", false, kHost, kNow);
+    store.Offer("late=v", false, kHost, kNow + 61s);
+    EXPECT_EQ(store.Cookies().size(), 299u);
+    EXPECT_FALSE(Holds(store, "c150"));
+    EXPECT_FALSE(Holds(store, "c151"));
+    EXPECT_TRUE(Holds(store, "c2"));
+    EXPECT_TRUE(Holds(store, "late"));
+}
+
+TEST(CookieStoreTest, FullStoreIgnoresANewCookieThatHasExpiredAlready) {
+    for (const char* setCookie : {"gone=v; max-age=0", "gone=v; expires=Thu, 01 Jan 1970 00:00:00 GMT",
+                                  "gone=v; expires=never"}) {
+        SCOPED_TRACE(setCookie);
+        auto store = FullStore();
+        store.Offer(setCookie, false, kHost, kNow);
+        EXPECT_EQ(store.Cookies().size(), 300u);
+        EXPECT_TRUE(Holds(store, "c0"));
+        EXPECT_FALSE(Holds(store, "gone"));
+    }
+}
+
+TEST(CookieStoreTest, FullStoreStillReplacesInPlace) {
+    auto store = FullStore();
+    store.Offer("C7=new", false, kHost, kNow);
     EXPECT_EQ(store.Cookies()[7].value, "new");
-    EXPECT_NO_THROW(store.Offer("x=1; domain=other.org", false, kHost, kNow));
+    EXPECT_EQ(store.Cookies().front().name, "c0");
+    store.Offer("x=1; domain=other.org", false, kHost, kNow);  // dropped, so it takes no room
+    EXPECT_TRUE(Holds(store, "c0"));
+}
 
-    // Once expired cookies have left, there is room again.
-    store.Offer("c0=v; max-age=0", false, kHost, kNow);
-    EXPECT_NE(store.CookieHeaderValue(kHost, "/", kNow), "");
-    EXPECT_NO_THROW(store.Offer("newcomer=v", false, kHost, kNow));
-    EXPECT_EQ(store.Cookies().size(), 300u);
+struct SizeCase {
+    const char* description;
+    std::size_t nameBytes;
+    std::size_t valueBytes;
+    bool stored;
+};
+
+TEST(CookieStoreTest, IgnoresCookiesOverTheSizeLimit) {
+    const SizeCase cases[] = {
+        {"name and value of exactly 4096 bytes", 1, 4095, true},
+        {"one byte more", 1, 4096, false},
+        {"a long name counts as well", 4000, 96, true},
+        {"a long name one byte over", 4000, 97, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        const std::string name(c.nameBytes, 'n');
+        const std::string value(c.valueBytes, 'v');
+        auto store = StoreWith({name + "=old"});
+        store.Offer(name + "=" + value, false, kHost, kNow);
+        ASSERT_EQ(store.Cookies().size(), 1u);
+        // An ignored cookie does not replace the one stored under its name either.
+        EXPECT_EQ(store.Cookies().front().value, c.stored ? value : "old");
+    }
+}
+
+TEST(CookieStoreTest, IgnoresCookiesThatWouldSplitTheRequestHead) {
+    const std::string cases[] = {
+        "a=x\ry", "a=x\ny", "a=x\r\ny", std::string("a=x\0y", 5),
+        "a\rb=1", std::string("a\0=1", 4),
+    };
+    for (const auto& setCookie : cases) {
+        SCOPED_TRACE(testing::PrintToString(setCookie));
+        auto store = StoreWith({"a=old", setCookie});
+        EXPECT_EQ(store.CookieHeaderValue(kHost, "/", kNow), "a=old");
+    }
+    // Other control characters and bytes above 127 go back as sent; a line
+    // break at the end is trimmed away with the blanks.
+    auto store = StoreWith({"a=x\ty\x7f\xff\r"});
+    EXPECT_EQ(store.CookieHeaderValue(kHost, "/", kNow), "a=x\ty\x7f\xff");
+}
+
+TEST(CookieStoreTest, CookieValueStaysWithinItsLimitLeavingOutWhatDoesNotFit) {
+    // Three cookies of 4097 bytes ("n=" and 4095 bytes), a fourth ten bytes
+    // shorter and three separators fill exactly 16384 bytes.
+    const std::string full(4095, 'v');
+    const std::string shorter(4085, 'w');
+    auto store = StoreWith({"a=" + full, "b=" + full, "c=" + full, "d=" + shorter});
+    const std::string fits = "a=" + full + "; b=" + full + "; c=" + full + "; d=" + shorter;
+    ASSERT_EQ(fits.size(), CookieStore::kMaxCookieHeaderBytes);
+    EXPECT_EQ(store.CookieHeaderValue(kHost, "/", kNow), fits);
+
+    // One byte more leaves d out, but a small cookie after it still goes.
+    store.Offer("d=" + shorter + "w", false, kHost, kNow);
+    store.Offer("e=1", false, kHost, kNow);
+    EXPECT_EQ(store.CookieHeaderValue(kHost, "/", kNow), "a=" + full + "; b=" + full + "; c=" + full + "; e=1");
+
+    // However many large cookies are stored, the value stays bounded.
+    CookieStore big;
+    for (std::size_t i = 0; i < CookieStore::kMaxCookies; ++i) big.Offer(Named(i) + "=" + full, false, kHost, kNow);
+    EXPECT_LE(big.CookieHeaderValue(kHost, "/", kNow).size(), CookieStore::kMaxCookieHeaderBytes);
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 // what each reply leads to, and what the client keeps between calls.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
+#include "net/CookieStore.h"
+#include "net/HeaderFolding.h"
 #include "net/IdExceptions.h"
 #include "net/IdHTTP.h"
 #include "net/UrlParts.h"
@@ -227,6 +230,71 @@ TEST(ExchangeTest, LongCookieLineIsFolded) {
     (void)Fetch(http, server);
     const std::string received = server.Received();
     EXPECT_NE(received.find("\r\nCookie: a=" + big + "; \r\n b=" + big + "\r\n\r\n"), std::string::npos);
+}
+
+struct IgnoredCookieCase {
+    const char* name;
+    std::string setCookie;
+    bool sent;
+};
+
+// What a cookie may hold before it is ignored; an ignored cookie neither
+// fails the reply nor shows in the next request.
+TEST(ExchangeTest, CookiesTooLargeOrWithLineBreaksAreIgnored) {
+    const IgnoredCookieCase cases[] = {
+        {"name and value of 4096 bytes", "a=" + std::string(4095, 'v'), true},
+        {"name and value of 4097 bytes", "a=" + std::string(4096, 'v'), false},
+        {"carriage return inside the value", "a=x\ry: z", false},
+        {"NUL inside the value", std::string("a=x\0y", 5), false},
+        {"carriage return inside the name", "a\rX-Injected: 1\r=1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server(ScriptedServer::Replies({
+            "HTTP/1.1 200 OK\r\nSet-Cookie: " + c.setCookie + "\r\nContent-Length: 2\r\n\r\nok",
+            "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+        }));
+        TIdHTTP http;
+        EXPECT_EQ(Fetch(http, server).body, "ok");
+        EXPECT_EQ(Fetch(http, server).body, "ok");
+        const std::string head = FirstRequestHead(server.HostAndPort());
+        std::string second = head;
+        if (c.sent) {
+            second.resize(head.size() - 2);
+            for (const auto& line : FoldHeaderLine("Cookie: " + c.setCookie)) second += line + "\r\n";
+            second += "\r\n";
+        }
+        EXPECT_EQ(server.Received(), head + second);
+    }
+}
+
+// A service that names a new cookie of nearly the largest size at every
+// refresh: the store makes room each time past its limit, and no request
+// carries more than the bounded "Cookie" value.
+TEST(ExchangeTest, RotatingCookieNamesKeepWorkingWithBoundedRequests) {
+    const std::string value(4000, 'v');
+    std::atomic<std::size_t> largestHead{0};
+    ScriptedServer server([&](ServerConnection& peer) {
+        for (std::size_t n = 0;; ++n) {
+            const std::string request = peer.ReadRequestHead();
+            if (request.empty()) return;
+            if (request.size() > largestHead) largestHead = request.size();
+            peer.Send("HTTP/1.1 200 OK\r\nSet-Cookie: r" + std::to_string(n) + "=" + value +
+                      "\r\nContent-Length: 2\r\n\r\nok");
+        }
+    });
+    TIdHTTP http;
+    const std::size_t refreshes = CookieStore::kMaxCookies + 20;
+    for (std::size_t i = 0; i < refreshes; ++i) {
+        const Outcome outcome = Fetch(http, server);
+        ASSERT_EQ(outcome.errorClass, "") << "refresh " << i << ": " << outcome.message;
+    }
+    ASSERT_NE(http.Cookies(), nullptr);
+    EXPECT_EQ(http.Cookies()->Cookies().size(), CookieStore::kMaxCookies);
+    EXPECT_EQ(server.Connections(), 1);
+    // The fixed lines and the folding's line breaks come on top of the value.
+    EXPECT_LE(largestHead.load(), CookieStore::kMaxCookieHeaderBytes + 1024);
+    EXPECT_GT(largestHead.load(), 3 * value.size()) << "the largest requests did carry cookies";
 }
 
 TEST(ExchangeTest, RefusedConnectionFailsWithTheSocketError) {

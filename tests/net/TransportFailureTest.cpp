@@ -270,8 +270,23 @@ INSTANTIATE_TEST_SUITE_P(
                     Flood(kStatusLine + "Transfer-Encoding: chunked\r\n\r\n",
                           "100000\r\n" + std::string(kMiB, 'c') + "\r\n", 16, "0\r\n\r\n"),
                     Success(std::string(16 * kMiB, 'c'))},
-        HostileCase{"DeclaredLengthOverTheLimit",
-                    ScriptedServer::ReplyThen(kStatusLine + "Content-Length: 16777217\r\n\r\nabc", Ending::Stall),
+        // A declared length fails nothing by itself; only bytes that arrive count.
+        HostileCase{"DeclaredLengthOverTheLimitCutShortByTheClose",
+                    ScriptedServer::ReplyThen(kStatusLine + "Content-Length: 20000000\r\n\r\n10.0.0.1\r\n!",
+                                              Ending::Close),
+                    Success("10.0.0.1\r\n!")},
+        HostileCase{"DeclaredLengthOverTheLimitWithExactly16MiB",
+                    Flood(kStatusLine + "Content-Length: 16777217\r\n\r\n", std::string(kMiB, 'd'), 16),
+                    Success(std::string(16 * kMiB, 'd'))},
+        HostileCase{"DeclaredLengthOverTheLimitWithOneByteMore",
+                    Flood(kStatusLine + "Content-Length: 16777217\r\n\r\n", std::string(kMiB, 'd'), 16, "d"),
+                    TooLarge(kBodyTooLarge)},
+        HostileCase{"ChunkOverTheLimitCutShortByTheClose",
+                    Flood(kStatusLine + "Transfer-Encoding: chunked\r\n\r\n1000001\r\n", std::string(kMiB, 'c'), 16),
+                    kClosedGracefully},
+        HostileCase{"ChunkOverTheLimitWithOneByteMore",
+                    Flood(kStatusLine + "Transfer-Encoding: chunked\r\n\r\n1000001\r\n", std::string(kMiB, 'c'), 16,
+                          "c\r\n0\r\n\r\n"),
                     TooLarge(kBodyTooLarge)},
         HostileCase{"HeaderBlockNeverEnds", Flood(kStatusLine, "X-Filler: y\r\n"),
                     TooLarge("The address service sent a reply head of more than 1000 lines.")},
@@ -279,13 +294,14 @@ INSTANTIATE_TEST_SUITE_P(
                     Success("ok")},
         HostileCase{"HeaderBlockOfLongLines", Flood(kStatusLine, "X-Filler: " + std::string(16000, 'y') + "\r\n"),
                     TooLarge("The address service sent a reply head larger than 1048576 bytes.")},
-        HostileCase{"CookieFlood",
+        // A full cookie store makes room instead of failing the reply.
+        HostileCase{"MoreCookiesThanTheStoreHolds",
                     [] {
                         std::string head = kStatusLine;
                         for (std::size_t i = 0; i <= CookieStore::kMaxCookies; ++i) head += Cookie(i);
                         return ScriptedServer::ReplyThen(head + "Content-Length: 2\r\n\r\nok", Ending::Stall);
                     }(),
-                    TooLarge("The address service sent more than 300 cookies.")},
+                    Success("ok")},
         HostileCase{"ThreeHundredCookies",
                     [] {
                         std::string head = kStatusLine;
@@ -294,6 +310,62 @@ INSTANTIATE_TEST_SUITE_P(
                     }(),
                     Success("ok")}),
     [](const testing::TestParamInfo<HostileCase>& param) { return std::string(param.param.name); });
+
+struct ErrorBodyCase {
+    const char* name;
+    std::string reply;
+    bool connectionKept;  // the next request goes on the same connection
+};
+
+// A failed reply's body is read and dropped, so its size limits nothing: the
+// failure is the status line's, and the connection is left where the next
+// reply begins.
+TEST(TransportFailureTest, ErrorBodiesOfAnySizeFailWithTheStatusLine) {
+    const std::string notFound = "HTTP/1.1 404 Not Found\r\n";
+    std::string chunks;
+    for (int i = 0; i < 17; ++i) chunks += "100000\r\n" + std::string(kMiB, 'c') + "\r\n";
+    const ErrorBodyCase cases[] = {
+        {"counted", notFound + "Content-Length: 20971520\r\n\r\n" + std::string(20 * kMiB, 'e'), true},
+        {"chunked", notFound + "Transfer-Encoding: chunked\r\n\r\n" + chunks + "0\r\n\r\n", true},
+        {"until the close", notFound + "\r\n" + std::string(17 * kMiB, 'e'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server([&c](ServerConnection& peer) {
+            if (peer.ReadRequestHead().empty()) return;
+            peer.Send(c.reply);
+            if (!c.connectionKept) {
+                peer.Close();
+                return;
+            }
+            if (peer.ReadRequestHead().empty()) return;
+            peer.Send(kReply);
+            peer.WaitForClientClose();
+        });
+        TIdHTTP http;
+        try {
+            (void)http.Get(AddressPageUrl(server.HostAndPort()));
+            ADD_FAILURE() << "no EIdHTTPProtocolException";
+        } catch (const EIdHTTPProtocolException& e) {
+            EXPECT_EQ(e.Message(), "HTTP/1.1 404 Not Found");
+            EXPECT_EQ(e.ErrorCode(), 404);
+            EXPECT_EQ(e.ErrorBody(), "") << "a failed reply's body is not kept";
+        }
+        EXPECT_EQ(http.Socket().ReadTimeout(), 0);
+        if (c.connectionKept) {
+            EXPECT_EQ(Fetch(http, server), Success("10.0.0.1"));
+            EXPECT_EQ(server.Connections(), 1);
+        }
+    }
+}
+
+TEST(TransportFailureTest, LargeErrorBodyThatStopsArrivingTimesOut) {
+    ScriptedServer server(ScriptedServer::ReplyThen(
+        "HTTP/1.1 500 Oops\r\nContent-Length: 20971520\r\n\r\n" + std::string(kMiB, 'e'), Ending::Stall));
+    TIdHTTP http;
+    EXPECT_EQ(Fetch(http, server), (Outcome{"", "EIdReadTimeout", "Read Timeout"}));
+    EXPECT_EQ(http.Socket().ReadTimeout(), 0);
+}
 
 TEST(TransportFailureTest, ErrorReplyCutShortAfterAHeaderLineFindsNoConnection) {
     // The close ends the head early and the connection is closed; reading the
