@@ -56,7 +56,7 @@ void TForm1::FormShow(const void* /*sender*/) {
     Timer1.SetInterval(IntervalFor(PeriodMinutes(periodText)));
     const std::string reply = HTTP.Get(net::AddressPageUrl(serviceHost_()));
     // An unchanged reply leaves the box alone, so a selection in it survives.
-    if (Memo.Text() != reply) Memo.SetText(reply);
+    if (!Memo.TextEquals(reply)) Memo.SetText(reply);
 }
 
 void TForm1::Timer1Timer(const void* /*sender*/) { FormShow(nullptr); }

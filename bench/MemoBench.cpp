@@ -90,7 +90,10 @@ int main(int argc, char** argv) {
         memo.SetText(next);
         Settle(box);
         const double replaceMs = MillisecondsSince(start);
-        const bool exact = memo.Text() == next;
+        // The next refresh brings the same body: it is compared with the text, nothing more.
+        start = Clock::now();
+        const bool exact = memo.TextEquals(next);
+        const double compareMs = MillisecondsSince(start);
 
         // One key typed at the end of what the box shows.
         start = Clock::now();
@@ -101,8 +104,10 @@ int main(int argc, char** argv) {
         Settle(box);
         const double typeMs = MillisecondsSince(start);
 
-        std::printf("%-25s set %8.1f ms  layout+paint %8.1f ms  replace %8.1f ms  type %6.1f ms  bytes kept: %s\n",
-                    shape.name, setMs, paintMs, replaceMs, typeMs, exact ? "yes" : "NO");
+        std::printf(
+            "%-25s set %7.1f ms  layout+paint %6.1f ms  replace %7.1f ms  compare %6.1f ms  type %6.1f ms  "
+            "bytes kept: %s\n",
+            shape.name, setMs, paintMs, replaceMs, compareMs, typeMs, exact ? "yes" : "NO");
         std::fflush(stdout);
     }
     std::printf("peak memory: %ld MB\n", PeakKilobytes() / 1024);

@@ -109,6 +109,12 @@ TMemo::~TMemo() = default;
 
 std::string TMemo::Text() const { return impl_->shown + impl_->hidden; }
 
+bool TMemo::TextEquals(std::string_view text) const noexcept {
+    const std::string& shown = impl_->shown;
+    return text.size() == shown.size() + impl_->hidden.size() && text.starts_with(shown) &&
+           text.substr(shown.size()) == impl_->hidden;
+}
+
 void TMemo::SetText(std::string_view text) {
     text = text.substr(0, text.find('\0'));
     const std::string_view shown = text.substr(0, ShownLength(text));
@@ -118,8 +124,9 @@ void TMemo::SetText(std::string_view text) {
     display.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     impl_->edit.setPlainText(display);
     impl_->assigning = false;
-    impl_->shown = std::string(shown);
-    impl_->hidden = std::string(text.substr(shown.size()));
+    // Assigned in place: a new text of the same size reuses the storage of the old one.
+    impl_->shown.assign(shown);
+    impl_->hidden.assign(text.substr(shown.size()));
 }
 
 QWidget* TMemo::Widget() const noexcept { return &impl_->edit; }

@@ -58,6 +58,8 @@ public:
     // The whole text, line breaks as CR LF: the bytes last set, or what the
     // user made of the shown part followed by the bytes not shown.
     [[nodiscard]] std::string Text() const;
+    // Text() == text, without copying a text that may run to megabytes.
+    [[nodiscard]] bool TextEquals(std::string_view text) const noexcept;
     // Replaces the whole text; it ends at its first NUL byte.
     void SetText(std::string_view text);
     [[nodiscard]] QWidget* Widget() const noexcept;

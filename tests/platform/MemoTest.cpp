@@ -80,7 +80,38 @@ TEST_F(MemoTest, GivesBackExactlyTheBytesItWasGiven) {
         memo.SetText(c.set);
         QApplication::processEvents();
         EXPECT_TRUE(SameBytes(memo.Text(), c.expected));
+        EXPECT_TRUE(memo.TextEquals(c.expected));
     }
+}
+
+TEST_F(MemoTest, ComparesWithTheWholeTextShownOrNot) {
+    const std::string text = Repeat("10.0.0.1 ", 3 * kShown);
+    memo.SetText(text);
+    struct Case {
+        const char* what;
+        std::string other;
+    };
+    std::string lastByte = text;
+    lastByte.back() = '!';
+    std::string firstByte = text;
+    firstByte.front() = '!';
+    std::string atTheCut = text;
+    atTheCut[kShown] = '!';
+    const std::vector<Case> differing = {
+        {"the last byte differs", lastByte},
+        {"the first byte differs", firstByte},
+        {"the first byte not shown differs", atTheCut},
+        {"one byte longer", text + " "},
+        {"one byte shorter", text.substr(0, text.size() - 1)},
+        {"only the shown part", text.substr(0, kShown)},
+        {"a NUL and more after the text", text + std::string("\0x", 2)},
+        {"empty", ""},
+    };
+    for (const Case& c : differing) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(memo.TextEquals(c.other));
+    }
+    EXPECT_TRUE(memo.TextEquals(text));
 }
 
 TEST_F(MemoTest, TheWidgetHoldsOnlyTheLeadingPartOfALongText) {
