@@ -57,7 +57,7 @@ void TForm1::FormShow(const void* /*sender*/) {
     const ServiceHostChoice service = serviceHost_();
     const std::string reply = HTTP.Get(net::AddressPageUrl(service.host));
     // An unchanged reply leaves the box alone, so a selection in it survives.
-    if (Memo.Text() != reply) Memo.SetText(reply);
+    if (!Memo.TextEquals(reply)) Memo.SetText(reply);
     if (service.failure) std::rethrow_exception(service.failure);
 }
 

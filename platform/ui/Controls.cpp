@@ -1,5 +1,7 @@
 #include "platform/ui/Controls.h"
 
+#include <algorithm>
+
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,23 +60,37 @@ class TMemo::Impl {
 public:
     explicit Impl(QWidget* parent) : edit(parent) {
         QObject::connect(&edit, &QPlainTextEdit::textChanged, [this] {
-            if (!assigning) text = EditedText();
+            if (!assigning) shown = EditedText();
         });
     }
 
     // What the user typed, with the line breaks of an 8-bit text box.
     std::string EditedText() const {
-        QString shown = edit.toPlainText();
-        shown.replace(QChar(u'\n'), QStringLiteral("\r\n"));
-        return ToBytes(shown);
+        QString typed = edit.toPlainText();
+        typed.replace(QChar(u'\n'), QStringLiteral("\r\n"));
+        return ToBytes(typed);
     }
 
     QPlainTextEdit edit;
-    // The text exactly as last assigned or typed; the control itself would
-    // turn line breaks and control characters into its own.
-    std::string text;
+    // The text exactly as last assigned or typed, in two pieces: the part the
+    // widget holds and the bytes after it that it does not. The widget itself
+    // would turn line breaks and control characters into its own.
+    std::string shown;
+    std::string hidden;
     bool assigning = false;
 };
+
+namespace {
+
+// How much of a text the widget gets: at most kMaxShownBytes, and never the CR
+// of a CR LF without its LF, so the cut never splits a line break.
+std::size_t ShownLength(std::string_view text) {
+    std::size_t length = std::min(text.size(), TMemo::kMaxShownBytes);
+    if (length < text.size() && length > 0 && text[length - 1] == '\r' && text[length] == '\n') --length;
+    return length;
+}
+
+}  // namespace
 
 TMemo::TMemo(TForm& owner, ControlBounds bounds, int textHeight, int pixelsPerInch)
     : impl_(std::make_unique<Impl>(owner.Widget())) {
@@ -91,17 +107,26 @@ TMemo::TMemo(TForm& owner, ControlBounds bounds, int textHeight, int pixelsPerIn
 }
 TMemo::~TMemo() = default;
 
-std::string TMemo::Text() const { return impl_->text; }
+std::string TMemo::Text() const { return impl_->shown + impl_->hidden; }
+
+bool TMemo::TextEquals(std::string_view text) const noexcept {
+    const std::string& shown = impl_->shown;
+    return text.size() == shown.size() + impl_->hidden.size() && text.starts_with(shown) &&
+           text.substr(shown.size()) == impl_->hidden;
+}
 
 void TMemo::SetText(std::string_view text) {
-    const std::string_view shown = text.substr(0, text.find('\0'));
+    text = text.substr(0, text.find('\0'));
+    const std::string_view shown = text.substr(0, ShownLength(text));
     impl_->assigning = true;
     // CR LF shows as one line break; the bytes themselves are kept as given.
     QString display = FromBytes(shown);
     display.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     impl_->edit.setPlainText(display);
     impl_->assigning = false;
-    impl_->text = std::string(shown);
+    // Assigned in place: a new text of the same size reuses the storage of the old one.
+    impl_->shown.assign(shown);
+    impl_->hidden.assign(text.substr(shown.size()));
 }
 
 QWidget* TMemo::Widget() const noexcept { return &impl_->edit; }

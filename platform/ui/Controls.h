@@ -1,6 +1,7 @@
 #pragma once
 // The controls of a form: a one-line edit box, a multi-line text box and a
 // static label. Their texts are 8-bit, one character per byte.
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,14 +41,25 @@ private:
 
 class TMemo {
 public:
+    // The text widget lays out everything it holds whenever its text changes,
+    // in time that grows faster than the text: a reply of 256 KiB without a
+    // blank kept it busy for half a minute, one of 16 MiB for many minutes.
+    // The box is 97 by 19 pixels, a line of some fifteen characters, so it
+    // shows at most this many leading bytes; the rest stays in the control,
+    // comes back from Text() and stays behind what the user edits.
+    static constexpr std::size_t kMaxShownBytes = 4096;
+
     // Word-wrapped, no scroll bars; Tab moves the focus, Enter breaks the line.
     TMemo(TForm& owner, ControlBounds bounds, int textHeight, int pixelsPerInch);
     ~TMemo();
     TMemo(const TMemo&) = delete;
     TMemo& operator=(const TMemo&) = delete;
 
-    // The whole text, line breaks as CR LF.
+    // The whole text, line breaks as CR LF: the bytes last set, or what the
+    // user made of the shown part followed by the bytes not shown.
     [[nodiscard]] std::string Text() const;
+    // Text() == text, without copying a text that may run to megabytes.
+    [[nodiscard]] bool TextEquals(std::string_view text) const noexcept;
     // Replaces the whole text; it ends at its first NUL byte.
     void SetText(std::string_view text);
     [[nodiscard]] QWidget* Widget() const noexcept;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/fMain.h"
+#include "net/IdHTTP.h"
 #include "platform/Exception.h"
 #include "tests/support/AddressService.h"
 #include "tests/support/EventLoop.h"
@@ -68,6 +69,33 @@ TEST(MainWindowTest, UnchangedReplyKeepsTheSelectionAndAChangedOneReplacesTheTex
     service.SetBody(std::string("10.0.0.2\r\n\xe9\0tail", 16));
     form.Timer1Timer(nullptr);
     EXPECT_EQ(form.Memo.Text(), "10.0.0.2\r\n\xe9") << "bytes round-trip and the text ends at its NUL";
+    EXPECT_FALSE(MemoWidget(form).textCursor().hasSelection());
+}
+
+TEST(MainWindowTest, ReplyAtTheBodyLimitFillsTheMemoAndAnUnchangedOneKeepsTheSelection) {
+    // One line without a blank: the shape that is slowest to lay out.
+    const std::string body(net::TIdHTTP::kMaxBodyBytes, '7');
+    AddressService service;
+    service.SetBody(body);
+    TForm1 form([&] { return service.Host(); });
+    form.Show();
+    ASSERT_EQ(form.Memo.Text().size(), body.size());
+    EXPECT_TRUE(form.Memo.Text() == body);
+    QTextCursor cursor = MemoWidget(form).textCursor();
+    cursor.setPosition(3);
+    cursor.setPosition(6, QTextCursor::KeepAnchor);
+    MemoWidget(form).setTextCursor(cursor);
+
+    form.Timer1Timer(nullptr);
+    EXPECT_EQ(service.Requests(), 2);
+    EXPECT_EQ(MemoWidget(form).textCursor().selectionStart(), 3);
+    EXPECT_EQ(MemoWidget(form).textCursor().selectionEnd(), 6);
+
+    std::string changed = body;
+    changed.back() = '8';
+    service.SetBody(changed);
+    form.Timer1Timer(nullptr);
+    EXPECT_TRUE(form.Memo.Text() == changed) << "a change beyond what the box shows still replaces the text";
     EXPECT_FALSE(MemoWidget(form).textCursor().hasSelection());
 }
 
