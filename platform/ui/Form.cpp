@@ -57,7 +57,9 @@ class FormWidget final : public QWidget {
 public:
     explicit FormWidget(TForm& form)
         : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-          form_(form) {}
+          form_(form) {
+        QObject::connect(&maximizeTimer_, &QTimer::timeout, this, [this] { MaximizeStepTick(); });
+    }
 
     QPoint minPosition{-1, -1};
     QPoint maxPosition{-1, -1};
@@ -79,10 +81,22 @@ public:
 
     // A window that starts maximized is first shown normal, so that the
     // window manager frames it as a normal window and its normal frame is
-    // known, and is then shown again maximized. A window manager need not
-    // maximize a fixed-size window that is already on the screen (openbox
-    // does not), but it takes the maximized state it is mapped with.
-    bool maximizeWhenMapped = false;
+    // known, and is then hidden and shown again maximized: a window manager
+    // need not maximize a fixed-size window that is already on the screen
+    // (openbox does not), but it takes the state the window is mapped with.
+    // Each step waits for the window system; should the window come back
+    // normal, the steps are taken again.
+    void MaximizeOnceFramed() {
+        maximizeStep_ = MaximizeStep::WaitMapped;
+        maximizeChecksLeft_ = kMaximizeChecks;
+        if (!maximizeTimer_.isActive()) maximizeTimer_.start(kMaximizeCheckMs);
+        show();
+    }
+    void StopMaximizing() {
+        maximizeStep_ = MaximizeStep::None;
+        maximizeTimer_.stop();
+    }
+    [[nodiscard]] bool Maximizing() const { return maximizeStep_ != MaximizeStep::None; }
 
     [[nodiscard]] bool IsMaximized() const { return (windowState() & Qt::WindowMaximized) != 0; }
 
@@ -114,15 +128,6 @@ protected:
         if (watched == windowHandle() &&
             (event->type() == QEvent::Expose || event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
             FramePossiblyKnown();
-            if (event->type() == QEvent::Expose && maximizeWhenMapped && windowHandle()->isExposed()) {
-                maximizeWhenMapped = false;
-                QTimer::singleShot(0, this, [this] {
-                    if (!isVisible() || windowState() != Qt::WindowNoState) return;
-                    normalTopLeft = frameGeometry().topLeft();
-                    hide();
-                    showMaximized();
-                });
-            }
         }
         return QWidget::eventFilter(watched, event);
     }
@@ -148,6 +153,42 @@ protected:
     }
 
 private:
+    enum class MaximizeStep { None, WaitMapped, WaitUnmapped, WaitMaximized };
+    static constexpr int kMaximizeCheckMs = 20;
+    static constexpr int kMaximizeChecks = 250;  // about five seconds in all
+    static constexpr int kMaximizedChecksToStick = 10;
+
+    void MaximizeStepTick() {
+        if (--maximizeChecksLeft_ < 0) {
+            StopMaximizing();
+            return;
+        }
+        const bool exposed = windowHandle() != nullptr && windowHandle()->isExposed();
+        switch (maximizeStep_) {
+            case MaximizeStep::None: maximizeTimer_.stop(); break;
+            case MaximizeStep::WaitMapped:
+                if (!exposed || windowState() != Qt::WindowNoState) break;
+                normalTopLeft = frameGeometry().topLeft();
+                hide();
+                maximizeStep_ = MaximizeStep::WaitUnmapped;
+                break;
+            case MaximizeStep::WaitUnmapped:
+                if (exposed) break;
+                showMaximized();
+                maximizedChecks_ = 0;
+                maximizeStep_ = MaximizeStep::WaitMaximized;
+                break;
+            case MaximizeStep::WaitMaximized:
+                if (!exposed) break;
+                if (!IsMaximized()) {
+                    maximizeStep_ = MaximizeStep::WaitMapped;  // mapped normal after all: once more
+                } else if (++maximizedChecks_ >= kMaximizedChecksToStick) {
+                    StopMaximizing();
+                }
+                break;
+        }
+    }
+
     // Once the window manager has framed the window, its frame is known:
     // remember it for the normal state, and finish a rescue from off the
     // screens with the whole frame rather than the inner rectangle alone.
@@ -167,6 +208,10 @@ private:
 
     TForm& form_;
     bool watching_ = false;
+    QTimer maximizeTimer_;
+    MaximizeStep maximizeStep_ = MaximizeStep::None;
+    int maximizeChecksLeft_ = 0;
+    int maximizedChecks_ = 0;
 };
 
 class TForm::Impl {
@@ -203,7 +248,7 @@ int TForm::ClientHeight() const { return impl_->widget.height(); }
 
 WindowState TForm::State() const {
     const auto states = impl_->widget.windowState();
-    if (!impl_->widget.isVisible() || impl_->widget.maximizeWhenMapped) return impl_->state;
+    if (!impl_->widget.isVisible() || impl_->widget.Maximizing()) return impl_->state;
     if (states & Qt::WindowMinimized) return WindowState::Minimized;
     if (states & Qt::WindowMaximized) return WindowState::Maximized;
     return WindowState::Normal;
@@ -212,7 +257,7 @@ WindowState TForm::State() const {
 void TForm::SetState(WindowState state) {
     FormWidget& widget = impl_->widget;
     impl_->state = state;
-    widget.maximizeWhenMapped = false;
+    widget.StopMaximizing();
     if (!widget.IsMaximized()) widget.normalTopLeft = widget.frameGeometry().topLeft();
     if (!widget.isVisible()) return;
     switch (state) {
@@ -298,8 +343,7 @@ void TForm::Show() {
                 impl_->widget.normalMargins) {
                 impl_->widget.showMaximized();
             } else {
-                impl_->widget.maximizeWhenMapped = true;
-                impl_->widget.show();
+                impl_->widget.MaximizeOnceFramed();
             }
             break;
     }
