@@ -272,7 +272,6 @@ void TForm::SetState(WindowState state) {
     }
 }
 
-
 WindowPlacement TForm::GetPlacement() const {
     const FormWidget& widget = impl_->widget;
     WindowPlacement placement;
