@@ -13,6 +13,7 @@ if [ "${1:-}" != "--run" ]; then
         libgtest-dev libgmock-dev         # the tests
         nginx-light curl                  # a real HTTP server for tests and the benchmark
         clang-14 libclang-rt-14-dev       # the fuzz targets and their sanitizer runtime
+        xvfb openbox x11-utils x11-xserver-utils  # window tests on a real X server and window manager
     )
 fi
 

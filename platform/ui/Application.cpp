@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QSocketNotifier>
 #include <QWidget>
+#include <QWindow>
 #include <array>
 #include <csignal>
 #include <cstdlib>
@@ -57,6 +58,10 @@ public:
     GuardedApplication app;
     std::string title;
     TForm* mainForm = nullptr;
+    // A minimize waiting for the window manager to map the main window.
+    QTimer minimizeTimer;
+    int minimizeChecksLeft = 0;
+    bool minimizeRequested = false;
     std::unique_ptr<QSocketNotifier> signalNotifier;
 };
 
@@ -75,15 +80,44 @@ void PreferAPlatformThatPlacesWindows() {
     }
 }
 
+// The program lays its window out in screen pixels and scales it itself by the
+// screen's logical resolution (the font by resolution / 96, the layout by the
+// height of "0" against 13), and it stores placements in screen pixels so
+// that a settings file means the same on every machine. Qt's own high-DPI
+// scaling would put device-independent pixels under all of that (at 120 dots
+// per inch it reports 96 and scales by 1.25 again), so it is turned off,
+// unless the user set one of Qt's scaling variables.
+void WorkInScreenPixels() {
+    for (const char* name : {"QT_ENABLE_HIGHDPI_SCALING", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+                             "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_USE_PHYSICAL_DPI", "QT_SCALE_FACTOR_ROUNDING_POLICY",
+                             "QT_DEVICE_PIXEL_RATIO"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return;
+    }
+    ::setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+}
+
+void PrepareEnvironment() {
+    PreferAPlatformThatPlacesWindows();
+    WorkInScreenPixels();
+}
+
+// How often, and how long, a posted minimize looks whether the window
+// manager has mapped the main window yet: about five seconds in all.
+constexpr int kMinimizeCheckMs = 20;
+constexpr int kMinimizeChecks = 250;
+
 }  // namespace
 
 TApplication::TApplication(int& argc, char** argv)
-    : impl_((PreferAPlatformThatPlacesWindows(), std::make_unique<Impl>(argc, argv, *this))) {
+    : impl_((PrepareEnvironment(), std::make_unique<Impl>(argc, argv, *this))) {
     gInstance = this;
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON.png")));
     // The program ends when its main window closes, not when the last window does:
     // an error box closing while the main window is still hidden must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
+    impl_->minimizeTimer.setInterval(kMinimizeCheckMs);
+    QObject::connect(&impl_->minimizeTimer, &QTimer::timeout, [this] { MinimizeOnceMapped(); });
 }
 
 TApplication::~TApplication() {
@@ -108,13 +142,17 @@ void TApplication::SetTitle(std::string_view title) {
 const std::string& TApplication::Title() const noexcept { return impl_->title; }
 
 void TApplication::SetMainForm(TForm& form) {
+    impl_->minimizeTimer.stop();  // a minimize waiting was for another window
     impl_->mainForm = &form;
     form.OnClosed = [] { QApplication::quit(); };
 }
 
 TForm* TApplication::MainForm() const noexcept { return impl_->mainForm; }
 
-void TApplication::ClearMainForm() noexcept { impl_->mainForm = nullptr; }
+void TApplication::ClearMainForm() noexcept {
+    impl_->minimizeTimer.stop();
+    impl_->mainForm = nullptr;
+}
 
 int TApplication::Run() {
     if (impl_->mainForm != nullptr) impl_->mainForm->Show();
@@ -127,7 +165,33 @@ void TApplication::Minimize() {
 }
 
 void TApplication::PostMinimize() {
-    QTimer::singleShot(0, &impl_->app, [this] { Minimize(); });
+    impl_->minimizeChecksLeft = kMinimizeChecks;
+    impl_->minimizeRequested = false;
+    impl_->minimizeTimer.start();
+}
+
+// A window manager maps a new window when it gets to it; a minimize asked for
+// before that is lost, and the window comes up normal. So the minimize waits
+// until the window is on the screen (exposed), is asked for then, and counts
+// as done once the window manager has taken the window off the screen in the
+// minimized state. Should the window come back normal, it is asked again.
+void TApplication::MinimizeOnceMapped() {
+    QWidget* widget = impl_->mainForm != nullptr ? impl_->mainForm->Widget() : nullptr;
+    if (widget == nullptr || --impl_->minimizeChecksLeft < 0) {
+        impl_->minimizeTimer.stop();
+        return;
+    }
+    // Still in its show event, behind an error box, say: not yet.
+    const QWindow* window = widget->windowHandle();
+    if (window == nullptr || !widget->isVisible()) return;
+    if (window->isExposed()) {
+        if (!widget->isMinimized() || !impl_->minimizeRequested) {
+            widget->showMinimized();
+            impl_->minimizeRequested = true;
+        }
+        return;
+    }
+    if (impl_->minimizeRequested && widget->isMinimized()) impl_->minimizeTimer.stop();
 }
 
 int TApplication::ScreenWidth() {

@@ -35,8 +35,8 @@ public:
 
     // Minimizes the whole program to its taskbar entry.
     void Minimize();
-    // Minimizes it once the events now waiting have been handled, so that a
-    // show in progress finishes first.
+    // Minimizes it once the show in progress has finished and the window
+    // system has put the main window on the screen.
     void PostMinimize();
     [[nodiscard]] bool Minimized() const;
 
@@ -51,6 +51,8 @@ public:
     [[nodiscard]] static std::string ExecutablePath();
 
 private:
+    void MinimizeOnceMapped();
+
     class Impl;
     std::unique_ptr<Impl> impl_;
 };

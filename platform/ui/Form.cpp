@@ -3,37 +3,135 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 #include "platform/ui/Dispatch.h"
 #include "platform/ui/Latin1.h"
 
 namespace tovrin::ui {
 
+namespace {
+
+// Squared distance from a point to a rectangle: 0 inside it.
+long long DistanceSquared(const QRect& area, const QPoint& point) {
+    const long long dx = std::max({area.left() - point.x(), 0, point.x() - area.right()});
+    const long long dy = std::max({area.top() - point.y(), 0, point.y() - area.bottom()});
+    return dx * dx + dy * dy;
+}
+
+// The work area of the screen nearest to `frame`, or none when the frame
+// already stands on some screen.
+std::optional<QRect> RescueArea(const QRect& frame) {
+    const auto screens = QGuiApplication::screens();
+    if (screens.isEmpty()) return std::nullopt;
+    const QScreen* nearest = nullptr;
+    long long best = LLONG_MAX;
+    for (const QScreen* screen : screens) {
+        if (screen->availableGeometry().intersects(frame)) return std::nullopt;
+        const long long distance = DistanceSquared(screen->availableGeometry(), frame.center());
+        if (distance < best) {
+            best = distance;
+            nearest = screen;
+        }
+    }
+    return nearest->availableGeometry();
+}
+
+// Moves `frame` as little as needed to have all of it inside `area`, or its
+// top-left part where it is larger.
+QRect Within(QRect frame, const QRect& area) {
+    frame.moveLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() - frame.width() + 1)));
+    frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - frame.height() + 1)));
+    return frame;
+}
+
+}  // namespace
+
 // The Qt window behind a form: hands its close to the form's close query.
 class FormWidget final : public QWidget {
 public:
     explicit FormWidget(TForm& form)
         : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-          form_(form) {}
+          form_(form) {
+        QObject::connect(&maximizeTimer_, &QTimer::timeout, this, [this] { MaximizeStepTick(); });
+    }
 
     QPoint minPosition{-1, -1};
     QPoint maxPosition{-1, -1};
     unsigned flags = 0;
 
-    // The outer frame the window comes back to from the maximized state. The
-    // window system keeps only the inner rectangle, and only once it knows
-    // the frame, so the form keeps the frame itself.
-    QRect normalFrame;
+    // Where the outer frame stands in the normal state, also while the
+    // window is maximized: the window system keeps only the inner rectangle
+    // of the normal state, and only once it knows the frame.
+    QPoint normalTopLeft;
+
+    // The frame the window manager put around the window in the normal
+    // state, once it has framed it; a maximized frame may differ.
+    std::optional<QMargins> normalMargins;
+
+    // A place brought back from off every screen, while the window manager
+    // has not framed the window yet: the whole frame belongs inside this area
+    // once its size is known.
+    std::optional<QRect> rescueArea;
+
+    // A window that starts maximized is first shown normal, so that the
+    // window manager frames it as a normal window and its normal frame is
+    // known, and is then hidden and shown again maximized: a window manager
+    // need not maximize a fixed-size window that is already on the screen
+    // (openbox does not), but it takes the state the window is mapped with.
+    // Each step waits for the window system; should the window come back
+    // normal, the steps are taken again.
+    void MaximizeOnceFramed() {
+        maximizeStep_ = MaximizeStep::WaitMapped;
+        maximizeChecksLeft_ = kMaximizeChecks;
+        if (!maximizeTimer_.isActive()) maximizeTimer_.start(kMaximizeCheckMs);
+        show();
+    }
+    void StopMaximizing() {
+        maximizeStep_ = MaximizeStep::None;
+        maximizeTimer_.stop();
+    }
+    [[nodiscard]] bool Maximizing() const { return maximizeStep_ != MaximizeStep::None; }
 
     [[nodiscard]] bool IsMaximized() const { return (windowState() & Qt::WindowMaximized) != 0; }
 
+    // The frame around the inner rectangle as it stands now; none before the
+    // window system has framed the window.
+    [[nodiscard]] QMargins CurrentMargins() const {
+        const QRect frame = frameGeometry();
+        const QRect inner = geometry();
+        return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                frame.bottom() - inner.bottom()};
+    }
+
     // The outer frame the window has, or will have again, in the normal state.
-    [[nodiscard]] QRect NormalFrame() const { return IsMaximized() && normalFrame.isValid() ? normalFrame : frameGeometry(); }
+    [[nodiscard]] QRect NormalFrame() const {
+        if (!IsMaximized()) return frameGeometry();
+        const QMargins margins = normalMargins.value_or(CurrentMargins());
+        return {normalTopLeft, size().grownBy(margins)};
+    }
+
+    // Watches the window system's window for its mapping and framing.
+    void WatchWindow() {
+        if (watching_ || windowHandle() == nullptr) return;
+        watching_ = true;
+        windowHandle()->installEventFilter(this);
+    }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == windowHandle() &&
+            (event->type() == QEvent::Expose || event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+            FramePossiblyKnown();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
     void changeEvent(QEvent* event) override {
         QWidget::changeEvent(event);
         if (event->type() != QEvent::WindowStateChange) return;
@@ -55,7 +153,65 @@ protected:
     }
 
 private:
+    enum class MaximizeStep { None, WaitMapped, WaitUnmapped, WaitMaximized };
+    static constexpr int kMaximizeCheckMs = 20;
+    static constexpr int kMaximizeChecks = 250;  // about five seconds in all
+    static constexpr int kMaximizedChecksToStick = 10;
+
+    void MaximizeStepTick() {
+        if (--maximizeChecksLeft_ < 0) {
+            StopMaximizing();
+            return;
+        }
+        const bool exposed = windowHandle() != nullptr && windowHandle()->isExposed();
+        switch (maximizeStep_) {
+            case MaximizeStep::None: maximizeTimer_.stop(); break;
+            case MaximizeStep::WaitMapped:
+                if (!exposed || windowState() != Qt::WindowNoState) break;
+                normalTopLeft = frameGeometry().topLeft();
+                hide();
+                maximizeStep_ = MaximizeStep::WaitUnmapped;
+                break;
+            case MaximizeStep::WaitUnmapped:
+                if (exposed) break;
+                showMaximized();
+                maximizedChecks_ = 0;
+                maximizeStep_ = MaximizeStep::WaitMaximized;
+                break;
+            case MaximizeStep::WaitMaximized:
+                if (!exposed) break;
+                if (!IsMaximized()) {
+                    maximizeStep_ = MaximizeStep::WaitMapped;  // mapped normal after all: once more
+                } else if (++maximizedChecks_ >= kMaximizedChecksToStick) {
+                    StopMaximizing();
+                }
+                break;
+        }
+    }
+
+    // Once the window manager has framed the window, its frame is known:
+    // remember it for the normal state, and finish a rescue from off the
+    // screens with the whole frame rather than the inner rectangle alone.
+    void FramePossiblyKnown() {
+        const QMargins margins = CurrentMargins();
+        if (margins.isNull()) return;
+        if (windowState() == Qt::WindowNoState) {
+            normalMargins = margins;
+            if (rescueArea) {
+                const QRect frame = frameGeometry();
+                const QRect inside = Within(frame, *rescueArea);
+                rescueArea.reset();
+                if (inside != frame) move(inside.topLeft());
+            }
+        }
+    }
+
     TForm& form_;
+    bool watching_ = false;
+    QTimer maximizeTimer_;
+    MaximizeStep maximizeStep_ = MaximizeStep::None;
+    int maximizeChecksLeft_ = 0;
+    int maximizedChecks_ = 0;
 };
 
 class TForm::Impl {
@@ -78,7 +234,8 @@ std::string TForm::Caption() const { return ToBytes(impl_->widget.windowTitle())
 
 void TForm::SetPosition(int left, int top) {
     FormWidget& widget = impl_->widget;
-    widget.normalFrame = QRect(QPoint(left, top), widget.NormalFrame().size());
+    widget.normalTopLeft = QPoint(left, top);
+    widget.rescueArea.reset();
     if (!widget.IsMaximized()) widget.move(left, top);
 }
 void TForm::SetClientSize(int width, int height) { impl_->widget.setFixedSize(width, height); }
@@ -91,7 +248,7 @@ int TForm::ClientHeight() const { return impl_->widget.height(); }
 
 WindowState TForm::State() const {
     const auto states = impl_->widget.windowState();
-    if (!impl_->widget.isVisible()) return impl_->state;
+    if (!impl_->widget.isVisible() || impl_->widget.Maximizing()) return impl_->state;
     if (states & Qt::WindowMinimized) return WindowState::Minimized;
     if (states & Qt::WindowMaximized) return WindowState::Maximized;
     return WindowState::Normal;
@@ -100,48 +257,20 @@ WindowState TForm::State() const {
 void TForm::SetState(WindowState state) {
     FormWidget& widget = impl_->widget;
     impl_->state = state;
-    if (!widget.IsMaximized()) widget.normalFrame = widget.frameGeometry();
+    widget.StopMaximizing();
+    if (!widget.IsMaximized()) widget.normalTopLeft = widget.frameGeometry().topLeft();
     if (!widget.isVisible()) return;
     switch (state) {
-        case WindowState::Normal:
+        case WindowState::Normal: {
+            const QPoint normal = widget.normalTopLeft;
             widget.showNormal();
-            widget.move(widget.normalFrame.topLeft());
+            widget.move(normal);
             break;
+        }
         case WindowState::Minimized: widget.showMinimized(); break;
         case WindowState::Maximized: widget.showMaximized(); break;
     }
 }
-
-namespace {
-
-// Squared distance from a point to a rectangle: 0 inside it.
-long long DistanceSquared(const QRect& area, const QPoint& point) {
-    const long long dx = std::max({area.left() - point.x(), 0, point.x() - area.right()});
-    const long long dy = std::max({area.top() - point.y(), 0, point.y() - area.bottom()});
-    return dx * dx + dy * dy;
-}
-
-// Moves `frame` onto the screen nearest to it when it lies on none.
-QRect OntoAScreen(QRect frame) {
-    const auto screens = QGuiApplication::screens();
-    if (screens.isEmpty()) return frame;
-    const QScreen* nearest = nullptr;
-    long long best = LLONG_MAX;
-    for (const QScreen* screen : screens) {
-        if (screen->availableGeometry().intersects(frame)) return frame;
-        const long long distance = DistanceSquared(screen->availableGeometry(), frame.center());
-        if (distance < best) {
-            best = distance;
-            nearest = screen;
-        }
-    }
-    const QRect area = nearest->availableGeometry();
-    frame.moveLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() - frame.width() + 1)));
-    frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - frame.height() + 1)));
-    return frame;
-}
-
-}  // namespace
 
 WindowPlacement TForm::GetPlacement() const {
     const FormWidget& widget = impl_->widget;
@@ -165,10 +294,21 @@ void TForm::SetPlacement(const WindowPlacement& placement) {
     widget.minPosition = {placement.minPosition.x, placement.minPosition.y};
     widget.maxPosition = {placement.maxPosition.x, placement.maxPosition.y};
     const Rect& normal = placement.normalPosition;
-    const QRect wanted(normal.left, normal.top, std::max(1, widget.NormalFrame().width()),
-                       std::max(1, widget.NormalFrame().height()));
-    const QRect onScreen = OntoAScreen(wanted);
-    widget.normalFrame = QRect(onScreen.topLeft(), widget.NormalFrame().size());
+    const QRect normalFrame = widget.NormalFrame();
+    const QRect wanted(normal.left, normal.top, std::max(1, normalFrame.width()), std::max(1, normalFrame.height()));
+    // A place on no screen (one on a monitor that is gone) is brought onto
+    // the nearest one, the whole outer frame. Before the window manager has
+    // framed the window only the inner size is known; the rescue is finished
+    // once the frame is there.
+    const std::optional<QRect> area = RescueArea(wanted);
+    const QRect onScreen = area ? Within(wanted, *area) : wanted;
+    const bool framed = !widget.CurrentMargins().isNull() || widget.normalMargins.has_value();
+    if (area) {
+        widget.rescueArea = framed ? std::nullopt : area;
+    } else if (wanted.topLeft() != widget.normalTopLeft) {
+        widget.rescueArea.reset();  // a new place; applying the rescued one again keeps the rescue
+    }
+    widget.normalTopLeft = onScreen.topLeft();
     // A maximized window keeps standing where it is; the place applies when it is normal again.
     if (!widget.IsMaximized()) widget.move(onScreen.topLeft());
     switch (placement.showCmd) {
@@ -190,10 +330,21 @@ void TForm::Show() {
         impl_->shownOnce = true;
         Dispatch(this, OnShow);
     }
+    // The window system's window exists from here on, so its mapping and
+    // framing are seen from the start.
+    impl_->widget.winId();
+    impl_->widget.WatchWindow();
     switch (impl_->state) {
         case WindowState::Normal: impl_->widget.show(); break;
         case WindowState::Minimized: impl_->widget.showMinimized(); break;
-        case WindowState::Maximized: impl_->widget.showMaximized(); break;
+        case WindowState::Maximized:
+            if ((impl_->widget.isVisible() && impl_->widget.windowHandle()->isExposed()) ||
+                impl_->widget.normalMargins) {
+                impl_->widget.showMaximized();
+            } else {
+                impl_->widget.MaximizeOnceFramed();
+            }
+            break;
     }
     impl_->widget.activateWindow();
 }
