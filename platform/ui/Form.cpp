@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/TerminationRequest.h"
 #include "platform/ui/Dispatch.h"
 #include "platform/ui/Latin1.h"
 
@@ -189,6 +190,9 @@ void TForm::Show() {
     if (!impl_->shownOnce) {
         impl_->shownOnce = true;
         Dispatch(this, OnShow);
+        // The program was asked to end while the show event ran (its fetch
+        // or its box): the window is closed from hidden, not shown first.
+        if (platform::TerminationRequest::Requested()) return;
     }
     switch (impl_->state) {
         case WindowState::Normal: impl_->widget.show(); break;
