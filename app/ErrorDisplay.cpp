@@ -57,6 +57,16 @@ std::pair<std::string, std::uint32_t> ModuleAndOffset(const void* address) {
     return {std::string(FileNameOf(ui::TApplication::ExecutablePath())), 0};
 }
 
+bool IsQuiet(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const EAbort&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 }  // namespace
 
 std::string ErrorBoxText(std::string_view message) {
@@ -79,6 +89,7 @@ std::string FatalErrorText(std::string_view className, std::string_view moduleNa
 }
 
 void ReportError(const void* /*sender*/, std::exception_ptr failure) {
+    if (IsQuiet(failure)) return;
     const FailureFacts facts = FactsOf(std::move(failure));
     const ui::TApplication* application = ui::TApplication::Instance();
     const std::string title = application != nullptr ? application->Title() : std::string();

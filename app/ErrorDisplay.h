@@ -21,7 +21,8 @@ namespace tovrin::app {
                                          std::uint32_t moduleOffset, std::string_view message);
 
 // The central report: shows the failure's message in a modal box captioned
-// with the application title. The sender is not shown.
+// with the application title. The sender is not shown. EAbort, the quiet
+// failure of a fetch cut short by a termination request, is not shown.
 void ReportError(const void* sender, std::exception_ptr failure);
 
 // The last-resort report of a failure that escaped start-up. Returns the exit

@@ -3,6 +3,7 @@
 #include "app/ApplicationTitle.h"
 #include "app/ErrorDisplay.h"
 #include "app/ServiceHost.h"
+#include "platform/TerminationRequest.h"
 #include "platform/ui/Application.h"
 #include "settings/ApplicationKey.h"
 #include "settings/SettingsStore.h"
@@ -16,6 +17,9 @@ std::optional<SettingsLocation> UserSettingsLocation() {
 }
 
 int RunTovrin(int argc, char** argv, const std::string& builtInServiceHost) {
+    // First of all, so that a log-off during start-up is kept for the moment
+    // the window can close instead of ending the process on the spot.
+    platform::TerminationRequest::Install();
     ui::TApplication application(argc, argv);
     application.SetTitle(ApplicationTitleFor(ui::TApplication::ExecutablePath()));
     InstallErrorDisplay();

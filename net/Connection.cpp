@@ -4,7 +4,9 @@
 
 #include "net/IdExceptions.h"
 #include "net/SocketError.h"
+#include "platform/Exception.h"
 #include "platform/HostLookup.h"
+#include "platform/TerminationRequest.h"
 #include "platform/WinsockErrors.h"
 
 namespace tovrin::net {
@@ -22,6 +24,9 @@ bool MeansSendingGone(int number) noexcept {
     return MeansConnectionGone(number) || number == platform::kWsaConnectionReset;
 }
 
+// A termination request ended a wait: the fetch ends quietly, with nothing to show.
+[[noreturn]] void RaiseAbort() { throw EAbort(kOperationAbortedMessage); }
+
 }  // namespace
 
 void Connection::OpenConnection(std::string_view host, std::uint16_t port) {
@@ -36,9 +41,15 @@ void Connection::OpenConnection(std::string_view host, std::uint16_t port) {
             if (error == platform::kWsaAddressInUse) throw EIdCouldNotBindSocket(kCouldNotBindMessage);
             RaiseSocketError(error);
         }
+        // The name lookup cannot be cut short once it runs, so none starts
+        // after a termination request.
+        if (platform::TerminationRequest::Requested()) RaiseAbort();
         const platform::LookupResult found = platform::LookupHost(host);
         if (found.error != 0) RaiseSocketError(found.error);
-        if (const int error = socket_.Connect(found.address, port)) RaiseSocketError(error);
+        if (const int error = socket_.Connect(found.address, port)) {
+            if (error == platform::kTerminationRequested) RaiseAbort();
+            RaiseSocketError(error);
+        }
         if (const int error = socket_.ReadBackAddresses()) RaiseSocketError(error);
     } catch (...) {
         (void)DropSocket();
@@ -103,6 +114,7 @@ bool Connection::Fill() {
     int error = 0;
     switch (socket_.WaitReadable(readTimeout_ > 0 ? readTimeout_ : -1, error)) {
         case platform::Readiness::TimedOut: throw EIdReadTimeout(kReadTimeoutMessage);
+        case platform::Readiness::TerminationRequested: RaiseAbort();
         case platform::Readiness::Failed: return HandleReceiveError(error);
         case platform::Readiness::Readable: break;
     }
@@ -114,6 +126,7 @@ void Connection::ProbeForClose() {
     int error = 0;
     switch (socket_.WaitReadable(kProbeMilliseconds, error)) {
         case platform::Readiness::TimedOut: return;
+        case platform::Readiness::TerminationRequested: RaiseAbort();
         case platform::Readiness::Failed: (void)HandleReceiveError(error); return;
         case platform::Readiness::Readable: (void)TakeReceived(); return;
     }
@@ -141,6 +154,7 @@ void Connection::EndSendBatch() {
     std::size_t sent = 0;
     while (sent < data.size()) {
         const platform::IoResult result = socket_.Send(data.data() + sent, data.size() - sent);
+        if (result.error == platform::kTerminationRequested) RaiseAbort();
         if (result.error != 0) {
             // Users are shown the number the sockets layer holds once the
             // socket is closed, which need not be the one the send failed with.

@@ -1,6 +1,7 @@
 #pragma once
 // The TCP connection beneath the HTTP client: a blocking socket with a receive
-// buffer, read by lines or by counts, written in batches.
+// buffer, read by lines or by counts, written in batches. Every wait gives way
+// to a termination request, which ends the operation with EAbort.
 #include <cstddef>
 #include <cstdint>
 #include <string>

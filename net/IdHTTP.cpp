@@ -73,6 +73,10 @@ std::string TIdHTTP::Get(std::string_view url) {
         // The rest of a reply we gave up on would be read as the next one.
         connection_.CloseConnection();
         throw;
+    } catch (const EAbort&) {
+        // The same for an exchange a termination request cut short.
+        connection_.CloseConnection();
+        throw;
     }
 }
 

@@ -37,4 +37,9 @@ namespace tovrin {
 TOVRIN_EXCEPTION_CLASS(EConvertError, Exception);
 TOVRIN_EXCEPTION_CLASS(EOutOfResources, Exception);
 TOVRIN_EXCEPTION_CLASS(EReadError, Exception);
+// The quiet failure: ends what is under way without anything being shown,
+// as a fetch does when the program is asked to terminate.
+TOVRIN_EXCEPTION_CLASS(EAbort, Exception);
+
+inline constexpr const char* kOperationAbortedMessage = "Operation aborted";
 }  // namespace tovrin

@@ -1,6 +1,7 @@
 #include "platform/TcpSocket.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/TerminationRequest.h"
 #include "platform/WinsockErrors.h"
 
 namespace tovrin::platform {
@@ -27,6 +29,29 @@ int ReadName(int fd, bool peer, std::string& address, std::uint16_t& port) noexc
     address = text;
     port = ntohs(name.sin_port);
     return 0;
+}
+
+enum class Wait { Ready, TimedOut, Failed, TerminationRequested };
+
+// Waits until `fd` has one of `events`, or until a termination is requested,
+// which wins when both come at once. timeoutMs < 0 waits without limit. A
+// signal that cuts the wait short starts it again; a termination signal has
+// left the request's descriptor readable by then.
+Wait WaitFor(int fd, short events, int timeoutMs) noexcept {
+    pollfd entries[2] = {{fd, events, 0}, {TerminationRequest::Descriptor(), POLLIN, 0}};
+    for (;;) {
+        if (TerminationRequest::Requested()) return Wait::TerminationRequested;
+        const int ready = ::poll(entries, 2, timeoutMs < 0 ? -1 : timeoutMs);
+        if (ready > 0) return entries[1].revents != 0 ? Wait::TerminationRequested : Wait::Ready;
+        if (ready == 0) return Wait::TimedOut;
+        if (errno != EINTR) return Wait::Failed;
+    }
+}
+
+bool SetBlocking(int fd, bool blocking) noexcept {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0) return false;
+    return ::fcntl(fd, F_SETFL, blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK)) == 0;
 }
 
 }  // namespace
@@ -49,19 +74,24 @@ int TcpSocket::Connect(std::uint32_t address, std::uint16_t port) noexcept {
     peer.sin_family = AF_INET;
     peer.sin_addr.s_addr = address;
     peer.sin_port = htons(port);
-    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) return 0;
-    if (errno != EINTR) return LastError();
-    // A signal cut the wait short, but the attempt goes on; a second connect
-    // could only report it as already in progress or already connected, so
-    // wait for its outcome instead.
-    pollfd entry{fd_, POLLOUT, 0};
-    while (::poll(&entry, 1, -1) < 0) {
-        if (errno != EINTR) return LastError();
+    // The attempt runs as long as the system's own does, but a termination
+    // request must not wait for it: connect without blocking and wait for the
+    // outcome next to the request.
+    if (!SetBlocking(fd_, false)) return LastError();
+    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
+        if (errno != EINPROGRESS && errno != EINTR) return LastError();
+        switch (WaitFor(fd_, POLLOUT, -1)) {
+            case Wait::TerminationRequested: return kTerminationRequested;
+            case Wait::Failed: return LastError();
+            case Wait::TimedOut:
+            case Wait::Ready: break;
+        }
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return LastError();
+        if (error != 0) return WinsockErrorFromErrno(error);
     }
-    int error = 0;
-    socklen_t length = sizeof error;
-    if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return LastError();
-    return error == 0 ? 0 : WinsockErrorFromErrno(error);
+    return SetBlocking(fd_, true) ? 0 : LastError();
 }
 
 int TcpSocket::ReadBackAddresses() noexcept {
@@ -70,16 +100,14 @@ int TcpSocket::ReadBackAddresses() noexcept {
 }
 
 Readiness TcpSocket::WaitReadable(int timeoutMs, int& error) noexcept {
-    pollfd entry{fd_, POLLIN, 0};
-    for (;;) {
-        const int ready = ::poll(&entry, 1, timeoutMs < 0 ? -1 : timeoutMs);
-        if (ready > 0) return Readiness::Readable;  // data, the peer's close or an error to collect
-        if (ready == 0) return Readiness::TimedOut;
-        if (errno != EINTR) {
-            error = LastError();
-            return Readiness::Failed;
-        }
+    switch (WaitFor(fd_, POLLIN, timeoutMs)) {
+        case Wait::Ready: return Readiness::Readable;  // data, the peer's close or an error to collect
+        case Wait::TimedOut: return Readiness::TimedOut;
+        case Wait::TerminationRequested: return Readiness::TerminationRequested;
+        case Wait::Failed: break;
     }
+    error = LastError();
+    return Readiness::Failed;
 }
 
 IoResult TcpSocket::Receive(char* buffer, std::size_t size) noexcept {
@@ -92,8 +120,16 @@ IoResult TcpSocket::Receive(char* buffer, std::size_t size) noexcept {
 
 IoResult TcpSocket::Send(const char* data, std::size_t size) noexcept {
     for (;;) {
-        const ssize_t sent = ::send(fd_, data, size, MSG_NOSIGNAL);
+        const ssize_t sent = ::send(fd_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent >= 0) return {static_cast<std::size_t>(sent), 0};
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            switch (WaitFor(fd_, POLLOUT, -1)) {
+                case Wait::TerminationRequested: return {0, kTerminationRequested};
+                case Wait::Failed: return {0, LastError()};
+                case Wait::TimedOut:
+                case Wait::Ready: continue;
+            }
+        }
         if (errno != EINTR) return {0, LastError()};
     }
 }

@@ -1,7 +1,9 @@
 #pragma once
 // A blocking IPv4 stream socket over POSIX. Every call reports failure as a
 // Windows Sockets error number (0 for success), the numbers the connection
-// above it shows in its messages on every platform.
+// above it shows in its messages on every platform. Each wait (the connect,
+// readability, room to send) also watches for a termination request and
+// gives up when one comes, so that no peer can hold off the program's end.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,7 +15,10 @@ struct IoResult {
     int error = 0;
 };
 
-enum class Readiness { Readable, TimedOut, Failed };
+// Not a sockets error number: a termination request ended the wait.
+inline constexpr int kTerminationRequested = -1;
+
+enum class Readiness { Readable, TimedOut, Failed, TerminationRequested };
 
 class TcpSocket {
 public:
@@ -26,7 +31,8 @@ public:
 
     [[nodiscard]] int Create() noexcept;
     [[nodiscard]] int BindAnyAddress() noexcept;
-    // address: in network byte order.
+    // address: in network byte order. kTerminationRequested when a
+    // termination request cut the attempt short.
     [[nodiscard]] int Connect(std::uint32_t address, std::uint16_t port) noexcept;
     // The local and the peer end as dotted text and port, read back from the socket.
     [[nodiscard]] int ReadBackAddresses() noexcept;
@@ -34,7 +40,9 @@ public:
     // Waits until data or the peer's close can be read; timeoutMs < 0 waits without limit.
     [[nodiscard]] Readiness WaitReadable(int timeoutMs, int& error) noexcept;
     [[nodiscard]] IoResult Receive(char* buffer, std::size_t size) noexcept;
-    // Never raises SIGPIPE: a send to a closed peer is an error number like any other.
+    // Never raises SIGPIPE: a send to a closed peer is an error number like
+    // any other. While the peer takes nothing it waits for room, and gives
+    // up with kTerminationRequested when a termination request comes first.
     [[nodiscard]] IoResult Send(const char* data, std::size_t size) noexcept;
 
     // Shuts down the sending direction and closes, ignoring both results.

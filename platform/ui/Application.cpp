@@ -8,28 +8,21 @@
 #include <QWidget>
 #include <QWindow>
 #include <array>
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/TerminationRequest.h"
 #include "platform/ui/Dispatch.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Latin1.h"
+#include "platform/ui/MessageBox.h"
 
 namespace tovrin::ui {
 namespace {
 
-TApplication* gInstance = nullptr;
-int gSignalPipe[2] = {-1, -1};
+using platform::TerminationRequest;
 
-// Only async-signal-safe work here: the loop picks the byte up.
-void OnTerminationSignal(int signal) {
-    const int saved = errno;
-    const char byte = static_cast<char>(signal);
-    [[maybe_unused]] const ssize_t written = ::write(gSignalPipe[1], &byte, 1);
-    errno = saved;
-}
+TApplication* gInstance = nullptr;
 
 }  // namespace
 
@@ -62,7 +55,8 @@ public:
     QTimer minimizeTimer;
     int minimizeChecksLeft = 0;
     bool minimizeRequested = false;
-    std::unique_ptr<QSocketNotifier> signalNotifier;
+    bool mainFormClosed = false;
+    std::unique_ptr<QSocketNotifier> terminationNotifier;
 };
 
 namespace {
@@ -120,16 +114,7 @@ TApplication::TApplication(int& argc, char** argv)
     QObject::connect(&impl_->minimizeTimer, &QTimer::timeout, [this] { MinimizeOnceMapped(); });
 }
 
-TApplication::~TApplication() {
-    if (gSignalPipe[0] >= 0) {
-        for (const int signal : {SIGTERM, SIGHUP, SIGINT}) std::signal(signal, SIG_DFL);
-        impl_->signalNotifier.reset();
-        ::close(gSignalPipe[0]);
-        ::close(gSignalPipe[1]);
-        gSignalPipe[0] = gSignalPipe[1] = -1;
-    }
-    gInstance = nullptr;
-}
+TApplication::~TApplication() { gInstance = nullptr; }
 
 TApplication* TApplication::Instance() noexcept { return gInstance; }
 
@@ -144,7 +129,11 @@ const std::string& TApplication::Title() const noexcept { return impl_->title; }
 void TApplication::SetMainForm(TForm& form) {
     impl_->minimizeTimer.stop();  // a minimize waiting was for another window
     impl_->mainForm = &form;
-    form.OnClosed = [] { QApplication::quit(); };
+    impl_->mainFormClosed = false;
+    form.OnClosed = [this] {
+        impl_->mainFormClosed = true;
+        QApplication::quit();
+    };
 }
 
 TForm* TApplication::MainForm() const noexcept { return impl_->mainForm; }
@@ -155,8 +144,15 @@ void TApplication::ClearMainForm() noexcept {
 }
 
 int TApplication::Run() {
-    if (impl_->mainForm != nullptr) impl_->mainForm->Show();
-    QApplication::exec();
+    // A termination requested before this point, or during the show (which
+    // then leaves the window hidden), ends the run without its loop.
+    if (impl_->mainForm != nullptr && !TerminationRequest::Requested()) impl_->mainForm->Show();
+    if (!TerminationRequest::Requested()) QApplication::exec();
+    // The loop ended for a termination request: the window closes the way
+    // its close box closes it, once.
+    if (TerminationRequest::Requested() && impl_->mainForm != nullptr && !impl_->mainFormClosed) {
+        impl_->mainForm->Close();
+    }
     return 0;
 }
 
@@ -209,24 +205,20 @@ bool TApplication::Minimized() const {
 }
 
 void TApplication::CloseOnTerminationSignals() {
-    if (gSignalPipe[0] >= 0) return;
-    if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    impl_->signalNotifier = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
-    QObject::connect(impl_->signalNotifier.get(), &QSocketNotifier::activated, [this] {
-        char bytes[16];
-        while (::read(gSignalPipe[0], bytes, sizeof bytes) > 0) {
-        }
-        if (impl_->mainForm != nullptr) {
-            impl_->mainForm->Close();
-        } else {
-            QApplication::quit();
-        }
+    TerminationRequest::Install();
+    if (impl_->terminationNotifier || TerminationRequest::Descriptor() < 0) return;
+    impl_->terminationNotifier =
+        std::make_unique<QSocketNotifier>(TerminationRequest::Descriptor(), QSocketNotifier::Read);
+    // Fires in whichever loop runs: the main loop, or the loop of an open box,
+    // also one opened before the main loop started. The descriptor stays
+    // readable, so this is the only time it is listened to.
+    QObject::connect(impl_->terminationNotifier.get(), &QSocketNotifier::activated, [this] {
+        impl_->terminationNotifier->setEnabled(false);
+        CloseModalBoxes();
+        // Ends every loop that runs now and keeps new ones from running: the
+        // code that waits in them unwinds, and Run() closes the window.
+        QApplication::exit(0);
     });
-    struct sigaction action {};
-    action.sa_handler = OnTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(signal, &action, nullptr);
 }
 
 std::string TApplication::ExecutablePath() {

@@ -2,7 +2,8 @@
 // The application object: the Qt event loop, the title shown for the program,
 // its icon, and the main window whose close ends the run. Log-off and system
 // shutdown reach a Linux program as SIGTERM, SIGHUP or SIGINT; they close the
-// main window the same way its close box does.
+// main window the same way its close box does, from wherever the program
+// waits at that moment: its loop, open boxes, a fetch, or a show under way.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,6 +32,7 @@ public:
 
     // Shows the main window (its first show runs its show event while it is
     // still hidden) and runs the loop until it is closed. Returns the exit code.
+    // After a termination request it closes the window once and returns 0.
     int Run();
 
     // Minimizes the whole program to its taskbar entry.
@@ -40,7 +42,8 @@ public:
     void PostMinimize();
     [[nodiscard]] bool Minimized() const;
 
-    // Routes SIGTERM, SIGHUP and SIGINT to the main window's close.
+    // Routes SIGTERM, SIGHUP and SIGINT to the main window's close: open
+    // boxes close, every loop ends, and Run() closes the window.
     void CloseOnTerminationSignals();
 
     // The primary screen's size in pixels.

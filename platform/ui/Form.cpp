@@ -10,6 +10,7 @@
 #include <climits>
 #include <optional>
 
+#include "platform/TerminationRequest.h"
 #include "platform/ui/Dispatch.h"
 #include "platform/ui/Latin1.h"
 
@@ -329,6 +330,9 @@ void TForm::Show() {
     if (!impl_->shownOnce) {
         impl_->shownOnce = true;
         Dispatch(this, OnShow);
+        // The program was asked to end while the show event ran (its fetch
+        // or its box): the window is closed from hidden, not shown first.
+        if (platform::TerminationRequest::Requested()) return;
     }
     // The window system's window exists from here on, so its mapping and
     // framing are seen from the start.

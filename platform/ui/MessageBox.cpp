@@ -11,13 +11,14 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/TerminationRequest.h"
 #include "platform/ui/Latin1.h"
 
 namespace tovrin::ui {
 namespace {
 
 std::function<void(QWidget&)> gObserver;
-int gOpenBoxes = 0;
+std::vector<QMessageBox*> gOpenBoxes;  // oldest first
 
 // Our own texts and file names are UTF-8; texts from the network are 8-bit
 // bytes. Show whichever reading is valid, with CR LF as one line break.
@@ -39,9 +40,16 @@ QScreen* WorkingScreen(const QWidget* active) {
 
 void SetModalBoxObserver(std::function<void(QWidget&)> observer) { gObserver = std::move(observer); }
 
-int OpenModalBoxes() noexcept { return gOpenBoxes; }
+int OpenModalBoxes() noexcept { return static_cast<int>(gOpenBoxes.size()); }
+
+void CloseModalBoxes() {
+    for (auto box = gOpenBoxes.rbegin(); box != gOpenBoxes.rend(); ++box) (*box)->done(QMessageBox::Ok);
+}
 
 int ShowModalBox(std::string_view text, std::string_view caption, unsigned flags) {
+    // Nobody is left to read a box once the program is asked to end, and a
+    // box would hold the end off.
+    if (platform::TerminationRequest::Requested()) return QMessageBox::Ok;
     if (QApplication::instance() == nullptr) {
         std::fprintf(stderr, "%.*s\n%.*s", static_cast<int>(caption.size()), caption.data(),
                      static_cast<int>(text.size()), text.data());
@@ -71,9 +79,9 @@ int ShowModalBox(std::string_view text, std::string_view caption, unsigned flags
         if (gObserver) gObserver(box);
     });
 
-    ++gOpenBoxes;
+    gOpenBoxes.push_back(&box);
     const int result = box.exec();
-    --gOpenBoxes;
+    gOpenBoxes.pop_back();
 
     for (const auto& window : disabled) {
         if (window) window->setEnabled(true);

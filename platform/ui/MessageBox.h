@@ -15,7 +15,7 @@ inline constexpr unsigned kErrorBoxFlags = 16;
 inline constexpr unsigned kFatalErrorBoxFlags = 8208;
 
 // Shows `text` (8-bit, CR LF line breaks) under `caption` and waits until the
-// user closes the box. Afterwards the windows it disabled are enabled again,
+// user closes the box, or until CloseModalBoxes does. Afterwards the windows it disabled are enabled again,
 // and the window that was active and the focus come back. Without a Qt
 // application (a failure before it existed) the text goes to standard error.
 int ShowModalBox(std::string_view text, std::string_view caption, unsigned flags);
@@ -25,5 +25,9 @@ void SetModalBoxObserver(std::function<void(QWidget& box)> observer);
 
 // How many boxes are open now.
 [[nodiscard]] int OpenModalBoxes() noexcept;
+
+// Closes every open box, as if the user had pressed OK in each; their loops
+// end as the calls that opened them unwind, newest first.
+void CloseModalBoxes();
 
 }  // namespace tovrin::ui

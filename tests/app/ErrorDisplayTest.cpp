@@ -10,6 +10,7 @@
 
 #include "app/ErrorDisplay.h"
 #include "app/fMain.h"
+#include "platform/Exception.h"
 #include "platform/ui/Dispatch.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Timer.h"
@@ -164,6 +165,18 @@ TEST_F(ErrorDisplayTest, RefusedTimerIsReportedAndNothingIsFetched) {
     EXPECT_EQ(service.Requests(), 0);
     EXPECT_FALSE(window.Timer1.Running());
     EXPECT_EQ(window.Timer1.Interval(), 300000u) << "the new value stays although the timer is stopped";
+}
+
+// What a termination request cuts short ends quietly: no box for it.
+TEST_F(ErrorDisplayTest, QuietFailureOpensNoBox) {
+    ui::SetModalBoxObserver([&](QWidget& box) {
+        seen.push_back({nullptr, static_cast<QMessageBox&>(box).text().toStdString(), "", false, false});
+        static_cast<QMessageBox&>(box).done(QMessageBox::Ok);
+    });
+    ui::Dispatch(this, [] { throw EAbort(kOperationAbortedMessage); });
+    EXPECT_TRUE(seen.empty());
+    ui::Dispatch(this, [] { throw EOutOfResources("Not enough timers available"); });
+    EXPECT_EQ(seen.size(), 1u) << "every other failure is still shown";
 }
 
 }  // namespace

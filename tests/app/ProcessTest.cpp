@@ -6,16 +6,23 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <poll.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "app/Startup.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Timer.h"
 #include "settings/SettingsStore.h"
 #include "tests/support/AddressService.h"
+#include "tests/support/ScriptDone.h"
+#include "tests/support/ScriptedServer.h"
+
+extern char** environ;
 
 namespace tovrin::app {
 namespace {
@@ -106,11 +113,124 @@ public:
         return ExitCodeOf(pid);
     }
 
+    // Where the program fetches from, when not from `service`.
+    void UseService(const std::string& host) { Store().WriteString("", "ServiceHost", host); }
+
     test::AddressService service;
+
+    class Running;
+    struct Launch {
+        // The program with its boxes reported (tests/support/ObservedTovrin.cpp), or as it ships.
+        bool observed = true;
+        // SIGTERM already sent, and held back by a blocked mask, when the program starts.
+        bool terminationPendingAtStart = false;
+    };
+    [[nodiscard]] Running Start(Launch launch);
+
+    [[nodiscard]] const fs::path& Folder() const noexcept { return folder_; }
 
 private:
     fs::path folder_;
 };
+
+// A started program: the boxes it reports, and its end awaited with a
+// deadline, so that a program that runs on fails the test instead of hanging it.
+class RealProgram::Running {
+public:
+    Running(const RealProgram& program, Launch launch) {
+        int ends[2];
+        if (::pipe(ends) != 0) throw std::runtime_error("pipe");
+        boxes_ = ends[0];
+        // Everything the child needs is made before the fork: the test's server threads run on.
+        std::vector<std::string> settings = {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + program.Folder().string(),
+                                             "TOVRIN_TEST_BOX_FD=" + std::to_string(ends[1])};
+        std::vector<char*> environment;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string_view name(*entry);
+            if (!name.starts_with("QT_QPA_PLATFORM=") && !name.starts_with("XDG_CONFIG_HOME=")) environment.push_back(*entry);
+        }
+        for (auto& entry : settings) environment.push_back(entry.data());
+        environment.push_back(nullptr);
+        const char* executable = launch.observed ? TOVRIN_OBSERVED_EXECUTABLE : TOVRIN_EXECUTABLE;
+        char* const arguments[] = {const_cast<char*>(executable), nullptr};
+        sigset_t termination;
+        sigemptyset(&termination);
+        sigaddset(&termination, SIGTERM);
+
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ends[0]);
+            if (launch.terminationPendingAtStart) {
+                ::sigprocmask(SIG_BLOCK, &termination, nullptr);
+                ::kill(::getpid(), SIGTERM);
+            }
+            ::execve(executable, arguments, environment.data());
+            ::_exit(127);
+        }
+        ::close(ends[1]);
+    }
+    ~Running() {
+        if (pid_ > 0) (void)ExitCode(std::chrono::seconds(0));
+        ::close(boxes_);
+    }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+    // Waits until the program has reported `count` boxes in all; false when it
+    // did not within a generous time.
+    bool AwaitBoxes(std::size_t count) {
+        for (int waited = 0; boxes.size() < count && waited < 15000; waited += 10) {
+            pollfd entry{boxes_, POLLIN, 0};
+            if (::poll(&entry, 1, 10) > 0 && !ReadBoxes()) break;
+        }
+        return boxes.size() >= count;
+    }
+
+    void Signal(int signal) const { ::kill(pid_, signal); }
+
+    // The exit code; -1 when the program had not ended by the deadline and was killed.
+    int ExitCode(std::chrono::milliseconds deadline = std::chrono::seconds(5)) {
+        const auto until = std::chrono::steady_clock::now() + deadline;
+        int status = 0;
+        pid_t ended = 0;
+        while ((ended = ::waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (ended == 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status, 0);
+            pid_ = 0;
+            return -1;
+        }
+        pid_ = 0;
+        while (ReadBoxes()) {
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    // Each box as "caption|text", in the order they opened.
+    std::vector<std::string> boxes;
+
+private:
+    // Reads what the program reported; false at its end.
+    bool ReadBoxes() {
+        char buffer[4096];
+        const ssize_t n = ::read(boxes_, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        pending_.append(buffer, static_cast<std::size_t>(n));
+        for (auto end = pending_.find('\n'); end != std::string::npos; end = pending_.find('\n')) {
+            boxes.push_back(pending_.substr(0, end));
+            pending_.erase(0, end + 1);
+        }
+        return true;
+    }
+
+    pid_t pid_ = 0;
+    int boxes_ = -1;
+    std::string pending_;
+};
+
+RealProgram::Running RealProgram::Start(Launch launch) { return Running(*this, launch); }
 
 TEST(ProcessTest, TerminationSignalsCloseTheWindowAndEndWithZero) {
     for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
@@ -135,6 +255,112 @@ TEST(ProcessTest, RealProgramUsesTheServiceOfItsSettingsAndSavesOnSigterm) {
     EXPECT_EQ(store.ReadString("TForm1", "OkresE_Text", "<none>"), "3");
     EXPECT_EQ(store.ReadString("TForm1", "Visible", "<none>"), "0");
     EXPECT_EQ(store.ValueNames("TForm1").size(), 10u);
+}
+
+// Log-off before the network is up: the service refuses, so the first box is
+// open before the window ever shows. The signal closes it and ends the run;
+// the restore ran, so the close saves.
+TEST(ProcessTest, SigtermWhileTheFirstBoxIsOpenEndsWithZeroAndSaves) {
+    RealProgram program;
+    const std::uint16_t refusing = [] {
+        const test::ScriptedServer gone([](test::ServerConnection&) {});
+        return gone.Port();
+    }();
+    program.UseService("127.0.0.1:" + std::to_string(refusing));
+    RealProgram::Running running = program.Start({});
+    ASSERT_TRUE(running.AwaitBoxes(1));
+    running.Signal(SIGTERM);
+    EXPECT_EQ(running.ExitCode(), 0);
+    EXPECT_EQ(running.boxes, (std::vector<std::string>{"tovrin|Socket Error # 10061 Connection refused."}));
+    EXPECT_EQ(program.Store().ValueNames("TForm1").size(), 10u);
+    EXPECT_EQ(program.Store().ReadString("TForm1", "OkresE_Text", "<none>"), "5");
+}
+
+// Failed ticks stack boxes, one a second with this period; one signal closes
+// them all and ends the run.
+TEST(ProcessTest, OneSigtermEndsARunWithStackedBoxes) {
+    RealProgram program;
+    program.service.SetFailing(true);
+    program.Store().WriteString("TForm1", "OkresE_Text", "41589600");  // an interval of 1024 ms
+    RealProgram::Running running = program.Start({});
+    ASSERT_TRUE(running.AwaitBoxes(3));
+    running.Signal(SIGTERM);
+    EXPECT_EQ(running.ExitCode(), 0);
+    for (const auto& box : running.boxes) EXPECT_EQ(box, "tovrin|HTTP/1.1 500 Oops.");
+    EXPECT_EQ(program.Store().ValueNames("TForm1").size(), 10u);
+    EXPECT_EQ(program.Store().ReadString("TForm1", "OkresE_Text", "<none>"), "41589600");
+}
+
+// A service that holds the fetch: the signal ends the fetch, quietly, and the
+// close runs at once.
+struct HoldingService {
+    const char* name;
+    const char* period;
+    // Answers on one connection; tells `holding` once it holds a fetch.
+    std::function<void(test::ServerConnection&, test::ScriptDone& holding)> script;
+};
+
+void PrintTo(const HoldingService& c, std::ostream* out) { *out << c.name; }
+
+class HeldFetchTest : public testing::TestWithParam<HoldingService> {};
+
+TEST_P(HeldFetchTest, SigtermEndsTheFetchAndTheRunWithZeroAndSaves) {
+    const HoldingService& c = GetParam();
+    test::ScriptDone holding;
+    test::ScriptedServer server([&](test::ServerConnection& connection) { c.script(connection, holding); });
+    RealProgram program;
+    program.UseService(server.HostAndPort());
+    program.Store().WriteString("TForm1", "OkresE_Text", c.period);
+    RealProgram::Running running = program.Start({});
+    holding.Await();
+    running.Signal(SIGTERM);
+    EXPECT_EQ(running.ExitCode(), 0) << "a deadline of 5 s, where the service would hold the fetch for 30 s";
+    EXPECT_TRUE(running.boxes.empty()) << running.boxes.front();
+    EXPECT_EQ(program.Store().ValueNames("TForm1").size(), 10u);
+    EXPECT_EQ(program.Store().ReadString("TForm1", "OkresE_Text", "<none>"), c.period);
+}
+
+const std::string kAddressReply = "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n10.0.0.1\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Services, HeldFetchTest,
+    testing::Values(
+        // The first fetch, while the window is still hidden and the loop has not run.
+        HoldingService{"NeverAnswers", "5",
+                       [](test::ServerConnection& connection, test::ScriptDone& holding) {
+                           if (connection.ReadRequestHead().empty()) return;
+                           holding.Tell();
+                           connection.WaitForClientClose(std::chrono::seconds(30));
+                       }},
+        HoldingService{"OneByteASecond", "5",
+                       [](test::ServerConnection& connection, test::ScriptDone& holding) {
+                           if (connection.ReadRequestHead().empty()) return;
+                           holding.Tell();
+                           for (const char byte : kAddressReply) {
+                               if (!connection.Send(std::string_view(&byte, 1))) return;
+                               std::this_thread::sleep_for(std::chrono::seconds(1));
+                           }
+                       }},
+        // A fetch at a tick, from the main loop with the window shown.
+        HoldingService{"AnswersOnceThenNeverAgain", "41589600",
+                       [](test::ServerConnection& connection, test::ScriptDone& holding) {
+                           if (connection.ReadRequestHead().empty()) return;
+                           connection.Send(kAddressReply);
+                           if (connection.ReadRequestHead().empty()) return;
+                           holding.Tell();
+                           connection.WaitForClientClose(std::chrono::seconds(30));
+                       }}),
+    [](const testing::TestParamInfo<HoldingService>& tested) { return std::string(tested.param.name); });
+
+// A signal that comes before the program is even running is kept until it
+// can be honoured: the window is never shown, nothing is fetched, nothing is
+// saved, and the run ends with zero.
+TEST(ProcessTest, SigtermPendingAtStartEndsTheRunBeforeTheWindowShows) {
+    RealProgram program;
+    RealProgram::Running running = program.Start({.observed = false, .terminationPendingAtStart = true});
+    EXPECT_EQ(running.ExitCode(), 0);
+    EXPECT_EQ(program.service.Requests(), 0);
+    EXPECT_TRUE(program.Store().ValueNames("TForm1").empty());
 }
 
 }  // namespace
