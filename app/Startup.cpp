@@ -1,10 +1,13 @@
 #include "app/Startup.h"
 
+#include <cstdio>
+
 #include "app/ApplicationTitle.h"
 #include "app/ErrorDisplay.h"
 #include "app/ServiceHost.h"
 #include "platform/TerminationRequest.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/CommandLine.h"
 #include "settings/ApplicationKey.h"
 #include "settings/SettingsStore.h"
 
@@ -14,6 +17,17 @@ std::optional<SettingsLocation> UserSettingsLocation() {
     const auto file = settings::SettingsFilePath(kSettingsFolder);
     if (!file) return std::nullopt;
     return SettingsLocation{*file, settings::ApplicationKeyFor(ui::TApplication::ExecutablePath())};
+}
+
+std::optional<int> AnswerCommandLine(int argc, char** argv, std::string_view version) {
+    const auto answer = ui::CommandLineAnswer(
+        argc, argv, ApplicationTitleFor(ui::TApplication::ExecutablePath()), version,
+        "Shows the public IP address of this computer, as an address service on the web reports it,\n"
+        "and fetches it again once per period. Settings: $XDG_CONFIG_HOME/tovrin/registry.reg\n"
+        "(~/.config/tovrin/registry.reg). See tovrin(1).");
+    if (!answer) return std::nullopt;
+    const bool written = std::fwrite(answer->data(), 1, answer->size(), stdout) == answer->size();
+    return std::fflush(stdout) == 0 && written ? 0 : 1;
 }
 
 int RunTovrin(int argc, char** argv, const std::string& builtInServiceHost) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/fMain.h"
 
@@ -12,6 +13,11 @@ inline constexpr const char* kSettingsFolder = "tovrin";
 // Where this user's settings live: $XDG_CONFIG_HOME/tovrin/registry.reg, in
 // the key named after the executable. None without a home folder.
 [[nodiscard]] std::optional<SettingsLocation> UserSettingsLocation();
+
+// Answers --help and --version on stdout without opening a window, and gives
+// the exit code then; none when the program should start. Other arguments
+// are ignored.
+[[nodiscard]] std::optional<int> AnswerCommandLine(int argc, char** argv, std::string_view version);
 
 // The whole run: the application object, the main window, the loop. Returns
 // the exit code: 0 after a normal close, 1 after a failure during start-up.

@@ -3,6 +3,7 @@
 #include "app/RefreshPeriod.h"
 #include "net/UrlParts.h"
 #include "platform/Exception.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/Fonts.h"
 
 namespace tovrin::app {
@@ -30,6 +31,12 @@ TForm1::TForm1(ServiceHostSource serviceHost, std::optional<SettingsLocation> se
                   ui::ScaleCoordinate(kDesignClientHeight, textHeight_));
     Memo.SetText(kInitialMemoText);
     OkresE.SetText(kInitialPeriodText);
+    // The captions are terse; a screen reader gets plain names, and both
+    // labels are tied to the period box they name.
+    ui::SetAccessibleText(*Memo.Widget(), kMemoAccessibleName, kMemoAccessibleDescription);
+    ui::SetAccessibleText(*OkresE.Widget(), kPeriodAccessibleName, kPeriodAccessibleDescription);
+    ui::SetLabelFor(Label1, *OkresE.Widget());
+    ui::SetLabelFor(Label2, *OkresE.Widget());
     OnShow = [this] { FormShow(this); };
     try {
         Timer1.SetOnTimer([this] { Timer1Timer(&Timer1); });

@@ -43,6 +43,14 @@ inline constexpr int kDesignClientHeight = 23;
 inline constexpr const char* kInitialMemoText = "Memo\r\n";
 inline constexpr const char* kInitialPeriodText = "5";
 
+// What assistive technology announces for the two boxes.
+inline constexpr const char* kMemoAccessibleName = "Public IP address";
+inline constexpr const char* kMemoAccessibleDescription =
+    "The address service's reply, fetched again once per refresh period";
+inline constexpr const char* kPeriodAccessibleName = "Refresh period in minutes";
+inline constexpr const char* kPeriodAccessibleDescription =
+    "Minutes between two fetches of the address; 0 stops them. Takes effect at the next fetch";
+
 class TForm1 : public ui::TForm {
 public:
     // Without a settings location nothing is restored or saved.

@@ -40,3 +40,4 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_
 cmake --build build-fuzz -j "$jobs" --target reply_fuzzer head_fuzzer
 ctest --test-dir build-fuzz --output-on-failure
 fuzz/run.sh 30
+scripts/check-package.sh

@@ -13,6 +13,7 @@
 
 #include "platform/TerminationRequest.h"
 #include "platform/ui/Dispatch.h"
+#include "platform/ui/DisplayGuard.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Latin1.h"
 #include "platform/ui/MessageBox.h"
@@ -47,7 +48,8 @@ private:
 
 class TApplication::Impl {
 public:
-    Impl(int& argc, char** argv, const TApplication& owner) : app(argc, argv, owner) {}
+    Impl(int& argc, char** argv, const TApplication& owner) : app(argc, argv, owner) { displayGuard.Release(); }
+    DisplayGuard displayGuard;  // first: it watches the display connection that `app` makes
     GuardedApplication app;
     std::string title;
     TForm* mainForm = nullptr;
