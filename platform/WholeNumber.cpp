@@ -68,15 +68,7 @@ std::int32_t WholeNumberOr(std::string_view text, std::int32_t fallback) noexcep
 }
 
 std::string NotAValidIntegerMessage(std::string_view text) {
-    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about
-    // the chained operator+ form of the same concatenation.
-    constexpr std::string_view kSuffix = "' is not a valid integer value";
-    std::string message;
-    message.reserve(1 + text.size() + kSuffix.size());
-    message += '\'';
-    message += text;
-    message += kSuffix;
-    return message;
+    return "'" + std::string(text) + "' is not a valid integer value";
 }
 
 std::int32_t WholeNumberOrThrow(std::string_view text) {
