@@ -313,8 +313,8 @@ TEST_F(SettingsStoreTest, SomethingElseInTheFilesPlaceCannotBeReadNorWrittenOver
             fs::create_directory(file_);
         }
         SettingsStore store = Store();
-        const Raised expected =
-            RegistryError("The settings file " + file_.string() + " cannot be read: it is not a regular file");
+        const Raised expected{"ESettingsFileUnreadable",
+                              "The settings file " + file_.string() + " cannot be read: it is not a regular file"};
         EXPECT_EQ(RaisedBy([&] { (void)store.ReadString("TForm1", "Flags", ""); }), expected);
         EXPECT_EQ(RaisedBy([&] { store.WriteString("TForm1", "Flags", "0"); }), expected);
         EXPECT_EQ(fs::is_fifo(file_), fifo);
