@@ -30,13 +30,12 @@ bool MeansSendingGone(int number) noexcept {
 }  // namespace
 
 void Connection::OpenConnection(std::string_view host, std::uint16_t port) {
-    if (socket_.IsValid()) throw EIdAlreadyConnected(kAlreadyConnectedMessage);
+    if (state_ == State::Open) throw EIdAlreadyConnected(kAlreadyConnectedMessage);
     buffer_.clear();
     start_ = 0;
-    peerClosed_ = false;
-    socketForgotten_ = false;
     try {
         if (socket_.Create() != 0) throw EIdInvalidSocket(kInvalidSocketMessage);
+        state_ = State::Open;
         if (const int error = socket_.BindAnyAddress()) {
             if (error == platform::kWsaAddressInUse) throw EIdCouldNotBindSocket(kCouldNotBindMessage);
             RaiseSocketError(error);
@@ -59,11 +58,11 @@ void Connection::OpenConnection(std::string_view host, std::uint16_t port) {
 
 void Connection::CloseConnection() noexcept {
     (void)DropSocket();
-    socketForgotten_ = true;
+    state_ = State::Closed;
 }
 
 int Connection::DropSocket(int lastError) noexcept {
-    peerClosed_ = true;
+    state_ = State::Dropped;
     return socket_.CloseAfterError(lastError);
 }
 
@@ -107,9 +106,10 @@ bool Connection::TakeReceived() {
 }
 
 bool Connection::Fill() {
-    if (!socket_.IsValid()) {
-        if (socketForgotten_) throw EIdNotConnected(kNotConnectedMessage);
-        return false;  // dropped: the close has been seen
+    switch (state_) {
+        case State::Closed: throw EIdNotConnected(kNotConnectedMessage);
+        case State::Dropped: return false;  // the close has been seen
+        case State::Open: break;
     }
     int error = 0;
     switch (socket_.WaitReadable(readTimeout_ > 0 ? readTimeout_ : -1, error)) {
@@ -122,7 +122,11 @@ bool Connection::Fill() {
 }
 
 void Connection::ProbeForClose() {
-    if (!socket_.IsValid()) return;
+    switch (state_) {
+        case State::Closed:
+        case State::Dropped: return;
+        case State::Open: break;
+    }
     int error = 0;
     switch (socket_.WaitReadable(kProbeMilliseconds, error)) {
         case platform::Readiness::TimedOut: return;
@@ -147,9 +151,10 @@ void Connection::EndSendBatch() {
     const std::string data = std::move(batch_);
     batch_.clear();
     batching_ = false;
-    if (!socket_.IsValid()) {
-        if (!socketForgotten_ && peerClosed_) throw EIdConnClosedGracefully(kConnClosedGracefullyMessage);
-        throw EIdNotConnected(kNotConnectedMessage);
+    switch (state_) {
+        case State::Closed: throw EIdNotConnected(kNotConnectedMessage);
+        case State::Dropped: throw EIdConnClosedGracefully(kConnClosedGracefullyMessage);
+        case State::Open: break;
     }
     std::size_t sent = 0;
     while (sent < data.size()) {
@@ -171,7 +176,7 @@ void Connection::EndSendBatch() {
 }
 
 std::string Connection::ReceiveLine() {
-    const bool closeSeenBefore = !socket_.IsValid() && peerClosed_;
+    const bool closeSeenBefore = state_ == State::Dropped;
     for (;;) {
         const std::string_view buffered = Buffered();
         const auto lineFeed = buffered.find('\n');

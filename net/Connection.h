@@ -23,7 +23,7 @@ public:
     // Drops the socket if there is one and forgets it: afterwards nothing is
     // open, and a read that needs the socket fails with "Not Connected".
     void CloseConnection() noexcept;
-    [[nodiscard]] bool IsOpen() const noexcept { return socket_.IsValid(); }
+    [[nodiscard]] bool IsOpen() const noexcept { return state_ == State::Open; }
     // One 1 ms look at an idle connection before it is reused: notices the
     // peer's close, takes bytes that were waiting, or reports a receive error.
     void ProbeForClose();
@@ -62,17 +62,28 @@ private:
     // Receive errors that mean the connection is gone count as the peer's
     // close while received bytes are still waiting.
     [[nodiscard]] bool HandleReceiveError(int number);
-    // Closes this side and marks the peer closed; gives the last error number
-    // as read after closing, `lastError` unless closing left one of its own.
+    // Closes this side and enters Dropped; gives the last error number as
+    // read after closing, `lastError` unless closing left one of its own.
     int DropSocket(int lastError = 0) noexcept;
 
+    // Where the connection stands. The socket is open exactly in Open.
+    //  - Closed: no socket at all, as at the start and after CloseConnection;
+    //    a read that needs the socket, and any send, fail with "Not Connected".
+    //  - Open: a socket made by OpenConnection (from its creation on) and not
+    //    dropped since.
+    //  - Dropped: this side closed the socket after the peer's close was seen,
+    //    after a failed opening, or after an error that leaves the socket of no
+    //    more use. The socket is still known: reads end as at the peer's close
+    //    (buffered bytes are delivered first), and sends fail with "Connection
+    //    Closed Gracefully.".
+    // Only OpenConnection leads to Open, only CloseConnection to Closed, and
+    // only DropSocket to Dropped.
+    enum class State { Closed, Open, Dropped };
+
     platform::TcpSocket socket_;
+    State state_ = State::Closed;
     std::string buffer_;
-    std::size_t start_ = 0;    // bytes before it are consumed
-    bool peerClosed_ = false;  // the peer closed, or this side dropped the socket
-    // No socket at all, as at the start and after CloseConnection. A dropped
-    // socket is still known, so its reads end with the peer's close instead.
-    bool socketForgotten_ = true;
+    std::size_t start_ = 0;  // bytes before it are consumed
     int readTimeout_ = 0;
     std::string batch_;
     bool batching_ = false;
