@@ -29,14 +29,18 @@ bool MeansSendingGone(int number) noexcept {
 
 }  // namespace
 
+Connection::Connection() : Connection(platform::TcpTransportFactory()) {}
+
+Connection::Connection(const platform::TransportFactory& makeTransport) : socket_(makeTransport()) {}
+
 void Connection::OpenConnection(std::string_view host, std::uint16_t port) {
     if (state_ == State::Open) throw EIdAlreadyConnected(kAlreadyConnectedMessage);
     buffer_.clear();
     start_ = 0;
     try {
-        if (socket_.Create() != 0) throw EIdInvalidSocket(kInvalidSocketMessage);
+        if (socket_->Create() != 0) throw EIdInvalidSocket(kInvalidSocketMessage);
         state_ = State::Open;
-        if (const int error = socket_.BindAnyAddress()) {
+        if (const int error = socket_->BindAnyAddress()) {
             if (error == platform::kWsaAddressInUse) throw EIdCouldNotBindSocket(kCouldNotBindMessage);
             RaiseSocketError(error);
         }
@@ -45,11 +49,11 @@ void Connection::OpenConnection(std::string_view host, std::uint16_t port) {
         if (platform::TerminationRequest::Requested()) RaiseAbort();
         const platform::LookupResult found = platform::LookupHost(host);
         if (found.error != 0) RaiseSocketError(found.error);
-        if (const int error = socket_.Connect(found.address, port)) {
+        if (const int error = socket_->Connect(found.address, port)) {
             if (error == platform::kTerminationRequested) RaiseAbort();
             RaiseSocketError(error);
         }
-        if (const int error = socket_.ReadBackAddresses()) RaiseSocketError(error);
+        if (const int error = socket_->ReadBackAddresses()) RaiseSocketError(error);
     } catch (...) {
         (void)DropSocket();
         throw;
@@ -63,7 +67,7 @@ void Connection::CloseConnection() noexcept {
 
 int Connection::DropSocket(int lastError) noexcept {
     state_ = State::Dropped;
-    return socket_.CloseAfterError(lastError);
+    return socket_->CloseAfterError(lastError);
 }
 
 std::string_view Connection::Buffered() const noexcept {
@@ -95,7 +99,7 @@ bool Connection::TakeReceived() {
     }
     const std::size_t before = buffer_.size();
     buffer_.resize(before + kReceiveSize);
-    const platform::IoResult received = socket_.Receive(buffer_.data() + before, kReceiveSize);
+    const platform::IoResult received = socket_->Receive(buffer_.data() + before, kReceiveSize);
     buffer_.resize(before + received.count);
     if (received.error != 0) return HandleReceiveError(received.error);
     if (received.count == 0) {
@@ -112,7 +116,7 @@ bool Connection::Fill() {
         case State::Open: break;
     }
     int error = 0;
-    switch (socket_.WaitReadable(readTimeout_ > 0 ? readTimeout_ : -1, error)) {
+    switch (socket_->WaitReadable(readTimeout_ > 0 ? readTimeout_ : -1, error)) {
         case platform::Readiness::TimedOut: throw EIdReadTimeout(kReadTimeoutMessage);
         case platform::Readiness::TerminationRequested: RaiseAbort();
         case platform::Readiness::Failed: return HandleReceiveError(error);
@@ -128,7 +132,7 @@ void Connection::ProbeForClose() {
         case State::Open: break;
     }
     int error = 0;
-    switch (socket_.WaitReadable(kProbeMilliseconds, error)) {
+    switch (socket_->WaitReadable(kProbeMilliseconds, error)) {
         case platform::Readiness::TimedOut: return;
         case platform::Readiness::TerminationRequested: RaiseAbort();
         case platform::Readiness::Failed: (void)HandleReceiveError(error); return;
@@ -158,7 +162,7 @@ void Connection::EndSendBatch() {
     }
     std::size_t sent = 0;
     while (sent < data.size()) {
-        const platform::IoResult result = socket_.Send(data.data() + sent, data.size() - sent);
+        const platform::IoResult result = socket_->Send(data.data() + sent, data.size() - sent);
         if (result.error == platform::kTerminationRequested) RaiseAbort();
         if (result.error != 0) {
             // Users are shown the number the sockets layer holds once the

@@ -1,13 +1,16 @@
 #pragma once
 // The TCP connection beneath the HTTP client: a blocking socket with a receive
 // buffer, read by lines or by counts, written in batches. Every wait gives way
-// to a termination request, which ends the operation with EAbort.
+// to a termination request, which ends the operation with EAbort. The socket
+// is a transport made by the factory the connection is given: the TCP socket
+// unless told otherwise.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
-#include "platform/TcpSocket.h"
+#include "platform/Transport.h"
 
 namespace tovrin::net {
 
@@ -17,6 +20,10 @@ public:
     static constexpr std::size_t kMaxLineLength = 16384;
     // The most bytes one receive call takes, and the chunk size of counted reads.
     static constexpr std::size_t kReceiveSize = 32768;
+
+    Connection();
+    // `makeTransport` is called once, here, and must give a transport.
+    explicit Connection(const platform::TransportFactory& makeTransport);
 
     // Looks the host up, then connects with one blocking connect.
     void OpenConnection(std::string_view host, std::uint16_t port);
@@ -51,7 +58,7 @@ public:
     void SetReadTimeout(int milliseconds) noexcept { readTimeout_ = milliseconds; }
 
     [[nodiscard]] std::size_t BufferedBytes() const noexcept { return buffer_.size() - start_; }
-    [[nodiscard]] const platform::TcpSocket& Socket() const noexcept { return socket_; }
+    [[nodiscard]] const platform::Transport& Socket() const noexcept { return *socket_; }
 
 private:
     [[nodiscard]] std::string_view Buffered() const noexcept;
@@ -80,7 +87,7 @@ private:
     // only DropSocket to Dropped.
     enum class State { Closed, Open, Dropped };
 
-    platform::TcpSocket socket_;
+    std::unique_ptr<platform::Transport> socket_;
     State state_ = State::Closed;
     std::string buffer_;
     std::size_t start_ = 0;  // bytes before it are consumed
