@@ -64,7 +64,8 @@ public:
     [[nodiscard]] virtual std::uint16_t PeerPort() const noexcept = 0;
 };
 
-// Makes the transport of one connection; called once, when the connection is made.
+// Makes the transport of one net::Connection; called once, when the Connection
+// is constructed. The transport then serves each of its connections in turn.
 using TransportFactory = std::function<std::unique_ptr<Transport>()>;
 
 // The program's transport: a TCP socket.
