@@ -39,6 +39,4 @@ UrlParts SplitUrl(std::string_view url) {
     return parts;
 }
 
-std::string AddressPageUrl(std::string_view service) { return "http://" + std::string(service) + "/ip.php3"; }
-
 }  // namespace tovrin::net
