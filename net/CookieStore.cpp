@@ -123,7 +123,8 @@ Cookie ReadSetCookie(std::string_view setCookieValue, bool isSetCookie2, std::st
 // domain right above it; a host given by number has no domain above it.
 bool DomainFitsHost(std::string_view domain, std::string_view host) {
     if (EqualsIgnoringCase(domain, host)) return true;
-    if (domain.empty() || domain.front() != '.' || platform::ParseDottedIPv4(host, platform::DottedFieldDigits::OneToThree)) return false;
+    if (domain.empty() || domain.front() != '.') return false;
+    if (platform::ParseDottedIPv4(host, platform::DottedFieldDigits::OneToThree)) return false;
     const auto firstDot = host.find('.');
     return firstDot != std::string_view::npos && EqualsIgnoringCase(domain, host.substr(firstDot));
 }

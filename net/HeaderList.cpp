@@ -23,7 +23,9 @@ HeaderList::HeaderList(const std::vector<std::string>& lines) {
         }
         const auto colon = line.find(':');
         continuesField = colon != std::string_view::npos;
-        if (continuesField) fields_.push_back({std::string(line.substr(0, colon)), std::string(Trim(line.substr(colon + 1)))});
+        if (continuesField) {
+            fields_.push_back({std::string(line.substr(0, colon)), std::string(Trim(line.substr(colon + 1)))});
+        }
     }
 }
 

@@ -470,7 +470,8 @@ TEST(ConnectionTest, SendToAGonePeerDropsTheSocketWithoutSigpipe) {
         Connection connection;
         OpenAndAsk(connection, server);
         done.Await();
-        ASSERT_TRUE(AwaitOnClientSocket(connection.Socket(), ending == Ending::Reset ? PeerDid::Reset : PeerDid::Close));
+        const PeerDid peerDid = ending == Ending::Reset ? PeerDid::Reset : PeerDid::Close;
+        ASSERT_TRUE(AwaitOnClientSocket(connection.Socket(), peerDid));
         // After an orderly close the first send still goes out; the peer answers it with a reset.
         if (ending == Ending::Close) {
             Ask(connection);
