@@ -314,5 +314,20 @@ TEST(ExchangeTest, RefusedConnectionFailsWithTheSocketError) {
     }
 }
 
+// A head that an over-long line cuts short still decides, by the lines that
+// came before it, whether the connection is kept.
+TEST(ExchangeTest, HeadCutShortByALongLineKeepsOrClosesByTheLinesBeforeIt) {
+    const std::string longLine(Connection::kMaxLineLength + 1, 'x');
+    for (const bool asksToClose : {true, false}) {
+        SCOPED_TRACE(asksToClose ? "Connection: close" : "no Connection line");
+        const std::string reply =
+            std::string("HTTP/1.1 200 OK\r\n") + (asksToClose ? "Connection: close\r\n" : "") + longLine + "\r\n";
+        ScriptedServer server(ScriptedServer::ReplyThen(reply, test::Ending::Stall));
+        TIdHTTP http;
+        EXPECT_EQ(Fetch(http, server), (Outcome{"", "EIdReadLnMaxLineLengthExceeded", "Max line length exceeded."}));
+        EXPECT_EQ(http.Socket().IsOpen(), !asksToClose);
+    }
+}
+
 }  // namespace
 }  // namespace tovrin::net
