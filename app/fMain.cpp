@@ -1,7 +1,7 @@
 #include "app/fMain.h"
 
+#include "app/AddressPage.h"
 #include "app/RefreshPeriod.h"
-#include "net/UrlParts.h"
 #include "platform/Exception.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/Fonts.h"
@@ -62,7 +62,7 @@ void TForm1::FormShow(const void* /*sender*/) {
     const std::string periodText = OkresE.Text();
     Timer1.SetInterval(IntervalFor(PeriodMinutes(periodText)));
     const ServiceHostChoice service = serviceHost_();
-    const std::string reply = HTTP.Get(net::AddressPageUrl(service.host));
+    const std::string reply = HTTP.Get(AddressPageUrl(service.host));
     // An unchanged reply leaves the box alone, so a selection in it survives.
     if (!Memo.TextEquals(reply)) Memo.SetText(reply);
     if (service.failure) std::rethrow_exception(service.failure);

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/AddressPage.h"
 #include "net/IdHTTP.h"
-#include "net/UrlParts.h"
 #include "platform/Exception.h"
 
 int main(int argc, char** argv) {
@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s host:port count\n", argv[0]);
         return 2;
     }
-    const std::string url = tovrin::net::AddressPageUrl(argv[1]);
+    const std::string url = tovrin::app::AddressPageUrl(argv[1]);
     const long count = std::strtol(argv[2], nullptr, 10);
     tovrin::net::TIdHTTP http;
     std::size_t bytes = 0;

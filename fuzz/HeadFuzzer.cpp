@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (lines.empty()) return 0;
     const std::string statusLine = std::move(lines.front());
     lines.erase(lines.begin());
-    const HeaderList headers(std::move(lines));
+    const HeaderList headers(lines);
 
     (void)StatusCodeOf(statusLine);
     (void)ContentLengthOf(headers);
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckContentRange(headers);
     } catch (const tovrin::Exception&) {
     }
-    for (const auto& line : headers.Lines()) {
+    for (const auto& line : lines) {
         (void)ChunkSizeOf(line);
         (void)ParseCookieDate(line);
     }

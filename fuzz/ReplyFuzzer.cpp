@@ -19,8 +19,8 @@
 #include <string_view>
 #include <thread>
 
+#include "app/AddressPage.h"
 #include "net/IdHTTP.h"
-#include "net/UrlParts.h"
 #include "platform/Exception.h"
 
 namespace {
@@ -97,7 +97,7 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static LoopbackService& service = *new LoopbackService;
-    static const std::string url = tovrin::net::AddressPageUrl("127.0.0.1:" + std::to_string(service.Port()));
+    static const std::string url = tovrin::app::AddressPageUrl("127.0.0.1:" + std::to_string(service.Port()));
 
     service.Serve(std::string_view(reinterpret_cast<const char*>(data), size));
     tovrin::net::TIdHTTP http;

@@ -10,6 +10,12 @@ namespace {
 
 using Clock = std::chrono::system_clock;
 
+// Dates are reckoned in whole seconds.
+constexpr int kSecondsPerMinute = 60;
+constexpr int kMinutesPerHour = 60;
+constexpr int kSecondsPerHour = kMinutesPerHour * kSecondsPerMinute;
+constexpr std::int64_t kSecondsPerDay = 24 * kSecondsPerHour;
+
 constexpr std::string_view kMonthNames[] = {"january", "february", "march",     "april",   "may",      "june",
                                             "july",    "august",   "september", "october", "november", "december"};
 
@@ -86,7 +92,7 @@ bool ReadTime(std::string_view text, DateFields& fields) {
     }
     // 60 seconds lets a leap second through; it simply rolls into the next minute.
     if (count < 2 || parts[0] > 23 || parts[1] > 59 || parts[2] > 60) return false;
-    return SetOnce(fields.secondOfDay, parts[0] * 3600 + parts[1] * 60 + parts[2]);
+    return SetOnce(fields.secondOfDay, parts[0] * kSecondsPerHour + parts[1] * kSecondsPerMinute + parts[2]);
 }
 
 // "+0200", "-0130", "+02:00" or "+02".
@@ -109,7 +115,7 @@ bool ReadZone(std::string_view text, DateFields& fields) {
     const auto h = SmallNumber(hours);
     const auto m = SmallNumber(minutes);
     if (!h || !m || *m > 59) return false;
-    return SetOnce(fields.zoneMinutes, sign * (*h * 60 + *m));
+    return SetOnce(fields.zoneMinutes, sign * (*h * kMinutesPerHour + *m));
 }
 
 bool ReadToken(std::string_view token, DateFields& fields) {
@@ -147,7 +153,8 @@ std::optional<Clock::time_point> Instant(const DateFields& fields) {
     const std::int64_t days = std::chrono::sys_days(date).time_since_epoch().count();
     // A date without a time of day means its midnight.
     const std::int64_t seconds =
-        days * 86400 + fields.secondOfDay.value_or(0) - std::int64_t{60} * fields.zoneMinutes.value_or(0);
+        days * kSecondsPerDay + fields.secondOfDay.value_or(0) -
+        std::int64_t{kSecondsPerMinute} * fields.zoneMinutes.value_or(0);
     return ClampedInstant(seconds);
 }
 

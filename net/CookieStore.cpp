@@ -5,6 +5,7 @@
 #include <string>
 
 #include "net/CookieDate.h"
+#include "platform/DottedIPv4.h"
 #include "platform/TextTrim.h"
 #include "platform/WholeNumber.h"
 
@@ -118,27 +119,12 @@ Cookie ReadSetCookie(std::string_view setCookieValue, bool isSetCookie2, std::st
     return cookie;
 }
 
-bool AllDigits(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// Four groups of one to three digits, each at most 255: "192.168.0.1".
-bool IsDottedIPv4(std::string_view host) {
-    for (int groups = 1; groups <= 4; ++groups) {
-        const auto dot = host.find('.');
-        const auto group = host.substr(0, dot);
-        if (group.empty() || group.size() > 3 || !AllDigits(group) || WholeNumberOr(group, 256) > 255) return false;
-        if (dot == std::string_view::npos) return groups == 4;
-        host.remove_prefix(dot + 1);
-    }
-    return false;
-}
-
 // A service may set cookies for its own host, or with a leading "." for the
 // domain right above it; a host given by number has no domain above it.
 bool DomainFitsHost(std::string_view domain, std::string_view host) {
     if (EqualsIgnoringCase(domain, host)) return true;
-    if (domain.empty() || domain.front() != '.' || IsDottedIPv4(host)) return false;
+    if (domain.empty() || domain.front() != '.') return false;
+    if (platform::ParseDottedIPv4(host, platform::DottedFieldDigits::OneToThree)) return false;
     const auto firstDot = host.find('.');
     return firstDot != std::string_view::npos && EqualsIgnoringCase(domain, host.substr(firstDot));
 }

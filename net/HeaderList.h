@@ -1,7 +1,6 @@
 #pragma once
-// The header block of a reply, kept as the lines that arrived, and looked up
-// the way the exchange needs: names without regard to case, folded values
-// joined with one space.
+// The header block of a reply, unfolded once into names and values and looked
+// up the way the exchange needs: names without regard to case.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,28 +8,33 @@
 
 namespace tovrin::net {
 
+struct HeaderField {
+    std::string name;   // the text before the line's first ":", as it came
+    std::string value;  // trimmed, continuation lines joined on with one space
+
+    friend bool operator==(const HeaderField&, const HeaderField&) = default;
+};
+
 class HeaderList {
 public:
     HeaderList() = default;
-    explicit HeaderList(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+    // Unfolds the lines of a header block, in arrival order. A line that
+    // begins with a blank or a tab continues the field before it; a line
+    // without ":" names no field, and continuation lines after it belong to
+    // none.
+    explicit HeaderList(const std::vector<std::string>& lines);
 
-    void Add(std::string line) { lines_.push_back(std::move(line)); }
-    void Clear() noexcept { lines_.clear(); }
-    [[nodiscard]] const std::vector<std::string>& Lines() const noexcept { return lines_; }
-    [[nodiscard]] std::size_t TotalBytes() const noexcept;
+    [[nodiscard]] const std::vector<HeaderField>& Fields() const noexcept { return fields_; }
 
-    // The value of the first line with this name, trimmed, continuation lines
-    // (those that begin with a blank or a tab) joined on with one space.
+    // The value of the first field with this name.
     [[nodiscard]] std::optional<std::string> Value(std::string_view name) const;
-    // The value of the first line with this name, or empty text.
+    // The value of the first field with this name, or empty text.
     [[nodiscard]] std::string ValueOrEmpty(std::string_view name) const;
-    // The values of every line with this name, each unfolded the same way.
+    // The values of every field with this name, in arrival order.
     [[nodiscard]] std::vector<std::string> Values(std::string_view name) const;
 
 private:
-    [[nodiscard]] std::string UnfoldedValueAt(std::size_t index) const;
-
-    std::vector<std::string> lines_;
+    std::vector<HeaderField> fields_;
 };
 
 }  // namespace tovrin::net

@@ -9,6 +9,7 @@
 #include "net/IdExceptions.h"
 #include "net/ReplyFields.h"
 #include "net/UrlParts.h"
+#include "platform/ScopeGuard.h"
 #include "platform/TextTrim.h"
 
 namespace tovrin::net {
@@ -24,19 +25,6 @@ constexpr const char* kEmptyBasicCredentials = "Basic Og==";
     throw EIdReplyTooLarge("The address service sent " + what + ".");
 }
 
-// Runs the end-of-call rule on every way out of Get.
-template <typename F>
-class AtExit {
-public:
-    explicit AtExit(F f) : f_(std::move(f)) {}
-    ~AtExit() { f_(); }
-    AtExit(const AtExit&) = delete;
-    AtExit& operator=(const AtExit&) = delete;
-
-private:
-    F f_;
-};
-
 }  // namespace
 
 TIdHTTP::TIdHTTP() : port_(kDefaultHttpPort) {}
@@ -49,7 +37,7 @@ std::string TIdHTTP::Get(std::string_view url) {
     PrepareFor(parts);
 
     // Whatever the outcome, a connection the last reply does not let us keep is closed.
-    const AtExit closeUnlessKept([this] {
+    const platform::ScopeGuard closeUnlessKept([this] {
         if (!KeepAlive()) connection_.CloseConnection();
     });
 
@@ -59,17 +47,14 @@ std::string TIdHTTP::Get(std::string_view url) {
 
     try {
         SendRequest(parts);
-        ReadReplyHead();
+        const ReplyHead reply = ReadReplyHead();
 
-        const std::int32_t replyClass = statusCode_ / 100;
-        const bool redirect =
-            (replyClass == 3 && statusCode_ != 304) || !headers_.ValueOrEmpty("Location").empty();
-        if (redirect || replyClass != 2) FailWithStatusLine();  // redirects are never followed
+        if (reply.IsRedirect() || reply.StatusClass() != kSuccessClass) FailWithStatusLine(reply);
         if (!connection_.IsOpen()) throw EIdException(kUndefinedSituationMessage);
-        if (statusCode_ == 204) return {};
+        if (reply.statusCode == kStatusNoContent) return {};
 
         std::string body;
-        ReadBody(body, BodyUse::Keep);
+        ReadBody(reply.headers, body, BodyUse::Keep);
         return body;
     } catch (const EIdReplyTooLarge&) {
         // The rest of a reply we gave up on would be read as the next one.
@@ -89,7 +74,7 @@ void TIdHTTP::PrepareFor(const UrlParts& url) {
     port_ = url.port;
 }
 
-bool TIdHTTP::KeepAlive() const { return connection_.IsOpen() && !AsksToClose(headers_); }
+bool TIdHTTP::KeepAlive() const { return connection_.IsOpen() && !lastReplyAsksToClose_; }
 
 void TIdHTTP::SendRequest(const UrlParts& url) {
     connection_.BeginSendBatch();
@@ -110,20 +95,30 @@ void TIdHTTP::SendRequest(const UrlParts& url) {
     connection_.EndSendBatch();
 }
 
-void TIdHTTP::ReadReplyHead() {
-    do {
-        statusLine_.clear();
-        headers_.Clear();
-        statusCode_ = -1;
-        statusLine_ = connection_.ReceiveLine();
-        ReadHeaderBlock();
-        statusCode_ = StatusCodeOf(statusLine_);
-        CheckContentRange(headers_);
-        OfferCookies();
-    } while (statusCode_ == 100);  // an interim reply: the real one follows on the same connection
+ReplyHead TIdHTTP::ReadReplyHead() {
+    for (;;) {
+        // From here on the last reply read is this one, which has asked nothing yet.
+        lastReplyAsksToClose_ = false;
+        std::string statusLine = connection_.ReceiveLine();
+        std::vector<std::string> lines;
+        try {
+            ReadHeaderBlock(lines);
+        } catch (...) {
+            // A block that a failure cut short still decides whether the
+            // connection is kept, by the lines that came before the failure.
+            lastReplyAsksToClose_ = AsksToClose(HeaderList(lines));
+            throw;
+        }
+        ReplyHead reply = ParseReplyHead(std::move(statusLine), lines);
+        lastReplyAsksToClose_ = reply.asksToClose;
+        CheckContentRange(reply.headers);
+        OfferCookies(reply.headers);
+        // An interim reply: the real one follows on the same connection.
+        if (reply.statusCode != kStatusContinue) return reply;
+    }
 }
 
-void TIdHTTP::ReadHeaderBlock() {
+void TIdHTTP::ReadHeaderBlock(std::vector<std::string>& lines) {
     std::size_t bytes = 0;
     for (bool first = true;; first = false) {
         std::string line;
@@ -136,40 +131,40 @@ void TIdHTTP::ReadHeaderBlock() {
         }
         if (line.empty()) return;
         bytes += line.size();
-        if (headers_.Lines().size() >= kMaxHeaderLines) {
+        if (lines.size() >= kMaxHeaderLines) {
             RaiseTooLarge("a reply head of more than " + std::to_string(kMaxHeaderLines) + " lines");
         }
         if (bytes > kMaxHeaderBytes) {
             RaiseTooLarge("a reply head larger than " + std::to_string(kMaxHeaderBytes) + " bytes");
         }
-        headers_.Add(std::move(line));
+        lines.push_back(std::move(line));
     }
 }
 
-void TIdHTTP::OfferCookies() {
+void TIdHTTP::OfferCookies(const HeaderList& headers) {
     if (!cookies_) cookies_ = std::make_unique<CookieStore>();
     const auto now = std::chrono::system_clock::now();
-    for (const auto& value : headers_.Values("Set-cookie")) cookies_->Offer(value, false, host_, now);
-    for (const auto& value : headers_.Values("Set-cookie2")) cookies_->Offer(value, true, host_, now);
+    for (const auto& value : headers.Values("Set-cookie")) cookies_->Offer(value, false, host_, now);
+    for (const auto& value : headers.Values("Set-cookie2")) cookies_->Offer(value, true, host_, now);
 }
 
-void TIdHTTP::NoteBasicChallenges() {
-    if (statusCode_ == 401) {
-        for (const auto& challenge : headers_.Values("WWW-Authenticate")) {
+void TIdHTTP::NoteBasicChallenges(const ReplyHead& reply) {
+    if (reply.statusCode == kStatusUnauthorized) {
+        for (const auto& challenge : reply.headers.Values("WWW-Authenticate")) {
             if (NamesBasicScheme(challenge)) sendAuthorization_ = true;
         }
     }
-    if (statusCode_ == 407) {
-        const auto challenge = headers_.Value("Proxy-Authenticate");
+    if (reply.statusCode == kStatusProxyAuthenticationRequired) {
+        const auto challenge = reply.headers.Value("Proxy-Authenticate");
         if (challenge && NamesBasicScheme(*challenge)) sendProxyAuthorization_ = true;
     }
 }
 
-void TIdHTTP::ReadBody(std::string& body, BodyUse use) {
-    const std::int32_t length = ContentLengthOf(headers_);
+void TIdHTTP::ReadBody(const HeaderList& headers, std::string& body, BodyUse use) {
+    const std::int32_t length = ContentLengthOf(headers);
     if (length > 0) {
         ReadCountedBody(body, static_cast<std::size_t>(length), use);
-    } else if (IsChunked(headers_)) {
+    } else if (IsChunked(headers)) {
         ReadChunkedBody(body, use);
     } else if (length < 0) {
         if (use == BodyUse::Keep) {
@@ -219,21 +214,18 @@ void TIdHTTP::ReceiveKept(std::string& body, std::size_t count) {
     throw EIdReplyTooLarge(BodyTooLargeMessage(kMaxBodyBytes));
 }
 
-void TIdHTTP::FailWithStatusLine() {
-    NoteBasicChallenges();
-    const int previousTimeout = connection_.ReadTimeout();
-    connection_.SetReadTimeout(kErrorBodyReadTimeout);
+void TIdHTTP::FailWithStatusLine(const ReplyHead& reply) {
+    NoteBasicChallenges(reply);
+    const int previousTimeoutMs = connection_.ReadTimeout();
+    connection_.SetReadTimeout(kErrorBodyReadTimeoutMs);
+    const platform::ScopeGuard restoreTimeout([this, previousTimeoutMs] {
+        connection_.SetReadTimeout(previousTimeoutMs);
+    });
     // Nothing uses a failed reply's body, so none of it is kept and it may be
     // of any size; the failure carries empty text in its place.
-    try {
-        std::string unused;
-        ReadBody(unused, BodyUse::Discard);
-    } catch (...) {
-        connection_.SetReadTimeout(previousTimeout);
-        throw;
-    }
-    connection_.SetReadTimeout(previousTimeout);
-    throw EIdHTTPProtocolException(statusLine_, statusCode_, std::string());
+    std::string unused;
+    ReadBody(reply.headers, unused, BodyUse::Discard);
+    throw EIdHTTPProtocolException(reply.statusLine, reply.statusCode, std::string());
 }
 
 }  // namespace tovrin::net

@@ -6,9 +6,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "net/Connection.h"
-#include "net/HeaderList.h"
+#include "net/ReplyHead.h"
 
 namespace tovrin::net {
 
@@ -18,7 +19,7 @@ struct UrlParts;
 class TIdHTTP {
 public:
     // While the body of a failed reply is read, no wait for data may last longer.
-    static constexpr int kErrorBodyReadTimeout = 2000;
+    static constexpr int kErrorBodyReadTimeoutMs = 2000;
     // Limits against services that never stop sending, each far above any
     // address page and low enough that a hostile service cannot exhaust memory.
     // A successful reply's body is kept whole, so a byte past this fails it.
@@ -43,34 +44,36 @@ public:
 
     [[nodiscard]] Connection& Socket() noexcept { return connection_; }
     [[nodiscard]] const CookieStore* Cookies() const noexcept { return cookies_.get(); }
-    [[nodiscard]] const std::string& LastStatusLine() const noexcept { return statusLine_; }
-    [[nodiscard]] const HeaderList& LastHeaders() const noexcept { return headers_; }
 
 private:
     void PrepareFor(const UrlParts& url);
+    // The keep-alive rule on the last reply read: keep an open connection
+    // unless that reply asked for it to be closed.
     [[nodiscard]] bool KeepAlive() const;
     void SendRequest(const UrlParts& url);
-    void ReadReplyHead();
-    void ReadHeaderBlock();
-    void OfferCookies();
-    void NoteBasicChallenges();
+    // Reads heads until one is not 100 Continue, offering each one's cookies.
+    [[nodiscard]] ReplyHead ReadReplyHead();
+    // Takes the lines of a header block, up to its empty line, into `lines`.
+    void ReadHeaderBlock(std::vector<std::string>& lines);
+    void OfferCookies(const HeaderList& headers);
+    void NoteBasicChallenges(const ReplyHead& reply);
     // What becomes of a body's bytes: a successful reply's are kept up to
     // kMaxBodyBytes, a failed reply's are read and dropped.
     enum class BodyUse { Keep, Discard };
-    void ReadBody(std::string& body, BodyUse use);
+    void ReadBody(const HeaderList& headers, std::string& body, BodyUse use);
     void ReadCountedBody(std::string& body, std::size_t count, BodyUse use);
     void ReadChunkedBody(std::string& body, BodyUse use);
     // Takes `count` more bytes into a kept body, failing once a byte beyond
     // kMaxBodyBytes arrives.
     void ReceiveKept(std::string& body, std::size_t count);
-    [[noreturn]] void FailWithStatusLine();
+    [[noreturn]] void FailWithStatusLine(const ReplyHead& reply);
 
     Connection connection_;
     std::string host_;
     std::uint16_t port_;
-    std::string statusLine_;
-    std::int32_t statusCode_ = -1;
-    HeaderList headers_;
+    // Whether the last reply read asked for the connection to be closed; the
+    // next call decides on it before it sends anything.
+    bool lastReplyAsksToClose_ = false;
     std::unique_ptr<CookieStore> cookies_;
     bool sendAuthorization_ = false;
     bool sendProxyAuthorization_ = false;

@@ -4,6 +4,12 @@
 #include "platform/WholeNumber.h"
 
 namespace tovrin::net {
+namespace {
+
+constexpr std::int32_t kLowestPort = 1;
+constexpr std::int32_t kHighestPort = 65535;
+
+}  // namespace
 
 std::string UrlParts::HostHeader() const {
     return port == kDefaultHttpPort ? host : host + ":" + std::to_string(port);
@@ -21,7 +27,7 @@ UrlParts SplitUrl(std::string_view url) {
     if (const auto colon = authority.rfind(':'); colon != std::string_view::npos) {
         const std::string_view portText = authority.substr(colon + 1);
         const auto port = ParseWholeNumber(portText);
-        if (!port || *port < 1 || *port > 65535) throw EConvertError(NotAValidIntegerMessage(portText));
+        if (!port || *port < kLowestPort || *port > kHighestPort) throw EConvertError(NotAValidIntegerMessage(portText));
         parts.port = static_cast<std::uint16_t>(*port);
         authority = authority.substr(0, colon);
     }
@@ -38,7 +44,5 @@ UrlParts SplitUrl(std::string_view url) {
     }
     return parts;
 }
-
-std::string AddressPageUrl(std::string_view service) { return "http://" + std::string(service) + "/ip.php3"; }
 
 }  // namespace tovrin::net

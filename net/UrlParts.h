@@ -25,7 +25,4 @@ struct UrlParts {
 // is not a number from 1 to 65535 fails with EConvertError.
 [[nodiscard]] UrlParts SplitUrl(std::string_view url);
 
-// The address service's page on `service`, which is "host" or "host:port".
-[[nodiscard]] std::string AddressPageUrl(std::string_view service);
-
 }  // namespace tovrin::net

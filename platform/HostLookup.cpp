@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/DottedIPv4.h"
 #include "platform/TextTrim.h"
 #include "platform/WinsockErrors.h"
 
@@ -15,28 +16,9 @@ namespace tovrin::platform {
 
 std::optional<std::uint32_t> LiteralAddress(std::string_view host) noexcept {
     if (EqualsIgnoringCase(host, "localhost")) return htonl(INADDR_LOOPBACK);
-    std::uint32_t address = 0;
-    int fields = 0;
-    std::size_t i = 0;
-    while (fields < 4) {
-        std::uint32_t field = 0;
-        std::size_t digits = 0;
-        while (i < host.size() && host[i] >= '0' && host[i] <= '9') {
-            field = field * 10 + static_cast<std::uint32_t>(host[i] - '0');
-            if (field > 255) return std::nullopt;
-            ++i;
-            ++digits;
-        }
-        if (digits == 0) return std::nullopt;
-        address = (address << 8) | field;
-        ++fields;
-        if (fields < 4) {
-            if (i >= host.size() || host[i] != '.') return std::nullopt;
-            ++i;
-        }
-    }
-    if (i != host.size()) return std::nullopt;
-    return htonl(address);
+    const auto address = ParseDottedIPv4(host, DottedFieldDigits::Any);
+    if (!address) return std::nullopt;
+    return htonl(*address);
 }
 
 LookupResult LookupHost(std::string_view host) {

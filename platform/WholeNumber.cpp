@@ -1,19 +1,13 @@
 #include "platform/WholeNumber.h"
 
 #include "platform/Exception.h"
+#include "platform/HexDigit.h"
 
 namespace tovrin {
 namespace {
 
 constexpr std::uint32_t kLastHexValueBeforeDigit = 0x0FFFFFFF;  // one more digit stays in 32 bits
 constexpr std::uint32_t kLastDecimalValueBeforeDigit = 214748364;
-
-int HexDigitValue(char c) noexcept {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 }  // namespace
 

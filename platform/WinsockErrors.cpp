@@ -27,6 +27,13 @@ constexpr std::pair<int, int> kErrnoToWinsock[] = {
 
 constexpr int kUnmappedErrnoBase = 20000;
 
+// The Windows Sockets numbers of a failed name lookup.
+constexpr int kWsaHostNotFound = 11001;  // no such host
+constexpr int kWsaTryAgain = 11002;      // a temporary failure of the resolver
+constexpr int kWsaNoRecovery = 11003;    // a failure that asking again will not mend
+constexpr int kWsaNoData = 11004;        // the name exists but has no address
+constexpr int kWsaNoBufferSpace = 10055;
+
 constexpr std::pair<int, std::string_view> kWinsockTexts[] = {
     {10004, "Interrupted system call."},
     {10009, "Bad file number."},
@@ -80,18 +87,18 @@ int WinsockErrorFromErrno(int error) noexcept {
 
 int WinsockErrorFromResolver(int result, int error) noexcept {
     switch (result) {
-        case EAI_NONAME: return 11001;   // host not found
-        case EAI_AGAIN: return 11002;    // temporary failure, try again
-        case EAI_FAIL: return 11003;     // non-recoverable failure
+        case EAI_NONAME: return kWsaHostNotFound;
+        case EAI_AGAIN: return kWsaTryAgain;
+        case EAI_FAIL: return kWsaNoRecovery;
 #ifdef EAI_NODATA
-        case EAI_NODATA: return 11004;   // the name exists but has no address
+        case EAI_NODATA: return kWsaNoData;
 #endif
 #ifdef EAI_ADDRFAMILY
-        case EAI_ADDRFAMILY: return 11004;
+        case EAI_ADDRFAMILY: return kWsaNoData;
 #endif
-        case EAI_MEMORY: return 10055;
+        case EAI_MEMORY: return kWsaNoBufferSpace;
         case EAI_SYSTEM: return WinsockErrorFromErrno(error);
-        default: return 11003;
+        default: return kWsaNoRecovery;
     }
 }
 

@@ -10,7 +10,6 @@ inline constexpr int kWsaConnectionAborted = 10053;
 inline constexpr int kWsaConnectionReset = 10054;
 inline constexpr int kWsaShutdown = 10058;
 inline constexpr int kWsaAddressInUse = 10048;
-inline constexpr int kWsaHostNotFound = 11001;
 
 // An errno value of the last sockets call as a Windows Sockets number. Numbers
 // without a counterpart become 20000 + errno, which has no text.

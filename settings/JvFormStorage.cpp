@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/ScopeGuard.h"
 #include "platform/TextTrim.h"
 #include "platform/WholeNumber.h"
 #include "platform/ui/Application.h"
@@ -42,18 +43,6 @@ bool IsMainForm(const ui::TForm& form) {
     return application == nullptr || application->MainForm() == nullptr || application->MainForm() == &form;
 }
 
-// Resets a flag when a scope ends, whichever way it ends.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-};
-
 }  // namespace
 
 TJvFormStorage::TJvFormStorage(ui::TForm& form, std::filesystem::path file, std::string applicationKey,
@@ -83,24 +72,18 @@ TJvFormStorage::TJvFormStorage(ui::TForm& form, std::filesystem::path file, std:
     auto previousDestroy = std::move(form_.OnDestroy);
     form_.OnDestroy = [this, previousDestroy] {
         if (!hasSaved_) {
-            const FlagScope saving(savingAtDestroy_);
+            savingAtDestroy_ = true;
+            const platform::ScopeGuard notSaving([this] { savingAtDestroy_ = false; });
             ui::Dispatch(this, [this] { SaveSettings(); });
         }
         if (previousDestroy) previousDestroy();
     };
 }
 
-TJvFormStorage::OpenedStore::OpenedStore(TJvFormStorage& storage) : store_(storage.store_) {
-    store_.emplace(storage.file_, storage.applicationKey_);
-    try {
-        store_->OpenApplicationKey();
-    } catch (...) {
-        store_.reset();
-        throw;
-    }
+void TJvFormStorage::OpenStore() {
+    store_.emplace(file_, applicationKey_);
+    store_->OpenApplicationKey();
 }
-
-TJvFormStorage::OpenedStore::~OpenedStore() { store_.reset(); }
 
 std::string TJvFormStorage::ReadString(std::string_view name, std::string_view fallback) {
     return store_->ReadString(section_, name, fallback);
@@ -126,7 +109,8 @@ void TJvFormStorage::RestoreSettings() {
     hasSaved_ = false;
     {
         // Opened for a restore too: from the first show on, the application key exists.
-        const OpenedStore opened(*this);
+        const platform::ScopeGuard closeStore([this] { store_.reset(); });
+        OpenStore();
         if (ReadInteger(kFormVersion, 0) >= kVersion) {
             ReadPlacement();
             ReadState();
@@ -204,7 +188,8 @@ void TJvFormStorage::SetMaximizedPosition() {
 
 void TJvFormStorage::SaveSettings() {
     if (!hasRestored_) return;
-    const OpenedStore opened(*this);
+    const platform::ScopeGuard closeStore([this] { store_.reset(); });
+    OpenStore();
     WriteInteger(kFormVersion, kVersion);
     WritePlacement();
     WriteString(kVisible, savingAtDestroy_ ? "1" : "0");

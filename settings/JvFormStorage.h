@@ -54,17 +54,10 @@ private:
         std::function<void(std::string_view)> set;
     };
 
-    // The store is open for one restore or save only, closed however it ends.
-    class OpenedStore {
-    public:
-        explicit OpenedStore(TJvFormStorage& storage);
-        ~OpenedStore();
-        OpenedStore(const OpenedStore&) = delete;
-        OpenedStore& operator=(const OpenedStore&) = delete;
-
-    private:
-        std::optional<SettingsStore>& store_;
-    };
+    // The store is open for one restore or save only: each opens it under a
+    // guard that closes it however the restore or save ends, a failed opening
+    // included.
+    void OpenStore();
 
     [[nodiscard]] std::string ReadString(std::string_view name, std::string_view fallback);
     [[nodiscard]] std::int32_t ReadInteger(std::string_view name, std::int32_t fallback);

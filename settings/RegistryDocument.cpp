@@ -5,7 +5,9 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/HexDigit.h"
 #include "platform/TextTrim.h"
+#include "platform/Utf16.h"
 #include "settings/RegistryText.h"
 
 namespace tovrin::settings {
@@ -39,13 +41,6 @@ std::string Folded(std::string_view text) {
     return folded;
 }
 
-int HexDigitValue(char c) noexcept {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // One to eight hex digits and nothing else.
 std::optional<std::uint32_t> ParseHexNumber(std::string_view digits) noexcept {
     if (digits.empty() || digits.size() > kMostHexDigitsOfNumber) return std::nullopt;
@@ -77,21 +72,17 @@ DecodedText DecodeUtf16Le(std::string_view bytes) {
     std::string text;
     text.reserve(bytes.size());
     std::size_t line = 1;
-    const auto unitAt = [&](std::size_t k) {
-        return static_cast<char32_t>(static_cast<unsigned char>(bytes[k])) |
-               (static_cast<char32_t>(static_cast<unsigned char>(bytes[k + 1])) << 8);
-    };
     for (std::size_t offset = 0; offset < bytes.size();) {
         if (bytes.size() - offset < 2) return Failed(line, "the UTF-16 text ends in the middle of a character");
-        char32_t c = unitAt(offset);
+        char32_t c = Utf16LeUnitAt(bytes, offset);
         offset += 2;
-        if (c >= 0xD800 && c <= 0xDBFF) {
-            if (bytes.size() - offset < 2 || unitAt(offset) < 0xDC00 || unitAt(offset) > 0xDFFF) {
+        if (IsHighSurrogate(c)) {
+            if (bytes.size() - offset < 2 || !IsLowSurrogate(Utf16LeUnitAt(bytes, offset))) {
                 return Failed(line, "the UTF-16 text has a broken surrogate pair");
             }
-            c = 0x10000 + ((c - 0xD800) << 10) + (unitAt(offset) - 0xDC00);
+            c = CombineSurrogates(c, Utf16LeUnitAt(bytes, offset));
             offset += 2;
-        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+        } else if (IsLowSurrogate(c)) {
             return Failed(line, "the UTF-16 text has a broken surrogate pair");
         }
         if (c == U'\n') ++line;

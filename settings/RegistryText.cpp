@@ -2,22 +2,12 @@
 
 #include <cstdint>
 
+#include "platform/Utf16.h"
+
 namespace tovrin::settings {
 namespace {
 
 constexpr char32_t kLastCharacter = 0x10FFFF;
-constexpr char32_t kFirstHighSurrogate = 0xD800;
-constexpr char32_t kFirstLowSurrogate = 0xDC00;
-constexpr char32_t kLastSurrogate = 0xDFFF;
-
-bool IsHighSurrogate(char32_t unit) noexcept { return unit >= kFirstHighSurrogate && unit < kFirstLowSurrogate; }
-bool IsLowSurrogate(char32_t unit) noexcept { return unit >= kFirstLowSurrogate && unit <= kLastSurrogate; }
-
-char32_t Utf16UnitAt(std::string_view bytes, std::size_t offset) noexcept {
-    return static_cast<char32_t>(static_cast<unsigned char>(bytes[offset])) |
-           (static_cast<char32_t>(static_cast<unsigned char>(bytes[offset + 1])) << 8);
-}
-
 void AppendUtf16Unit(std::string& out, char32_t unit) {
     out += static_cast<char>(unit & 0xFF);
     out += static_cast<char>((unit >> 8) & 0xFF);
@@ -116,12 +106,11 @@ std::string Utf8ToUtf16Le(std::string_view utf8) {
         const auto decoded = DecodeUtf8At(utf8, offset);
         if (!decoded) ++offset;
         const char32_t c = decoded.value_or(static_cast<char32_t>(kUnrepresentable));
-        if (c < 0x10000) {
+        if (c < kFirstSupplementaryCharacter) {
             AppendUtf16Unit(out, c);
         } else {
-            const char32_t above = c - 0x10000;
-            AppendUtf16Unit(out, kFirstHighSurrogate + (above >> 10));
-            AppendUtf16Unit(out, kFirstLowSurrogate + (above & 0x3FF));
+            AppendUtf16Unit(out, HighSurrogateOf(c));
+            AppendUtf16Unit(out, LowSurrogateOf(c));
         }
     }
     return out;
@@ -132,12 +121,12 @@ std::optional<std::string> Utf16LeToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (std::size_t offset = 0; offset < bytes.size(); offset += 2) {
-        char32_t c = Utf16UnitAt(bytes, offset);
+        char32_t c = Utf16LeUnitAt(bytes, offset);
         if (IsHighSurrogate(c)) {
             if (bytes.size() - offset < 4) return std::nullopt;
-            const char32_t low = Utf16UnitAt(bytes, offset + 2);
+            const char32_t low = Utf16LeUnitAt(bytes, offset + 2);
             if (!IsLowSurrogate(low)) return std::nullopt;
-            c = 0x10000 + ((c - kFirstHighSurrogate) << 10) + (low - kFirstLowSurrogate);
+            c = CombineSurrogates(c, low);
             offset += 2;
         } else if (IsLowSurrogate(c)) {
             return std::nullopt;
@@ -159,14 +148,14 @@ std::optional<std::string> RegistryStringToLatin1(std::string_view bytes) {
     std::string out;
     for (std::size_t offset = 0; offset < bytes.size(); offset += 2) {
         if (bytes.size() - offset < 2) return std::nullopt;  // half a character, no NUL before it
-        const char32_t unit = Utf16UnitAt(bytes, offset);
+        const char32_t unit = Utf16LeUnitAt(bytes, offset);
         if (unit == 0) break;
         if (unit <= 0xFF) {
             out += static_cast<char>(unit);
             continue;
         }
         // One character, one '?': a surrogate pair counts once.
-        if (IsHighSurrogate(unit) && bytes.size() - offset >= 4 && IsLowSurrogate(Utf16UnitAt(bytes, offset + 2))) {
+        if (IsHighSurrogate(unit) && bytes.size() - offset >= 4 && IsLowSurrogate(Utf16LeUnitAt(bytes, offset + 2))) {
             offset += 2;
         }
         out += kUnrepresentable;

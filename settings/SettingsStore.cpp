@@ -12,6 +12,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/ScopeGuard.h"
 #include "settings/RegistryException.h"
 #include "settings/RegistryText.h"
 
@@ -151,21 +152,6 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// Removes the temporary unless the save got as far as renaming it.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(fs::path path) : path_(std::move(path)) {}
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile() {
-        if (!path_.empty()) ::unlink(path_.c_str());
-    }
-    void Keep() noexcept { path_.clear(); }
-
-private:
-    fs::path path_;
-};
-
 bool ReplaceFile(const fs::path& target, std::string_view bytes, const std::function<void()>& beforeReplace) {
     fs::path temporary = target;
     temporary += kTemporaryFileSuffix;
@@ -175,13 +161,14 @@ bool ReplaceFile(const fs::path& target, std::string_view bytes, const std::func
     FileDescriptor fd(
         ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, kFileMode));
     if (!fd.IsOpen()) return false;
-    TemporaryFile removeOnFailure(temporary);
+    // The temporary goes unless the save gets as far as renaming it.
+    platform::ScopeGuard removeOnFailure([&temporary] { ::unlink(temporary.c_str()); });
     if (::fchmod(fd.Get(), kFileMode) != 0 || !WriteAll(fd.Get(), bytes) || ::fsync(fd.Get()) != 0 || !fd.Close()) {
         return false;
     }
     if (beforeReplace) beforeReplace();
     if (::rename(temporary.c_str(), target.c_str()) != 0) return false;
-    removeOnFailure.Keep();
+    removeOnFailure.Dismiss();
     SyncFolder(target.parent_path());
     return true;
 }

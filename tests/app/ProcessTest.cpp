@@ -2,13 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <QMessageBox>
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <poll.h>
 #include <string>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -98,6 +103,7 @@ public:
 
     // Starts it, waits for its first fetch, sends `signal` and gives the exit code.
     int RunUntil(int signal) {
+        service.SetAskingToClose(true);
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -105,10 +111,9 @@ public:
             ::execl(TOVRIN_EXECUTABLE, TOVRIN_EXECUTABLE, static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        for (int waited = 0; service.Requests() == 0 && waited < 10000; waited += 10) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // The service asks the program to close the connection, so the close
+        // tells that its first fetch is over.
+        EXPECT_TRUE(service.AwaitClientCloses(1)) << "the first fetch did not end";
         ::kill(pid, signal);
         return ExitCodeOf(pid);
     }
@@ -190,12 +195,9 @@ public:
 
     // The exit code; -1 when the program had not ended by the deadline and was killed.
     int ExitCode(std::chrono::milliseconds deadline = std::chrono::seconds(5)) {
-        const auto until = std::chrono::steady_clock::now() + deadline;
         int status = 0;
-        pid_t ended = 0;
-        while ((ended = ::waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        pid_t ended = ::waitpid(pid_, &status, WNOHANG);
+        if (ended == 0 && AwaitEnd(deadline)) ended = ::waitpid(pid_, &status, 0);
         if (ended == 0) {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, &status, 0);
@@ -212,6 +214,26 @@ public:
     std::vector<std::string> boxes;
 
 private:
+    // Waits for the child's end on a process descriptor, which becomes
+    // readable when the child ends; false when the deadline passed first.
+    [[nodiscard]] bool AwaitEnd(std::chrono::milliseconds deadline) const {
+        const int process = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+        if (process < 0) {
+            ADD_FAILURE() << "no process descriptor for the program: " << std::strerror(errno);
+            return false;
+        }
+        const auto until = std::chrono::steady_clock::now() + deadline;
+        int ready = 0;
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            pollfd entry{process, POLLIN, 0};
+            ready = ::poll(&entry, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+            if (ready >= 0 || errno != EINTR) break;
+        }
+        ::close(process);
+        return ready > 0;
+    }
+
     // Reads what the program reported; false at its end.
     bool ReadBoxes() {
         char buffer[4096];

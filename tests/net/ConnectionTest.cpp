@@ -14,13 +14,17 @@
 #include "net/Connection.h"
 #include "net/IdExceptions.h"
 #include "platform/Exception.h"
+#include "tests/support/ClientSocket.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/ScriptDone.h"
 
 namespace tovrin::net {
 namespace {
 
+using test::AwaitOnClientSocket;
+using test::AwaitUnreadBytes;
 using test::Ending;
+using test::PeerDid;
 using test::ScriptedServer;
 using test::ServerConnection;
 
@@ -380,6 +384,8 @@ TEST(ConnectionTest, ResetDuringAReceiveFailsAndLeavesTheSocketOpen) {
 
 enum class Meanwhile { Nothing, Close, Reset, SendLine, SendMoreThanOneReceive };
 
+constexpr std::size_t kMoreThanOneReceive = 40000;
+
 struct ProbeCase {
     const char* name;
     Meanwhile meanwhile;        // what the peer does after the first line
@@ -407,7 +413,7 @@ TEST_P(ProbeTest, NoticesWhatHappenedWhileTheConnectionWasIdle) {
             case Meanwhile::Close: peer.Close(); break;
             case Meanwhile::Reset: peer.Reset(); break;
             case Meanwhile::SendLine: peer.Send("next\n"); break;
-            case Meanwhile::SendMoreThanOneReceive: peer.Send(Pattern(40000)); break;
+            case Meanwhile::SendMoreThanOneReceive: peer.Send(Pattern(kMoreThanOneReceive)); break;
         }
         done.Tell();
         peer.WaitForClientClose();
@@ -417,6 +423,15 @@ TEST_P(ProbeTest, NoticesWhatHappenedWhileTheConnectionWasIdle) {
     EXPECT_EQ(connection.ReceiveLine(), "first");
     Ask(connection);
     done.Await();
+    switch (c.meanwhile) {
+        case Meanwhile::Nothing: break;
+        case Meanwhile::Close: ASSERT_TRUE(AwaitOnClientSocket(connection.Socket(), PeerDid::Close)); break;
+        case Meanwhile::Reset: ASSERT_TRUE(AwaitOnClientSocket(connection.Socket(), PeerDid::Reset)); break;
+        case Meanwhile::SendLine: ASSERT_TRUE(AwaitUnreadBytes(connection.Socket(), 5)); break;
+        case Meanwhile::SendMoreThanOneReceive:
+            ASSERT_TRUE(AwaitUnreadBytes(connection.Socket(), static_cast<int>(kMoreThanOneReceive)));
+            break;
+    }
     EXPECT_EQ(FailureOf([&] { connection.ProbeForClose(); }), c.failure);
     EXPECT_EQ(connection.IsOpen(), c.openAfter);
     EXPECT_EQ(connection.BufferedBytes(), c.bufferedAfter);
@@ -455,10 +470,12 @@ TEST(ConnectionTest, SendToAGonePeerDropsTheSocketWithoutSigpipe) {
         Connection connection;
         OpenAndAsk(connection, server);
         done.Await();
+        const PeerDid peerDid = ending == Ending::Reset ? PeerDid::Reset : PeerDid::Close;
+        ASSERT_TRUE(AwaitOnClientSocket(connection.Socket(), peerDid));
         // After an orderly close the first send still goes out; the peer answers it with a reset.
         if (ending == Ending::Close) {
             Ask(connection);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ASSERT_TRUE(AwaitOnClientSocket(connection.Socket(), PeerDid::Reset));
         }
         Failure failure;
         int number = 0;
@@ -483,9 +500,7 @@ TEST(ConnectionTest, BatchIsForgottenAfterAFailedSend) {
     ScriptedServer server(ScriptedServer::ReplyThen("", Ending::Stall));
     OpenAndAsk(connection, server);
     connection.CloseConnection();
-    for (int i = 0; i < 100 && server.Received().empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    EXPECT_TRUE(server.AwaitReceived([](const std::string& bytes) { return !bytes.empty(); }));
     EXPECT_EQ(server.Received(), "GET\r\n\r\n");
 }
 

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "app/AddressPage.h"
 #include "net/CookieStore.h"
 #include "net/HeaderFolding.h"
 #include "net/IdExceptions.h"
 #include "net/IdHTTP.h"
 #include "net/UrlParts.h"
 #include "platform/Exception.h"
+#include "tests/support/ClientSocket.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/FetchOutcome.h"
 
@@ -47,6 +49,8 @@ struct ReplyCase {
     Outcome expected;
     bool serverCloses = false;  // close right after the reply
 };
+
+void PrintTo(const ReplyCase& c, std::ostream* out) { *out << c.name; }
 
 class ReplyTest : public testing::TestWithParam<ReplyCase> {};
 
@@ -180,7 +184,7 @@ TEST(ExchangeTest, ConnectionClosedByTheServerMeanwhileIsReplacedSilently) {
     });
     TIdHTTP http;
     EXPECT_EQ(Fetch(http, server).body, "0");
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(test::AwaitOnClientSocket(http.Socket().Socket(), test::PeerDid::Close));
     EXPECT_EQ(Fetch(http, server).body, "1");
     EXPECT_EQ(server.Connections(), 2);
 }
@@ -302,11 +306,26 @@ TEST(ExchangeTest, RefusedConnectionFailsWithTheSocketError) {
     { ScriptedServer closed([](ServerConnection&) {}); port = closed.Port(); }
     TIdHTTP http;
     try {
-        (void)http.Get(AddressPageUrl("127.0.0.1:" + std::to_string(port)));
+        (void)http.Get(app::AddressPageUrl("127.0.0.1:" + std::to_string(port)));
         FAIL() << "expected a refusal";
     } catch (const EIdSocketError& e) {
         EXPECT_EQ(e.Message(), "Socket Error # 10061\r\nConnection refused.");
         EXPECT_EQ(e.LastError(), 10061);
+    }
+}
+
+// A head that an over-long line cuts short still decides, by the lines that
+// came before it, whether the connection is kept.
+TEST(ExchangeTest, HeadCutShortByALongLineKeepsOrClosesByTheLinesBeforeIt) {
+    const std::string longLine(Connection::kMaxLineLength + 1, 'x');
+    for (const bool asksToClose : {true, false}) {
+        SCOPED_TRACE(asksToClose ? "Connection: close" : "no Connection line");
+        const std::string reply =
+            std::string("HTTP/1.1 200 OK\r\n") + (asksToClose ? "Connection: close\r\n" : "") + longLine + "\r\n";
+        ScriptedServer server(ScriptedServer::ReplyThen(reply, test::Ending::Stall));
+        TIdHTTP http;
+        EXPECT_EQ(Fetch(http, server), (Outcome{"", "EIdReadLnMaxLineLengthExceeded", "Max line length exceeded."}));
+        EXPECT_EQ(http.Socket().IsOpen(), !asksToClose);
     }
 }
 

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <thread>
 
+#include "app/AddressPage.h"
 #include "net/IdHTTP.h"
-#include "net/UrlParts.h"
 #include "tests/support/NginxServer.h"
 
 namespace tovrin::net {
@@ -16,7 +16,7 @@ namespace {
 TEST(NginxExchangeTest, TwoRefreshesShareOneKeptConnection) {
     test::NginxServer nginx;
     TIdHTTP http;
-    const std::string url = AddressPageUrl(nginx.HostAndPort());
+    const std::string url = app::AddressPageUrl(nginx.HostAndPort());
     EXPECT_EQ(http.Get(url), "127.0.0.1\n");
     EXPECT_EQ(http.Get(url), "127.0.0.1\n");
     EXPECT_TRUE(http.Socket().IsOpen());

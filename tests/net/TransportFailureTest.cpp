@@ -7,13 +7,16 @@
 #include <cstdint>
 #include <future>
 #include <string>
+#include <string_view>
 #include <thread>
 
+#include "app/AddressPage.h"
 #include "net/CookieStore.h"
 #include "net/IdExceptions.h"
 #include "net/IdHTTP.h"
 #include "net/UrlParts.h"
 #include "platform/Exception.h"
+#include "tests/support/ClientSocket.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/FetchOutcome.h"
 #include "tests/support/ScriptDone.h"
@@ -119,6 +122,7 @@ TEST(TransportFailureTest, ResetOfAnIdleConnectionFailsTheNextRefreshBeforeItSen
     TIdHTTP http;
     EXPECT_EQ(Fetch(http, server), Success("10.0.0.1"));
     reset.Await();
+    ASSERT_TRUE(test::AwaitOnClientSocket(http.Socket().Socket(), test::PeerDid::Reset));
     EXPECT_EQ(Fetch(http, server), kReset);
     EXPECT_EQ(server.Connections(), 1);
     EXPECT_EQ(Fetch(http, server), Success("10.0.0.1"));
@@ -130,11 +134,12 @@ TEST(TransportFailureTest, ResetOfAnIdleConnectionFailsTheNextRefreshBeforeItSen
 TEST(TransportFailureTest, BytesArrivingOnAnIdleConnectionStartTheNextReply) {
     std::promise<void> firstFetchOver;
     Done sent;
+    static constexpr std::string_view kUnasked = "HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nb";
     ScriptedServer server([&](ServerConnection& peer) {
         if (peer.ReadRequestHead().empty()) return;
         peer.Send("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\na");
         firstFetchOver.get_future().wait();
-        peer.Send("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nb");  // unasked
+        peer.Send(kUnasked);
         sent.Tell();
         peer.WaitForClientClose();
     });
@@ -143,15 +148,12 @@ TEST(TransportFailureTest, BytesArrivingOnAnIdleConnectionStartTheNextReply) {
     EXPECT_EQ(http.Socket().BufferedBytes(), 0u);
     firstFetchOver.set_value();
     sent.Await();
+    ASSERT_TRUE(test::AwaitUnreadBytes(http.Socket().Socket(), static_cast<int>(kUnasked.size())));
     EXPECT_EQ(Fetch(http, server), Success("b"));
     EXPECT_EQ(server.Connections(), 1);
     // The reply was there before the request; the request still goes out.
-    const auto twoRequests = [&] {
-        const std::string requests = server.Received(0);
-        return requests.find("GET") != requests.rfind("GET");
-    };
-    for (int i = 0; i < 500 && !twoRequests(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(twoRequests());
+    EXPECT_TRUE(server.AwaitReceived(
+        [](const std::string& requests) { return requests.find("GET") != requests.rfind("GET"); }, 0));
 }
 
 TEST(TransportFailureTest, ReusedConnectionAnsweredOrClosedInstead) {
@@ -344,7 +346,7 @@ TEST(TransportFailureTest, ErrorBodiesOfAnySizeFailWithTheStatusLine) {
         });
         TIdHTTP http;
         try {
-            (void)http.Get(AddressPageUrl(server.HostAndPort()));
+            (void)http.Get(app::AddressPageUrl(server.HostAndPort()));
             ADD_FAILURE() << "no EIdHTTPProtocolException";
         } catch (const EIdHTTPProtocolException& e) {
             EXPECT_EQ(e.Message(), "HTTP/1.1 404 Not Found");

@@ -2,6 +2,8 @@
 // A scripted address service for window tests: answers every request on every
 // connection with the current reply, or with an error reply while failing.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 
@@ -17,13 +19,19 @@ public:
                   std::string reply;
                   {
                       const std::lock_guard lock(mutex_);
-                      reply = failing_ ? "HTTP/1.1 500 Oops\r\nContent-Length: 0\r\n\r\n"
-                                       : "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body_.size()) +
-                                             "\r\n\r\n" + body_;
+                      const std::string closing = askingToClose_ ? "Connection: close\r\n" : "";
+                      reply = failing_ ? "HTTP/1.1 500 Oops\r\n" + closing + "Content-Length: 0\r\n\r\n"
+                                       : "HTTP/1.1 200 OK\r\n" + closing + "Content-Length: " +
+                                             std::to_string(body_.size()) + "\r\n\r\n" + body_;
                   }
                   ++requests_;
                   connection.Send(reply);
               }
+              {
+                  const std::lock_guard lock(mutex_);
+                  ++clientCloses_;
+              }
+              clientClosed_.notify_all();
           }) {}
 
     void SetBody(std::string body) {
@@ -35,6 +43,18 @@ public:
         const std::lock_guard lock(mutex_);
         failing_ = failing;
     }
+    // While asking to close, every reply carries "Connection: close", so the
+    // client closes the connection as its fetch ends.
+    void SetAskingToClose(bool asking) {
+        const std::lock_guard lock(mutex_);
+        askingToClose_ = asking;
+    }
+    // Waits until clients have closed `count` connections in all; false when
+    // the deadline passed first.
+    [[nodiscard]] bool AwaitClientCloses(int count, std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
+        std::unique_lock lock(mutex_);
+        return clientClosed_.wait_for(lock, deadline, [&] { return clientCloses_ >= count; });
+    }
     [[nodiscard]] int Requests() const { return requests_.load(); }
     [[nodiscard]] std::string Host() const { return server_.HostAndPort(); }
 
@@ -42,6 +62,9 @@ private:
     std::mutex mutex_;
     std::string body_ = "10.0.0.1\n";
     bool failing_ = false;
+    bool askingToClose_ = false;
+    int clientCloses_ = 0;
+    std::condition_variable clientClosed_;
     std::atomic<int> requests_{0};
     ScriptedServer server_;
 };

@@ -5,8 +5,8 @@
 #include <ostream>
 #include <string>
 
+#include "app/AddressPage.h"
 #include "net/IdHTTP.h"
-#include "net/UrlParts.h"
 #include "platform/Exception.h"
 
 namespace tovrin::test {
@@ -26,7 +26,7 @@ inline std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
 // Fetches the address page of `service` ("host:port").
 inline Outcome Fetch(net::TIdHTTP& http, const std::string& service) {
     try {
-        return {http.Get(net::AddressPageUrl(service)), "", ""};
+        return {http.Get(app::AddressPageUrl(service)), "", ""};
     } catch (const Exception& e) {
         return {"", e.ClassName(), e.Message()};
     }

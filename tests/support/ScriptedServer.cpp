@@ -112,8 +112,11 @@ void ScriptedServer::AcceptLoop() {
         const int index = connections_++;
         workers_.emplace_back([this, fd, index] {
             ServerConnection connection(fd, index, [this](int at, std::string_view bytes) {
-                const std::lock_guard lock(mutex_);
-                received_.emplace_back(at, std::string(bytes));
+                {
+                    const std::lock_guard lock(mutex_);
+                    received_.emplace_back(at, std::string(bytes));
+                }
+                receivedMore_.notify_all();
             });
             script_(connection);
         });
@@ -122,11 +125,21 @@ void ScriptedServer::AcceptLoop() {
 
 std::string ScriptedServer::Received(int index) const {
     const std::lock_guard lock(mutex_);
+    return ReceivedLocked(index);
+}
+
+std::string ScriptedServer::ReceivedLocked(int index) const {
     std::string all;
     for (const auto& [at, bytes] : received_) {
         if (index < 0 || at == index) all += bytes;
     }
     return all;
+}
+
+bool ScriptedServer::AwaitReceived(const std::function<bool(const std::string&)>& done, int index,
+                                   std::chrono::milliseconds deadline) const {
+    std::unique_lock lock(mutex_);
+    return receivedMore_.wait_for(lock, deadline, [&] { return done(ReceivedLocked(index)); });
 }
 
 ScriptedServer::Script ScriptedServer::Replies(std::vector<std::string> replies) {

@@ -4,6 +4,7 @@
 // receives is recorded.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -68,6 +69,10 @@ public:
     [[nodiscard]] int Connections() const noexcept { return connections_.load(); }
     // Every byte received on connection `index`, or on all of them for -1.
     [[nodiscard]] std::string Received(int index = -1) const;
+    // Waits until what Received(index) gives satisfies `done`; false when the
+    // deadline passed first.
+    [[nodiscard]] bool AwaitReceived(const std::function<bool(const std::string&)>& done, int index = -1,
+                                     std::chrono::milliseconds deadline = std::chrono::seconds(10)) const;
 
     // A script that answers each request head on a connection with the next
     // reply, then leaves the connection open until the client closes it.
@@ -81,6 +86,7 @@ public:
 
 private:
     void AcceptLoop();
+    [[nodiscard]] std::string ReceivedLocked(int index) const;
 
     Script script_;
     int listenFd_ = -1;
@@ -88,6 +94,7 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<int> connections_{0};
     mutable std::mutex mutex_;
+    mutable std::condition_variable receivedMore_;
     std::vector<std::pair<int, std::string>> received_;
     std::vector<std::thread> workers_;
     std::thread acceptor_;

@@ -1,0 +1,14 @@
+#pragma once
+#include <cstdint>
+
+namespace tovrin {
+
+// The value of one hexadecimal digit, either letter case; -1 for any other character.
+[[nodiscard]] constexpr int HexDigitValue(char c) noexcept {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace tovrin
