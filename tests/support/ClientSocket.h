@@ -98,4 +98,14 @@ inline bool AwaitUnreadBytes(const platform::TcpSocket& client, int count,
     return ::ioctl(fd, FIONREAD, &unread) == 0 && unread >= count;
 }
 
+// The same for a client's transport, which in these tests is the real socket.
+inline bool AwaitOnClientSocket(const platform::Transport& client, PeerDid what,
+                                std::chrono::milliseconds deadline = kClientSocketDeadline) {
+    return AwaitOnClientSocket(dynamic_cast<const platform::TcpSocket&>(client), what, deadline);
+}
+inline bool AwaitUnreadBytes(const platform::Transport& client, int count,
+                             std::chrono::milliseconds deadline = kClientSocketDeadline) {
+    return AwaitUnreadBytes(dynamic_cast<const platform::TcpSocket&>(client), count, deadline);
+}
+
 }  // namespace tovrin::test
