@@ -3,6 +3,7 @@
 // settings: restores them each time the window is shown, before the
 // program's own show handler, and saves them when the window may close or,
 // failing that, when it is destroyed.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>

@@ -7,10 +7,10 @@
 // Every call reads the file anew, so two copies of the program see each
 // other's saves. Every change takes an exclusive lock (flock on a lock file
 // beside the settings file, which a rename cannot break), reads the file
-// again, changes the one value and writes the whole file to a temporary
-// beside it, flushed to disk, which then replaces the file by a rename. A
-// crash at any moment leaves the old file or the new one, and of two copies
-// saving at once, neither loses the other's values.
+// again, changes the one value (or the values of a batch) and writes the
+// whole file to a temporary beside it, flushed to disk, which then replaces
+// the file by a rename. A crash at any moment leaves the old file or the new
+// one, and of two copies saving at once, neither loses the other's values.
 //
 // Names and values cross this interface as the program's 8-bit text, taken
 // as Latin-1 (see RegistryText.h).
