@@ -17,7 +17,8 @@ namespace {
 
 }  // namespace
 
-TForm1::TForm1(ServiceHostSource serviceHost, std::optional<SettingsLocation> settings)
+TForm1::TForm1(ServiceHostSource serviceHost, std::optional<SettingsLocation> settings,
+               settings::FormStorageHost* storageHost)
     : serviceHost_(std::move(serviceHost)),
       pixelsPerInch_(ui::ScreenPixelsPerInch()),
       textHeight_(ui::TextHeightAt(pixelsPerInch_)),
@@ -45,7 +46,8 @@ TForm1::TForm1(ServiceHostSource serviceHost, std::optional<SettingsLocation> se
     }
     // Last, once every component exists: the storage takes over show, close and destroy.
     if (settings) {
-        JvFormStorage1.emplace(*this, std::move(settings->file), std::move(settings->applicationKey), "TForm1",
+        JvFormStorage1.emplace(*this, storageHost != nullptr ? *storageHost : applicationHost_,
+                               std::move(settings->file), std::move(settings->applicationKey), "TForm1",
                                std::vector<settings::StoredProperty>{
                                    {"OkresE.Text", [this] { return OkresE.Text(); },
                                     [this](std::string_view text) { OkresE.SetText(text); }},

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "app/ApplicationFormHost.h"
 #include "net/IdHTTP.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
@@ -53,8 +54,11 @@ inline constexpr const char* kPeriodAccessibleDescription =
 
 class TForm1 : public ui::TForm {
 public:
-    // Without a settings location nothing is restored or saved.
-    explicit TForm1(ServiceHostSource serviceHost, std::optional<SettingsLocation> settings = std::nullopt);
+    // Without a settings location nothing is restored or saved. The form
+    // storage learns of the screen and the program from `storageHost`, the
+    // running application's when it is null.
+    explicit TForm1(ServiceHostSource serviceHost, std::optional<SettingsLocation> settings = std::nullopt,
+                    settings::FormStorageHost* storageHost = nullptr);
     ~TForm1() override;
 
     // The refresh: applies the period to the timer, fetches the address page
@@ -66,6 +70,7 @@ private:
     ServiceHostSource serviceHost_;
     const int pixelsPerInch_;
     const int textHeight_;
+    ApplicationFormHost applicationHost_;
 
 public:
     // In the order the window loads them; they are torn down in reverse.

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 count=${1:-20000}
 
 scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVRIN_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build build --target tovrin_fetch_bench >/dev/null
 
 prefix=$(mktemp -d /tmp/tovrin-bench-XXXXXX)

@@ -11,15 +11,17 @@ export QT_QPA_PLATFORM=offscreen
 # Here, unlike in a plain build, every warning is an error.
 strict=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${strict[@]}"
+# The benchmarks are built here too, so that they keep building.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVRIN_BUILD_BENCHMARKS=ON "${strict[@]}"
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 # Optimisers warn differently: the Release configuration must build cleanly too,
 # with both compilers (building is enough, the suite has run above).
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release "${strict[@]}"
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVRIN_BUILD_BENCHMARKS=ON "${strict[@]}"
 cmake --build build-release -j "$jobs"
-cmake -S . -B build-release-clang -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++-14 "${strict[@]}"
+cmake -S . -B build-release-clang -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DTOVRIN_BUILD_BENCHMARKS=ON "${strict[@]}"
 cmake --build build-release-clang -j "$jobs"
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer;

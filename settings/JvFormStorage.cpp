@@ -6,9 +6,7 @@
 #include "platform/ScopeGuard.h"
 #include "platform/TextTrim.h"
 #include "platform/WholeNumber.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/Dispatch.h"
-#include "platform/ui/Fonts.h"
 #include "platform/ui/Form.h"
 #include "settings/PlacementText.h"
 
@@ -32,22 +30,14 @@ std::array<int, 4> WithinReach(std::array<int, 4> numbers) {
     return numbers;
 }
 
-// The screen's resolution as the program found it at start-up.
-int StartupPixelsPerInch() {
-    static const int pixelsPerInch = ui::ScreenPixelsPerInch();
-    return pixelsPerInch;
-}
-
-bool IsMainForm(const ui::TForm& form) {
-    const ui::TApplication* application = ui::TApplication::Instance();
-    return application == nullptr || application->MainForm() == nullptr || application->MainForm() == &form;
-}
-
 }  // namespace
 
-TJvFormStorage::TJvFormStorage(ui::TForm& form, std::filesystem::path file, std::string applicationKey,
-                               std::string section, std::vector<StoredProperty> storedProps)
-    : form_(form), file_(std::move(file)), applicationKey_(std::move(applicationKey)), section_(std::move(section)) {
+TJvFormStorage::TJvFormStorage(ui::TForm& form, FormStorageHost& host, std::filesystem::path file,
+                               std::string applicationKey, std::string section, std::vector<StoredProperty> storedProps)
+    : form_(form),
+      host_(host),
+      store_(std::move(file), std::move(applicationKey)),
+      section_(std::move(section)) {
     // A property line is "Component.Property"; lines that do not resolve are dropped.
     for (auto& property : storedProps) {
         const auto dot = property.path.find('.');
@@ -80,45 +70,29 @@ TJvFormStorage::TJvFormStorage(ui::TForm& form, std::filesystem::path file, std:
     };
 }
 
-void TJvFormStorage::OpenStore() {
-    store_.emplace(file_, applicationKey_);
-    store_->OpenApplicationKey();
+std::string TJvFormStorage::ReadString(std::string_view name, std::string_view fallback) const {
+    return store_.ReadString(section_, name, fallback);
 }
 
-std::string TJvFormStorage::ReadString(std::string_view name, std::string_view fallback) {
-    return store_->ReadString(section_, name, fallback);
-}
-
-std::int32_t TJvFormStorage::ReadInteger(std::string_view name, std::int32_t fallback) {
+std::int32_t TJvFormStorage::ReadInteger(std::string_view name, std::int32_t fallback) const {
     return WholeNumberOr(ReadString(name, std::to_string(fallback)), fallback);
 }
 
-void TJvFormStorage::WriteString(std::string_view name, std::string_view value) {
-    store_->WriteString(section_, name, value);
-}
-
-void TJvFormStorage::WriteInteger(std::string_view name, std::int32_t value) {
-    WriteString(name, std::to_string(value));
-}
-
 std::string TJvFormStorage::Suffixed(std::string_view name) const {
-    return std::string(name) + ResolutionSuffix(ui::TApplication::ScreenWidth(), ui::TApplication::ScreenHeight());
+    const ScreenSize screen = host_.PrimaryScreenSize();
+    return std::string(name) + ResolutionSuffix(screen.width, screen.height);
 }
 
 void TJvFormStorage::RestoreSettings() {
     hasSaved_ = false;
-    {
-        // Opened for a restore too: from the first show on, the application key exists.
-        const platform::ScopeGuard closeStore([this] { store_.reset(); });
-        OpenStore();
-        if (ReadInteger(kFormVersion, 0) >= kVersion) {
-            ReadPlacement();
-            ReadState();
-            hasRestored_ = true;
-            ReadProperties();
-        }
-        hasRestored_ = true;
+    // Opened for a restore too: from the first show on, the application key exists.
+    store_.OpenApplicationKey();
+    if (ReadInteger(kFormVersion, 0) >= kVersion) {
+        ReadPlacement();
+        ReadState();
+        ReadProperties();
     }
+    hasRestored_ = true;
     SetMaximizedPosition();
 }
 
@@ -146,7 +120,8 @@ void TJvFormStorage::ReadPlacement() {
         placement.normalPosition = {numbers[0], numbers[1], numbers[2], numbers[3]};
         found = true;
     }
-    if (ReadInteger(kPixelsPerInch, StartupPixelsPerInch()) != StartupPixelsPerInch()) found = false;
+    const int pixelsPerInch = host_.StartupPixelsPerInch();
+    if (ReadInteger(kPixelsPerInch, pixelsPerInch) != pixelsPerInch) found = false;
     if (!found) return;
 
     // The window's border is fixed: only its top-left corner comes from the settings.
@@ -157,12 +132,13 @@ void TJvFormStorage::ReadPlacement() {
 }
 
 void TJvFormStorage::ReadState() {
-    const auto stored = StateForShowCommand(ReadInteger(kShowCmd, 0));
+    // Nothing stored reads as "hide", which names no state.
+    const auto stored = StateForShowCommand(ReadInteger(kShowCmd, ui::kShowHide));
     const ui::WindowState state = stored.value_or(ui::WindowState::Normal);
-    if (state == ui::WindowState::Minimized && IsMainForm(form_)) {
+    if (state == ui::WindowState::Minimized && host_.IsMainForm(form_)) {
         // The whole program minimizes once the show has finished.
         form_.SetState(ui::WindowState::Normal);
-        if (ui::TApplication* application = ui::TApplication::Instance()) application->PostMinimize();
+        host_.MinimizeProgramAfterShow();
         return;
     }
     form_.SetState(state);
@@ -188,36 +164,42 @@ void TJvFormStorage::SetMaximizedPosition() {
 
 void TJvFormStorage::SaveSettings() {
     if (!hasRestored_) return;
-    const platform::ScopeGuard closeStore([this] { store_.reset(); });
-    OpenStore();
-    WriteInteger(kFormVersion, kVersion);
-    WritePlacement();
-    WriteString(kVisible, savingAtDestroy_ ? "1" : "0");
-    WriteProperties();
+    store_.OpenApplicationKey();
+    // Every value in one save of the file, in this order.
+    std::vector<NamedString> values;
+    try {
+        values.push_back({kFormVersion, std::to_string(kVersion)});
+        AddPlacement(values);
+        values.push_back({kVisible, savingAtDestroy_ ? "1" : "0"});
+        AddProperties(values);
+    } catch (...) {
+        // Taking a value failed: the ones before it are saved all the same.
+        // Should one of those fail to save, that failure is the one to report.
+        store_.WriteStrings(section_, values);
+        throw;
+    }
+    store_.WriteStrings(section_, values);
     hasSaved_ = true;
 }
 
-void TJvFormStorage::WritePlacement() {
+void TJvFormStorage::AddPlacement(std::vector<NamedString>& values) const {
     ui::WindowPlacement placement = form_.GetPlacement();
-    const ui::TApplication* application = ui::TApplication::Instance();
-    if (IsMainForm(form_) && application != nullptr && application->Minimized()) {
-        placement.showCmd = ui::kShowMinimized;
-    }
-    WriteInteger(kFlags, static_cast<std::int32_t>(placement.flags));
-    WriteInteger(kShowCmd, placement.showCmd);
-    WriteInteger(kPixelsPerInch, StartupPixelsPerInch());
+    if (host_.IsMainForm(form_) && host_.ProgramMinimized()) placement.showCmd = ui::kShowMinimized;
+    values.push_back({kFlags, std::to_string(static_cast<std::int32_t>(placement.flags))});
+    values.push_back({kShowCmd, std::to_string(placement.showCmd)});
+    values.push_back({kPixelsPerInch, std::to_string(host_.StartupPixelsPerInch())});
     const std::string minMax = FourNumbers(placement.minPosition.x, placement.minPosition.y,
                                            placement.maxPosition.x, placement.maxPosition.y);
-    WriteString(Suffixed(kMinMaxPos), minMax);
-    WriteString(kMinMaxPos, minMax);
+    values.push_back({Suffixed(kMinMaxPos), minMax});
+    values.push_back({kMinMaxPos, minMax});
     const ui::Rect& rect = placement.normalPosition;
     const std::string normal = FourNumbers(rect.left, rect.top, rect.right, rect.bottom);
-    WriteString(Suffixed(kNormPos), normal);
-    WriteString(kNormPos, normal);
+    values.push_back({Suffixed(kNormPos), normal});
+    values.push_back({kNormPos, normal});
 }
 
-void TJvFormStorage::WriteProperties() {
-    for (const auto& property : properties_) WriteString(property.valueName, Trim(property.get()));
+void TJvFormStorage::AddProperties(std::vector<NamedString>& values) const {
+    for (const auto& property : properties_) values.push_back({property.valueName, std::string(Trim(property.get()))});
 }
 
 }  // namespace tovrin::settings

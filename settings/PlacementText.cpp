@@ -35,15 +35,15 @@ std::string ResolutionSuffix(int width, int height) {
 
 std::optional<ui::WindowState> StateForShowCommand(std::int32_t showCmd) noexcept {
     switch (showCmd) {
-        case 1:  // show normal
-        case 5:  // show
-        case 9:  // restore
+        case ui::kShowNormal:
+        case ui::kShow:
+        case ui::kShowRestore:
             return ui::WindowState::Normal;
-        case 2:  // show minimized
-        case 6:  // minimize
-        case 7:  // show minimized without activating
+        case ui::kShowMinimized:
+        case ui::kShowMinimize:
+        case ui::kShowMinimizedNoActivate:
             return ui::WindowState::Minimized;
-        case 3:  // show maximized
+        case ui::kShowMaximized:
             return ui::WindowState::Maximized;
         default:
             return std::nullopt;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ui/Geometry.h"
+#include "platform/ui/WindowPlacement.h"
 
 namespace tovrin::settings {
 

@@ -236,20 +236,21 @@ RegistryDocument SettingsStore::Load() const {
     return std::get<RegistryDocument>(std::move(parsed));
 }
 
-bool SettingsStore::Change(const std::function<bool(RegistryDocument&)>& change) {
+SettingsStore::ChangeResult SettingsStore::Change(const std::function<bool(RegistryDocument&)>& change) {
     const fs::path folder = file_.parent_path();
-    if (!folder.empty() && !MakeFolders(folder)) return false;
+    if (!folder.empty() && !MakeFolders(folder)) return ChangeResult::Failed;
     fs::path lockFile = file_;
     lockFile += kLockFileSuffix;
     const FileDescriptor lock = TakeLock(lockFile);
-    if (!lock.IsOpen()) return false;
+    if (!lock.IsOpen()) return ChangeResult::Failed;
 
     RegistryDocument document = Load();
-    if (!change(document)) return true;
+    if (!change(document)) return ChangeResult::Saved;
     const std::string bytes = SerializeRegistryFile(document);
     // We would refuse to read a larger file, and so lose all of it.
-    if (bytes.size() > kLargestSettingsFile) return false;
-    return ReplaceFile(ReplaceTarget(file_), bytes, beforeReplace_);
+    if (bytes.size() > kLargestSettingsFile) return ChangeResult::TooLarge;
+    if (!ReplaceFile(ReplaceTarget(file_), bytes, beforeReplace_)) return ChangeResult::Failed;
+    return ChangeResult::Saved;
 }
 
 bool SettingsStore::OpenApplicationKey() {
@@ -257,10 +258,10 @@ bool SettingsStore::OpenApplicationKey() {
     if (!path) return false;
     if (Load().KeyExists(*path)) return true;
     return Change([&](RegistryDocument& document) {
-        if (document.KeyExists(*path)) return false;
-        document.AddKey(*path);
-        return true;
-    });
+               if (document.KeyExists(*path)) return false;
+               document.AddKey(*path);
+               return true;
+           }) == ChangeResult::Saved;
 }
 
 bool SettingsStore::KeyExists(std::string_view section) const {
@@ -304,14 +305,95 @@ void SettingsStore::WriteValue(std::string_view section, std::string_view name, 
     // before reading it (no folder, no lock) could not have created it.
     bool sectionWasMissing = true;
     const bool saved = Change([&](RegistryDocument& document) {
-        RegistryKey* key = document.FindKey(*path);
-        sectionWasMissing = key == nullptr;
-        if (key == nullptr) key = &document.AddKey(*path);
-        return key->SetValue(valueName, data) || sectionWasMissing;
-    });
+                           RegistryKey* key = document.FindKey(*path);
+                           sectionWasMissing = key == nullptr;
+                           if (key == nullptr) key = &document.AddKey(*path);
+                           return key->SetValue(valueName, data) || sectionWasMissing;
+                       }) == ChangeResult::Saved;
     if (!saved) {
         throw ERegistryException(sectionWasMissing ? FailedToCreateKeyMessage(section) : FailedToSetDataMessage(name));
     }
+}
+
+void SettingsStore::WriteStrings(std::string_view section, const std::vector<NamedString>& values) {
+    if (values.empty()) return;
+    const auto path = KeyPath(section);
+    if (!path) throw ERegistryException(FailedToCreateKeyMessage(section));
+
+    // A name that cannot be one ends the batch there; the values before it are written.
+    std::vector<std::pair<std::string, RegistryData>> entries;
+    entries.reserve(values.size());
+    for (const NamedString& value : values) {
+        std::string name = Latin1ToUtf8(value.name);
+        if (!IsValidValueName(name)) break;
+        entries.emplace_back(std::move(name), RegistryData{RegistryType::String, Latin1ToRegistryString(value.value)});
+    }
+
+    // Sets one entry; returns whether the document changed, creating the section counting as a change.
+    const auto apply = [&](RegistryDocument& document, std::size_t index) {
+        RegistryKey* key = document.FindKey(*path);
+        const bool sectionWasMissing = key == nullptr;
+        if (sectionWasMissing) key = &document.AddKey(*path);
+        return key->SetValue(entries[index].first, entries[index].second) || sectionWasMissing;
+    };
+
+    // The value whose write fails is the first that changes the file: the
+    // writes before it changed nothing, so they cannot have failed. Until the
+    // file says otherwise the section is missing, as in WriteString.
+    std::optional<std::size_t> firstChange;
+    bool sectionWasMissing = true;
+    std::size_t failing = entries.size();  // the first value not written; values.size() when all are
+    const auto applyAll = [&](RegistryDocument& document) {
+        firstChange.reset();
+        for (std::size_t index = 0; index < failing; ++index) {
+            const bool sectionExisted = document.FindKey(*path) != nullptr;
+            if (apply(document, index) && !firstChange) {
+                firstChange = index;
+                sectionWasMissing = !sectionExisted;
+            }
+        }
+        return firstChange.has_value();
+    };
+    ChangeResult result = Change(applyAll);
+
+    if (result == ChangeResult::TooLarge) {
+        // Some value would take the file past its limit: write the values
+        // before the first such one, as single writes would have.
+        std::optional<std::size_t> tooLarge;
+        bool sectionMissingAtTooLarge = true;
+        const auto applyWhatFits = [&](RegistryDocument& document) {
+            firstChange.reset();
+            tooLarge.reset();
+            for (std::size_t index = 0; index < failing; ++index) {
+                const bool sectionExisted = document.FindKey(*path) != nullptr;
+                RegistryDocument trial = document;
+                if (!apply(trial, index)) continue;
+                if (SerializeRegistryFile(trial).size() > kLargestSettingsFile) {
+                    tooLarge = index;
+                    sectionMissingAtTooLarge = !sectionExisted;
+                    break;
+                }
+                document = std::move(trial);
+                if (!firstChange) {
+                    firstChange = index;
+                    sectionWasMissing = !sectionExisted;
+                }
+            }
+            return firstChange.has_value();
+        };
+        sectionWasMissing = true;
+        result = Change(applyWhatFits);
+        if (result == ChangeResult::Saved && tooLarge) {
+            throw ERegistryException(sectionMissingAtTooLarge ? FailedToCreateKeyMessage(section)
+                                                              : FailedToSetDataMessage(values[*tooLarge].name));
+        }
+    }
+    if (result != ChangeResult::Saved) {
+        const std::size_t index = firstChange.value_or(0);
+        throw ERegistryException(sectionWasMissing ? FailedToCreateKeyMessage(section)
+                                                   : FailedToSetDataMessage(values[index].name));
+    }
+    if (failing < values.size()) throw ERegistryException(FailedToSetDataMessage(values[failing].name));
 }
 
 std::vector<std::string> SettingsStore::ValueNames(std::string_view section) const {
@@ -325,4 +407,11 @@ std::vector<std::string> SettingsStore::ValueNames(std::string_view section) con
     return names;
 }
 
+namespace ForTesting {
+
+void SetBeforeReplaceHook(SettingsStore& store, std::function<void()> hook) {
+    store.beforeReplace_ = std::move(hook);
+}
+
+}  // namespace ForTesting
 }  // namespace tovrin::settings

@@ -7,10 +7,10 @@
 // Every call reads the file anew, so two copies of the program see each
 // other's saves. Every change takes an exclusive lock (flock on a lock file
 // beside the settings file, which a rename cannot break), reads the file
-// again, changes the one value and writes the whole file to a temporary
-// beside it, flushed to disk, which then replaces the file by a rename. A
-// crash at any moment leaves the old file or the new one, and of two copies
-// saving at once, neither loses the other's values.
+// again, changes the one value (or the values of a batch) and writes the
+// whole file to a temporary beside it, flushed to disk, which then replaces
+// the file by a rename. A crash at any moment leaves the old file or the new
+// one, and of two copies saving at once, neither loses the other's values.
 //
 // Names and values cross this interface as the program's 8-bit text, taken
 // as Latin-1 (see RegistryText.h).
@@ -43,6 +43,18 @@ inline constexpr std::string_view kTemporaryFileSuffix = ".tmp";
 // The same from given values of XDG_CONFIG_HOME and HOME (either may be null).
 [[nodiscard]] std::optional<std::filesystem::path> SettingsFilePathFrom(const char* xdgConfigHome, const char* home,
                                                                         std::string_view applicationName);
+
+// One value of a batch: its name and text.
+struct NamedString {
+    std::string name;
+    std::string value;
+};
+
+class SettingsStore;
+namespace ForTesting {
+// See SettingsTestSeam.h.
+void SetBeforeReplaceHook(SettingsStore& store, std::function<void()> hook);
+}  // namespace ForTesting
 
 class SettingsStore {
 public:
@@ -77,6 +89,13 @@ public:
     // a file that would grow past kLargestSettingsFile, or a failed save.
     void WriteString(std::string_view section, std::string_view name, std::string_view value);
 
+    // Sets REG_SZ values in order, with the outcome of WriteString called for
+    // each in turn, but in one locked read-change-write of the file: one lock,
+    // one flush, one rename. When a value fails, the values before it are
+    // written, it and those after it are not, and it raises that value's own
+    // message, as WriteString would have for it.
+    void WriteStrings(std::string_view section, const std::vector<NamedString>& values);
+
     // Any value as Windows holds it, for callers that need other types.
     [[nodiscard]] std::optional<RegistryData> ReadValue(std::string_view section, std::string_view name) const;
     void WriteValue(std::string_view section, std::string_view name, const RegistryData& data);
@@ -85,20 +104,20 @@ public:
     // section is missing. The default value, when there is one, is "".
     [[nodiscard]] std::vector<std::string> ValueNames(std::string_view section) const;
 
-    // For tests only: called in every save while the lock is held, after the
-    // new content is in the temporary file and flushed, before the temporary
-    // replaces the settings file. A test stops the process there to show that
-    // a crash mid-save loses nothing. Should the hook throw, the save is
-    // abandoned and its temporary removed.
-    void SetBeforeReplaceHook(std::function<void()> hook) { beforeReplace_ = std::move(hook); }
-
 private:
+    friend void ForTesting::SetBeforeReplaceHook(SettingsStore& store, std::function<void()> hook);
+
+    enum class ChangeResult {
+        Saved,     // or nothing to save
+        TooLarge,  // the file would grow past kLargestSettingsFile; nothing written
+        Failed,    // the folder, the lock or the save failed; nothing written
+    };
+
     [[nodiscard]] std::optional<std::string> KeyPath(std::string_view section) const;
     [[nodiscard]] RegistryDocument Load() const;
     // Runs `change` on the freshly read document under the lock and saves
-    // the result when `change` says it changed anything. Returns false when
-    // the folder, the lock or the save failed; a damaged file raises.
-    bool Change(const std::function<bool(RegistryDocument&)>& change);
+    // the result when `change` says it changed anything. A damaged file raises.
+    [[nodiscard]] ChangeResult Change(const std::function<bool(RegistryDocument&)>& change);
 
     std::filesystem::path file_;
     std::string applicationKey_;  // UTF-8

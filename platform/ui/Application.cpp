@@ -17,6 +17,7 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/Latin1.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/UiTestSeam.h"
 
 namespace tovrin::ui {
 namespace {
@@ -140,9 +141,11 @@ void TApplication::SetMainForm(TForm& form) {
 
 TForm* TApplication::MainForm() const noexcept { return impl_->mainForm; }
 
-void TApplication::ClearMainForm() noexcept {
-    impl_->minimizeTimer.stop();
-    impl_->mainForm = nullptr;
+void ForTesting::ClearMainForm() noexcept {
+    TApplication* application = TApplication::Instance();
+    if (application == nullptr) return;
+    application->impl_->minimizeTimer.stop();
+    application->impl_->mainForm = nullptr;
 }
 
 int TApplication::Run() {

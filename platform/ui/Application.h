@@ -12,6 +12,10 @@ namespace tovrin::ui {
 
 class TForm;
 
+namespace ForTesting {
+void ClearMainForm() noexcept;  // see UiTestSeam.h
+}
+
 class TApplication {
 public:
     // Creates the Qt application; the process has one.
@@ -28,7 +32,6 @@ public:
     // The window whose close ends the run.
     void SetMainForm(TForm& form);
     [[nodiscard]] TForm* MainForm() const noexcept;
-    void ClearMainForm() noexcept;
 
     // Shows the main window (its first show runs its show event while it is
     // still hidden) and runs the loop until it is closed. Returns the exit code.
@@ -54,6 +57,7 @@ public:
     [[nodiscard]] static std::string ExecutablePath();
 
 private:
+    friend void ForTesting::ClearMainForm() noexcept;
     void MinimizeOnceMapped();
 
     class Impl;

@@ -22,7 +22,9 @@ void RegisterStandIns() {
     (void)done;
 }
 
-int DesignPixelHeight(FontRole role) { return role == FontRole::Window ? 11 : 9; }
+int DesignPixelHeight(FontRole role) {
+    return role == FontRole::Window ? kWindowFontPixelHeight : kSmallLabelFontPixelHeight;
+}
 
 }  // namespace
 

@@ -9,10 +9,14 @@ namespace tovrin::ui {
 inline constexpr int kDesignPixelsPerInch = 96;
 // The design height of the digit "0" in the window font.
 inline constexpr int kDesignTextHeight = 13;
+// The faces' pixel heights at the design resolution: the window font's
+// without its internal leading, the small labels' as they are.
+inline constexpr int kWindowFontPixelHeight = 11;
+inline constexpr int kSmallLabelFontPixelHeight = 9;
 
 enum class FontRole {
-    Window,      // "MS Sans Serif", 11 pixels without internal leading
-    SmallLabel,  // "Arial", 9 pixels
+    Window,      // "MS Sans Serif", kWindowFontPixelHeight
+    SmallLabel,  // "Arial", kSmallLabelFontPixelHeight
 };
 
 // The screen's logical resolution, rounded.

@@ -13,6 +13,7 @@
 
 #include "platform/TerminationRequest.h"
 #include "platform/ui/Latin1.h"
+#include "platform/ui/UiTestSeam.h"
 
 namespace tovrin::ui {
 namespace {
@@ -38,7 +39,7 @@ QScreen* WorkingScreen(const QWidget* active) {
 
 }  // namespace
 
-void SetModalBoxObserver(std::function<void(QWidget&)> observer) { gObserver = std::move(observer); }
+void ForTesting::SetModalBoxObserver(std::function<void(QWidget&)> observer) { gObserver = std::move(observer); }
 
 int OpenModalBoxes() noexcept { return static_cast<int>(gOpenBoxes.size()); }
 

@@ -20,9 +20,6 @@ inline constexpr unsigned kFatalErrorBoxFlags = 8208;
 // application (a failure before it existed) the text goes to standard error.
 int ShowModalBox(std::string_view text, std::string_view caption, unsigned flags);
 
-// Called with each box once its loop runs; tests read and close boxes here.
-void SetModalBoxObserver(std::function<void(QWidget& box)> observer);
-
 // How many boxes are open now.
 [[nodiscard]] int OpenModalBoxes() noexcept;
 

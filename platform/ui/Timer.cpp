@@ -5,6 +5,7 @@
 #include "platform/Exception.h"
 #include "platform/ui/Dispatch.h"
 #include "platform/ui/TimerSchedule.h"
+#include "platform/ui/UiTestSeam.h"
 
 namespace tovrin::ui {
 namespace {
@@ -106,6 +107,6 @@ void TTimer::Restart() {
     if (!impl_->Start()) throw EOutOfResources(kNotEnoughTimersMessage);
 }
 
-void TTimer::SetSystemTimerLimit(int limit) noexcept { gTimerLimit = limit; }
+void ForTesting::SetSystemTimerLimit(int limit) noexcept { gTimerLimit = limit; }
 
 }  // namespace tovrin::ui

@@ -26,10 +26,6 @@ public:
     void SetOnTimer(std::function<void()> handler);
     [[nodiscard]] bool Running() const noexcept;
 
-    // How many timers the program may hold at once; tests lower it to see a
-    // refusal. Negative means no limit of our own.
-    static void SetSystemTimerLimit(int limit) noexcept;
-
 private:
     void Restart();
 

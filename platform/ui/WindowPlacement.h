@@ -10,6 +10,8 @@ inline constexpr int kShowHide = 0;
 inline constexpr int kShowNormal = 1;
 inline constexpr int kShowMinimized = 2;
 inline constexpr int kShowMaximized = 3;
+inline constexpr int kShow = 5;
+inline constexpr int kShowMinimize = 6;
 inline constexpr int kShowMinimizedNoActivate = 7;
 inline constexpr int kShowRestore = 9;
 

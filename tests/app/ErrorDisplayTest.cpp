@@ -13,6 +13,7 @@
 #include "platform/Exception.h"
 #include "platform/ui/Dispatch.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/UiTestSeam.h"
 #include "platform/ui/Timer.h"
 #include "tests/support/AddressService.h"
 #include "tests/support/EventLoop.h"
@@ -37,15 +38,15 @@ class ErrorDisplayTest : public testing::Test {
 protected:
     void SetUp() override {
         InstallErrorDisplay();
-        ui::SetModalBoxObserver([this](QWidget& widget) {
+        ui::ForTesting::SetModalBoxObserver([this](QWidget& widget) {
             auto* box = static_cast<QMessageBox*>(&widget);
             seen.push_back({box, box->text().toStdString(), box->windowTitle().toStdString(),
                             form != nullptr && form->Visible(), form != nullptr && form->Enabled()});
         });
     }
     void TearDown() override {
-        ui::SetModalBoxObserver(nullptr);
-        ui::TTimer::SetSystemTimerLimit(-1);
+        ui::ForTesting::SetModalBoxObserver(nullptr);
+        ui::ForTesting::SetSystemTimerLimit(-1);
     }
 
     // Runs `step` every 20 ms, also inside the boxes' own loops.
@@ -118,7 +119,7 @@ TEST_F(ErrorDisplayTest, FirstFailureLeavesTheMemoAndTheWindowShowsAfterTheBox) 
     service.SetFailing(true);
     TForm1 window([&] { return service.Host(); });
     form = &window;
-    ui::SetModalBoxObserver([&](QWidget& box) {
+    ui::ForTesting::SetModalBoxObserver([&](QWidget& box) {
         seen.push_back({nullptr, "", "", window.Visible(), window.Enabled()});
         static_cast<QMessageBox&>(box).done(QMessageBox::Ok);
     });
@@ -137,7 +138,7 @@ TEST_F(ErrorDisplayTest, VisibleWindowIsDisabledWhileABoxIsOpen) {
     window.Show();
     ASSERT_TRUE(window.Enabled());
     service.SetFailing(true);
-    ui::SetModalBoxObserver([&](QWidget& box) {
+    ui::ForTesting::SetModalBoxObserver([&](QWidget& box) {
         seen.push_back({nullptr, static_cast<QMessageBox&>(box).text().toStdString(), "", window.Visible(),
                         window.Enabled()});
         static_cast<QMessageBox&>(box).done(QMessageBox::Ok);
@@ -154,11 +155,11 @@ TEST_F(ErrorDisplayTest, RefusedTimerIsReportedAndNothingIsFetched) {
     AddressService service;
     TForm1 window([&] { return service.Host(); });
     form = &window;
-    ui::SetModalBoxObserver([&](QWidget& box) {
+    ui::ForTesting::SetModalBoxObserver([&](QWidget& box) {
         seen.push_back({nullptr, static_cast<QMessageBox&>(box).text().toStdString(), "", false, false});
         static_cast<QMessageBox&>(box).done(QMessageBox::Ok);
     });
-    ui::TTimer::SetSystemTimerLimit(0);
+    ui::ForTesting::SetSystemTimerLimit(0);
     window.Show();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].text, "Not enough timers available.");
@@ -169,7 +170,7 @@ TEST_F(ErrorDisplayTest, RefusedTimerIsReportedAndNothingIsFetched) {
 
 // What a termination request cuts short ends quietly: no box for it.
 TEST_F(ErrorDisplayTest, QuietFailureOpensNoBox) {
-    ui::SetModalBoxObserver([&](QWidget& box) {
+    ui::ForTesting::SetModalBoxObserver([&](QWidget& box) {
         seen.push_back({nullptr, static_cast<QMessageBox&>(box).text().toStdString(), "", false, false});
         static_cast<QMessageBox&>(box).done(QMessageBox::Ok);
     });

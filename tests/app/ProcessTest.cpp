@@ -21,6 +21,7 @@
 
 #include "app/Startup.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/UiTestSeam.h"
 #include "platform/ui/Timer.h"
 #include "settings/SettingsStore.h"
 #include "tests/support/AddressService.h"
@@ -54,13 +55,13 @@ TEST(ProcessTest, TimerRefusedWhileTheWindowLoadsEndsWithTheLastResortBox) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::setenv("XDG_CONFIG_HOME", folder, 1);
         const int out = pipeFds[1];
-        ui::SetModalBoxObserver([out](QWidget& widget) {
+        ui::ForTesting::SetModalBoxObserver([out](QWidget& widget) {
             auto& box = static_cast<QMessageBox&>(widget);
             const std::string report = box.windowTitle().toStdString() + "|" + box.text().toStdString() + "\n";
             [[maybe_unused]] const auto written = ::write(out, report.data(), report.size());
             box.done(QMessageBox::Ok);
         });
-        ui::TTimer::SetSystemTimerLimit(0);
+        ui::ForTesting::SetSystemTimerLimit(0);
         char name[] = "tovrin";
         char* argv[] = {name, nullptr};
         ::_exit(RunTovrin(1, argv, "127.0.0.1:9"));

@@ -11,6 +11,7 @@
 #include "app/fMain.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/UiTestSeam.h"
 #include "settings/RegistryDocument.h"
 #include "settings/SettingsStore.h"
 #include "tests/support/AddressService.h"
@@ -31,15 +32,15 @@ protected:
         ASSERT_NE(::mkdtemp(folder), nullptr);
         folder_ = folder;
         InstallErrorDisplay();
-        ui::SetModalBoxObserver([this](QWidget& widget) {
+        ui::ForTesting::SetModalBoxObserver([this](QWidget& widget) {
             auto& box = static_cast<QMessageBox&>(widget);
             messages.push_back(box.text().toStdString());
             box.done(QMessageBox::Ok);
         });
     }
     void TearDown() override {
-        ui::SetModalBoxObserver(nullptr);
-        ui::TApplication::Instance()->ClearMainForm();
+        ui::ForTesting::SetModalBoxObserver(nullptr);
+        ui::ForTesting::ClearMainForm();
         fs::remove_all(folder_);
     }
 
@@ -57,7 +58,7 @@ protected:
         test::ProcessEventsUntil([] { return false; }, 50);  // let posted work such as a minimize happen
         if (whileShown) whileShown(form);
         form.Close();
-        ui::TApplication::Instance()->ClearMainForm();
+        ui::ForTesting::ClearMainForm();
     }
 
     [[nodiscard]] std::string FileBytes() const {

@@ -20,6 +20,7 @@
 
 #include "settings/RegistryException.h"
 #include "settings/RegistryText.h"
+#include "settings/SettingsTestSeam.h"
 
 namespace tovrin::settings {
 namespace {
@@ -416,7 +417,7 @@ TEST_F(SettingsStoreTest, ASaveWaitsForAnotherProcesssSaveAndKeepsItsValue) {
 
     bool otherFinishedWhileWeHeldTheLock = false;
     int status = 0;
-    first.SetBeforeReplaceHook([&] {
+    ForTesting::SetBeforeReplaceHook(first, [&] {
         ASSERT_EQ(::write(go[1], "x", 1), 1);
         std::this_thread::sleep_for(300ms);
         otherFinishedWhileWeHeldTheLock = ::waitpid(other, &status, WNOHANG) == other;
@@ -445,7 +446,7 @@ TEST_F(SettingsStoreTest, ASaveKilledBeforeItsRenameLeavesTheOldFile) {
         ASSERT_GE(saver, 0);
         if (saver == 0) {
             SettingsStore store = Store();
-            store.SetBeforeReplaceHook([] { ::raise(SIGKILL); });
+            ForTesting::SetBeforeReplaceHook(store, [] { ::raise(SIGKILL); });
             try {
                 store.WriteString("TForm1", "OkresE_Text", "9");
             } catch (...) {
@@ -476,14 +477,90 @@ TEST_F(SettingsStoreTest, ASaveAbandonedBeforeItsRenameRemovesItsTemporary) {
     SettingsStore store = Store();
     store.WriteString("TForm1", "OkresE_Text", "5");
     const std::string before = BytesOf(file_);
-    store.SetBeforeReplaceHook([] { throw std::runtime_error("stop"); });
+    ForTesting::SetBeforeReplaceHook(store, [] { throw std::runtime_error("stop"); });
     EXPECT_THROW(store.WriteString("TForm1", "OkresE_Text", "9"), std::runtime_error);
     EXPECT_EQ(BytesOf(file_), before);
     EXPECT_FALSE(fs::exists(Temporary()));
 
-    store.SetBeforeReplaceHook(nullptr);
+    ForTesting::SetBeforeReplaceHook(store, nullptr);
     store.WriteString("TForm1", "OkresE_Text", "9");  // the lock was given back
     EXPECT_EQ(store.ReadString("TForm1", "OkresE_Text", ""), "9");
+}
+
+// A batch ends where the same values written one by one would end: the same
+// file afterwards, and the same failure for the same value.
+TEST_F(SettingsStoreTest, ABatchEndsLikeItsValuesWrittenOneByOne) {
+    const std::string nearlyFull = std::string(kHeaderLines) + std::string(kFormKeyLine) + "\"Big\"=\"" +
+                                   std::string(kLargestSettingsFile - 1000, 'b') + "\"\r\n";
+    const std::string withSection =
+        std::string(kHeaderLines) + std::string(kFormKeyLine) + "\"A\"=\"1\"\r\n\"B\"=\"2\"\r\n";
+    const auto blockTheTemporary = [](const fs::path& file) {
+        fs::create_directories(fs::path(file) += ".tmp");
+        fs::create_directories((fs::path(file) += ".tmp") / "blocker");
+    };
+    const std::string big(2000, 'x');
+    const struct {
+        const char* what;
+        std::optional<std::string> file;
+        bool saveFails;
+        const char* section;
+        std::vector<NamedString> values;
+    } cases[] = {
+        {"a first save", std::nullopt, false, "TForm1", {{"A", "1"}, {"B", "2"}, {"C", ""}}},
+        {"unchanged values among changed ones", withSection, false, "TForm1", {{"A", "1"}, {"C", "3"}, {"B", "9"}}},
+        {"a name the file cannot hold", withSection, false, "TForm1", {{"A", "7"}, {"Bad\nName", "1"}, {"C", "3"}}},
+        {"a value past the file limit", nearlyFull, false, "TForm1", {{"A", "1"}, {"B", big}, {"C", "3"}}},
+        {"the first value past the file limit", std::string(kHeaderLines) + "[HKEY_CURRENT_USER\\Big]\r\n\"Big\"=\"" +
+             std::string(kLargestSettingsFile - 1000, 'b') + "\"\r\n",
+         false, "TForm1", {{"A", big}, {"B", "2"}}},
+        {"a failed save after unchanged values", withSection, true, "TForm1", {{"A", "1"}, {"B", "5"}, {"C", "3"}}},
+        {"a failed save of a new section", std::nullopt, true, "TForm1", {{"A", "1"}, {"B", "2"}}},
+        {"a failed save with nothing to change", withSection, true, "TForm1", {{"A", "1"}, {"B", "2"}}},
+        {"a section that cannot be one", withSection, false, "Bad\nSection", {{"A", "1"}}},
+        {"no values", withSection, false, "TForm1", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path one = root_ / "one" / "registry.reg";
+        const fs::path batch = root_ / "batch" / "registry.reg";
+        for (const fs::path& file : {one, batch}) {
+            fs::remove_all(file.parent_path());
+            fs::create_directories(file.parent_path());
+            if (c.file) WriteBytes(file, *c.file);
+            if (c.saveFails) blockTheTemporary(file);
+        }
+
+        SettingsStore single(one, "Software\\tovrin");
+        const Raised singly = RaisedBy([&] {
+            for (const NamedString& value : c.values) single.WriteString(c.section, value.name, value.value);
+        });
+        SettingsStore batched(batch, "Software\\tovrin");
+        const Raised together = RaisedBy([&] { batched.WriteStrings(c.section, c.values); });
+
+        EXPECT_EQ(together, singly);
+        EXPECT_EQ(fs::exists(batch), fs::exists(one));
+        EXPECT_TRUE(BytesOf(batch) == BytesOf(one)) << "the files differ";
+    }
+}
+
+TEST_F(SettingsStoreTest, ABatchIsOneSaveHoweverManyValuesItHolds) {
+    SettingsStore store = Store();
+    EXPECT_TRUE(store.OpenApplicationKey());
+    std::vector<NamedString> values;
+    for (int i = 0; i < 10; ++i) values.push_back({"Value" + std::to_string(i), std::to_string(i)});
+    int saves = 0;
+    ForTesting::SetBeforeReplaceHook(store, [&] { ++saves; });
+    store.WriteStrings("TForm1", values);
+    EXPECT_EQ(saves, 1);
+
+    std::vector<std::string> names;
+    for (const NamedString& value : values) names.push_back(value.name);
+    EXPECT_EQ(Store().ValueNames("TForm1"), names);
+    EXPECT_EQ(Store().ReadString("TForm1", "Value9", ""), "9");
+
+    // The same values again change nothing, and nothing is saved.
+    store.WriteStrings("TForm1", values);
+    EXPECT_EQ(saves, 1);
 }
 
 TEST_F(SettingsStoreTest, FoldersAndFilesArePrivateWhateverTheUmask) {

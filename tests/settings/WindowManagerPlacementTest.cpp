@@ -18,6 +18,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/UiTestSeam.h"
 #include "settings/SettingsStore.h"
 #include "tests/support/AddressService.h"
 #include "tests/support/EventLoop.h"
@@ -78,15 +79,15 @@ protected:
         ASSERT_NE(::mkdtemp(folder), nullptr);
         folder_ = folder;
         InstallErrorDisplay();
-        ui::SetModalBoxObserver([this](QWidget& widget) {
+        ui::ForTesting::SetModalBoxObserver([this](QWidget& widget) {
             auto& box = static_cast<QMessageBox&>(widget);
             messages.push_back(box.text().toStdString());
             box.done(QMessageBox::Ok);
         });
     }
     void TearDown() override {
-        ui::SetModalBoxObserver(nullptr);
-        ui::TApplication::Instance()->ClearMainForm();
+        ui::ForTesting::SetModalBoxObserver(nullptr);
+        ui::ForTesting::ClearMainForm();
         fs::remove_all(folder_);
         EXPECT_TRUE(messages.empty()) << messages.front();
     }
@@ -108,7 +109,7 @@ protected:
         test::ProcessEventsUntil([] { return false; }, 300);
         if (whileShown) whileShown(form);
         form.Close();
-        ui::TApplication::Instance()->ClearMainForm();
+        ui::ForTesting::ClearMainForm();
     }
 
     fs::path folder_;

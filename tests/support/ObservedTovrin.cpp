@@ -7,12 +7,12 @@
 #include <unistd.h>
 
 #include "app/Startup.h"
-#include "platform/ui/MessageBox.h"
+#include "platform/ui/UiTestSeam.h"
 
 int main(int argc, char** argv) {
     if (const char* fd = std::getenv("TOVRIN_TEST_BOX_FD")) {
         const int out = std::atoi(fd);
-        tovrin::ui::SetModalBoxObserver([out](QWidget& widget) {
+        tovrin::ui::ForTesting::SetModalBoxObserver([out](QWidget& widget) {
             const auto& box = static_cast<QMessageBox&>(widget);
             std::string line = box.windowTitle().toStdString() + "|" + box.text().toStdString();
             for (char& c : line) {
