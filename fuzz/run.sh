@@ -24,7 +24,7 @@ for target in "${targets[@]}"; do
     # long enough for wrapped hex lists and many keys.
     case "$target" in
         reply) max_len=70000 ;;
-        head) max_len=40000 ;;
+        head) max_len=65536 ;;
         *) max_len=8192 ;;
     esac
     # The tokens the parsers look for, so that mutations speak their language.
