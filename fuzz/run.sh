@@ -12,7 +12,7 @@ build=${TOVRIN_FUZZ_BUILD:-build-fuzz}
 
 # Every target, or those named after the number of seconds: fuzz/run.sh 600 settings
 targets=("${@:2}")
-[ ${#targets[@]} -eq 0 ] && targets=(reply head settings)
+[ ${#targets[@]} -eq 0 ] && targets=(reply reply-socket head settings)
 
 mkdir -p "$build/findings"
 for target in "${targets[@]}"; do
@@ -23,7 +23,7 @@ for target in "${targets[@]}"; do
     # chunks, heads long enough to reach the cookie limits, settings files
     # long enough for wrapped hex lists and many keys.
     case "$target" in
-        reply) max_len=70000 ;;
+        reply | reply-socket) max_len=70000 ;;
         head) max_len=65536 ;;
         *) max_len=8192 ;;
     esac
@@ -32,12 +32,12 @@ for target in "${targets[@]}"; do
         settings) dict=fuzz/reg.dict ;;
         *) dict=fuzz/http.dict ;;
     esac
-    echo "Fuzzing ${target}_fuzzer for ${seconds} s (log: $log)"
-    if ! "$build/fuzz/${target}_fuzzer" "$work" "fuzz/corpus/$target" \
+    echo "Fuzzing ${target//-/_}_fuzzer for ${seconds} s (log: $log)"
+    if ! "$build/fuzz/${target//-/_}_fuzzer" "$work" "fuzz/corpus/$target" \
         -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -max_len="$max_len" -dict="$dict" \
         -artifact_prefix="$build/findings/$target-" -print_final_stats=1 >"$log" 2>&1; then
         tail -n 60 "$log"
-        echo "${target}_fuzzer found a failing input: see $build/findings/" >&2
+        echo "${target//-/_}_fuzzer found a failing input: see $build/findings/" >&2
         exit 1
     fi
     grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' "$log"
