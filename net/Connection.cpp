@@ -29,15 +29,18 @@ bool MeansSendingGone(int number) noexcept {
 
 }  // namespace
 
+Connection::Connection() : Connection(platform::TcpTransportFactory()) {}
+
+Connection::Connection(const platform::TransportFactory& makeTransport) : socket_(makeTransport()) {}
+
 void Connection::OpenConnection(std::string_view host, std::uint16_t port) {
-    if (socket_.IsValid()) throw EIdAlreadyConnected(kAlreadyConnectedMessage);
+    if (state_ == State::Open) throw EIdAlreadyConnected(kAlreadyConnectedMessage);
     buffer_.clear();
     start_ = 0;
-    peerClosed_ = false;
-    socketForgotten_ = false;
     try {
-        if (socket_.Create() != 0) throw EIdInvalidSocket(kInvalidSocketMessage);
-        if (const int error = socket_.BindAnyAddress()) {
+        if (socket_->Create() != 0) throw EIdInvalidSocket(kInvalidSocketMessage);
+        state_ = State::Open;
+        if (const int error = socket_->BindAnyAddress()) {
             if (error == platform::kWsaAddressInUse) throw EIdCouldNotBindSocket(kCouldNotBindMessage);
             RaiseSocketError(error);
         }
@@ -46,11 +49,11 @@ void Connection::OpenConnection(std::string_view host, std::uint16_t port) {
         if (platform::TerminationRequest::Requested()) RaiseAbort();
         const platform::LookupResult found = platform::LookupHost(host);
         if (found.error != 0) RaiseSocketError(found.error);
-        if (const int error = socket_.Connect(found.address, port)) {
+        if (const int error = socket_->Connect(found.address, port)) {
             if (error == platform::kTerminationRequested) RaiseAbort();
             RaiseSocketError(error);
         }
-        if (const int error = socket_.ReadBackAddresses()) RaiseSocketError(error);
+        if (const int error = socket_->ReadBackAddresses()) RaiseSocketError(error);
     } catch (...) {
         (void)DropSocket();
         throw;
@@ -59,12 +62,12 @@ void Connection::OpenConnection(std::string_view host, std::uint16_t port) {
 
 void Connection::CloseConnection() noexcept {
     (void)DropSocket();
-    socketForgotten_ = true;
+    state_ = State::Closed;
 }
 
 int Connection::DropSocket(int lastError) noexcept {
-    peerClosed_ = true;
-    return socket_.CloseAfterError(lastError);
+    state_ = State::Dropped;
+    return socket_->CloseAfterError(lastError);
 }
 
 std::string_view Connection::Buffered() const noexcept {
@@ -96,7 +99,7 @@ bool Connection::TakeReceived() {
     }
     const std::size_t before = buffer_.size();
     buffer_.resize(before + kReceiveSize);
-    const platform::IoResult received = socket_.Receive(buffer_.data() + before, kReceiveSize);
+    const platform::IoResult received = socket_->Receive(buffer_.data() + before, kReceiveSize);
     buffer_.resize(before + received.count);
     if (received.error != 0) return HandleReceiveError(received.error);
     if (received.count == 0) {
@@ -107,12 +110,13 @@ bool Connection::TakeReceived() {
 }
 
 bool Connection::Fill() {
-    if (!socket_.IsValid()) {
-        if (socketForgotten_) throw EIdNotConnected(kNotConnectedMessage);
-        return false;  // dropped: the close has been seen
+    switch (state_) {
+        case State::Closed: throw EIdNotConnected(kNotConnectedMessage);
+        case State::Dropped: return false;  // the close has been seen
+        case State::Open: break;
     }
     int error = 0;
-    switch (socket_.WaitReadable(readTimeout_ > 0 ? readTimeout_ : -1, error)) {
+    switch (socket_->WaitReadable(readTimeout_ > 0 ? readTimeout_ : -1, error)) {
         case platform::Readiness::TimedOut: throw EIdReadTimeout(kReadTimeoutMessage);
         case platform::Readiness::TerminationRequested: RaiseAbort();
         case platform::Readiness::Failed: return HandleReceiveError(error);
@@ -122,9 +126,13 @@ bool Connection::Fill() {
 }
 
 void Connection::ProbeForClose() {
-    if (!socket_.IsValid()) return;
+    switch (state_) {
+        case State::Closed:
+        case State::Dropped: return;
+        case State::Open: break;
+    }
     int error = 0;
-    switch (socket_.WaitReadable(kProbeMilliseconds, error)) {
+    switch (socket_->WaitReadable(kProbeMilliseconds, error)) {
         case platform::Readiness::TimedOut: return;
         case platform::Readiness::TerminationRequested: RaiseAbort();
         case platform::Readiness::Failed: (void)HandleReceiveError(error); return;
@@ -147,13 +155,14 @@ void Connection::EndSendBatch() {
     const std::string data = std::move(batch_);
     batch_.clear();
     batching_ = false;
-    if (!socket_.IsValid()) {
-        if (!socketForgotten_ && peerClosed_) throw EIdConnClosedGracefully(kConnClosedGracefullyMessage);
-        throw EIdNotConnected(kNotConnectedMessage);
+    switch (state_) {
+        case State::Closed: throw EIdNotConnected(kNotConnectedMessage);
+        case State::Dropped: throw EIdConnClosedGracefully(kConnClosedGracefullyMessage);
+        case State::Open: break;
     }
     std::size_t sent = 0;
     while (sent < data.size()) {
-        const platform::IoResult result = socket_.Send(data.data() + sent, data.size() - sent);
+        const platform::IoResult result = socket_->Send(data.data() + sent, data.size() - sent);
         if (result.error == platform::kTerminationRequested) RaiseAbort();
         if (result.error != 0) {
             // Users are shown the number the sockets layer holds once the
@@ -171,7 +180,7 @@ void Connection::EndSendBatch() {
 }
 
 std::string Connection::ReceiveLine() {
-    const bool closeSeenBefore = !socket_.IsValid() && peerClosed_;
+    const bool closeSeenBefore = state_ == State::Dropped;
     for (;;) {
         const std::string_view buffered = Buffered();
         const auto lineFeed = buffered.find('\n');

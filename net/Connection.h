@@ -1,13 +1,16 @@
 #pragma once
 // The TCP connection beneath the HTTP client: a blocking socket with a receive
 // buffer, read by lines or by counts, written in batches. Every wait gives way
-// to a termination request, which ends the operation with EAbort.
+// to a termination request, which ends the operation with EAbort. The socket
+// is a transport made by the factory the connection is given: the TCP socket
+// unless told otherwise.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
-#include "platform/TcpSocket.h"
+#include "platform/Transport.h"
 
 namespace tovrin::net {
 
@@ -18,12 +21,16 @@ public:
     // The most bytes one receive call takes, and the chunk size of counted reads.
     static constexpr std::size_t kReceiveSize = 32768;
 
+    Connection();
+    // `makeTransport` is called once, here, and must give a transport.
+    explicit Connection(const platform::TransportFactory& makeTransport);
+
     // Looks the host up, then connects with one blocking connect.
     void OpenConnection(std::string_view host, std::uint16_t port);
     // Drops the socket if there is one and forgets it: afterwards nothing is
     // open, and a read that needs the socket fails with "Not Connected".
     void CloseConnection() noexcept;
-    [[nodiscard]] bool IsOpen() const noexcept { return socket_.IsValid(); }
+    [[nodiscard]] bool IsOpen() const noexcept { return state_ == State::Open; }
     // One 1 ms look at an idle connection before it is reused: notices the
     // peer's close, takes bytes that were waiting, or reports a receive error.
     void ProbeForClose();
@@ -51,7 +58,7 @@ public:
     void SetReadTimeout(int milliseconds) noexcept { readTimeout_ = milliseconds; }
 
     [[nodiscard]] std::size_t BufferedBytes() const noexcept { return buffer_.size() - start_; }
-    [[nodiscard]] const platform::TcpSocket& Socket() const noexcept { return socket_; }
+    [[nodiscard]] const platform::Transport& Socket() const noexcept { return *socket_; }
 
 private:
     [[nodiscard]] std::string_view Buffered() const noexcept;
@@ -62,17 +69,28 @@ private:
     // Receive errors that mean the connection is gone count as the peer's
     // close while received bytes are still waiting.
     [[nodiscard]] bool HandleReceiveError(int number);
-    // Closes this side and marks the peer closed; gives the last error number
-    // as read after closing, `lastError` unless closing left one of its own.
+    // Closes this side and enters Dropped; gives the last error number as
+    // read after closing, `lastError` unless closing left one of its own.
     int DropSocket(int lastError = 0) noexcept;
 
-    platform::TcpSocket socket_;
+    // Where the connection stands. The socket is open exactly in Open.
+    //  - Closed: no socket at all, as at the start and after CloseConnection;
+    //    a read that needs the socket, and any send, fail with "Not Connected".
+    //  - Open: a socket made by OpenConnection (from its creation on) and not
+    //    dropped since.
+    //  - Dropped: this side closed the socket after the peer's close was seen,
+    //    after a failed opening, or after an error that leaves the socket of no
+    //    more use. The socket is still known: reads end as at the peer's close
+    //    (buffered bytes are delivered first), and sends fail with "Connection
+    //    Closed Gracefully.".
+    // Only OpenConnection leads to Open, only CloseConnection to Closed, and
+    // only DropSocket to Dropped.
+    enum class State { Closed, Open, Dropped };
+
+    std::unique_ptr<platform::Transport> socket_;
+    State state_ = State::Closed;
     std::string buffer_;
-    std::size_t start_ = 0;    // bytes before it are consumed
-    bool peerClosed_ = false;  // the peer closed, or this side dropped the socket
-    // No socket at all, as at the start and after CloseConnection. A dropped
-    // socket is still known, so its reads end with the peer's close instead.
-    bool socketForgotten_ = true;
+    std::size_t start_ = 0;  // bytes before it are consumed
     int readTimeout_ = 0;
     std::string batch_;
     bool batching_ = false;

@@ -40,6 +40,8 @@ private:
 }  // namespace
 
 TIdHTTP::TIdHTTP() : port_(kDefaultHttpPort) {}
+TIdHTTP::TIdHTTP(const platform::TransportFactory& makeTransport)
+    : connection_(makeTransport), port_(kDefaultHttpPort) {}
 TIdHTTP::~TIdHTTP() = default;
 
 std::string TIdHTTP::Get(std::string_view url) {

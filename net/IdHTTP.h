@@ -32,6 +32,8 @@ public:
     static constexpr std::size_t kMaxHeaderBytes = 1024 * 1024;
 
     TIdHTTP();
+    // A client whose connection runs over transports from `makeTransport`.
+    explicit TIdHTTP(const platform::TransportFactory& makeTransport);
     ~TIdHTTP();
     TIdHTTP(const TIdHTTP&) = delete;
     TIdHTTP& operator=(const TIdHTTP&) = delete;

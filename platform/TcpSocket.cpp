@@ -56,6 +56,10 @@ bool SetBlocking(int fd, bool blocking) noexcept {
 
 }  // namespace
 
+TransportFactory TcpTransportFactory() {
+    return [] { return std::make_unique<TcpSocket>(); };
+}
+
 int TcpSocket::Create() noexcept {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
     return fd_ < 0 ? LastError() : 0;

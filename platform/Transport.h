@@ -1,0 +1,73 @@
+#pragma once
+// The byte stream beneath the connection: a socket slot that can be connected
+// to a peer, waited on, read from, written to and closed, again and again.
+// The program uses the TCP socket (platform/TcpSocket.h); tests and fuzzers
+// use an in-memory peer that plays a script (net/testing/ScriptedPeer.h).
+//
+// Every call reports failure as a Windows Sockets error number (0 for
+// success), the numbers the connection shows in its messages on every
+// platform, and the interface holds no type of any one sockets layer.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tovrin::platform {
+
+struct IoResult {
+    std::size_t count = 0;  // bytes moved; 0 with error 0 means the peer closed
+    int error = 0;
+};
+
+// Not a sockets error number: a termination request ended the wait.
+inline constexpr int kTerminationRequested = -1;
+
+enum class Readiness { Readable, TimedOut, Failed, TerminationRequested };
+
+class Transport {
+public:
+    Transport() = default;
+    virtual ~Transport() = default;
+    Transport(const Transport&) = delete;
+    Transport& operator=(const Transport&) = delete;
+
+    // Makes a new stream socket in the slot; the one before must be closed.
+    [[nodiscard]] virtual int Create() noexcept = 0;
+    // Binds the local end to any local address and a port the system picks.
+    [[nodiscard]] virtual int BindAnyAddress() noexcept = 0;
+    // address: IPv4 in network byte order. kTerminationRequested when a
+    // termination request cut the attempt short.
+    [[nodiscard]] virtual int Connect(std::uint32_t address, std::uint16_t port) noexcept = 0;
+    // The local and the peer end as dotted text and port, read back after connecting.
+    [[nodiscard]] virtual int ReadBackAddresses() noexcept = 0;
+
+    // Waits until data, the peer's close or a receive error can be collected;
+    // timeoutMs < 0 waits without limit. On Failed, `error` holds the number.
+    [[nodiscard]] virtual Readiness WaitReadable(int timeoutMs, int& error) noexcept = 0;
+    // Takes up to `size` bytes that have arrived.
+    [[nodiscard]] virtual IoResult Receive(char* buffer, std::size_t size) noexcept = 0;
+    // Hands over some of `data`, waiting for room while the peer takes
+    // nothing; kTerminationRequested when a termination request came first.
+    [[nodiscard]] virtual IoResult Send(const char* data, std::size_t size) noexcept = 0;
+
+    // Shuts down the sending direction and closes, ignoring both results.
+    virtual void Close() noexcept = 0;
+    // Closes as Close does and gives the last error number as the sockets
+    // layer holds it afterwards: `lastError`, unless shutting down or closing
+    // failed too and left a number of its own.
+    [[nodiscard]] virtual int CloseAfterError(int lastError) noexcept = 0;
+
+    [[nodiscard]] virtual const std::string& LocalAddress() const noexcept = 0;
+    [[nodiscard]] virtual std::uint16_t LocalPort() const noexcept = 0;
+    [[nodiscard]] virtual const std::string& PeerAddress() const noexcept = 0;
+    [[nodiscard]] virtual std::uint16_t PeerPort() const noexcept = 0;
+};
+
+// Makes the transport of one connection; called once, when the connection is made.
+using TransportFactory = std::function<std::unique_ptr<Transport>()>;
+
+// The program's transport: a TCP socket.
+[[nodiscard]] TransportFactory TcpTransportFactory();
+
+}  // namespace tovrin::platform

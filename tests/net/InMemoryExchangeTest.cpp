@@ -1,0 +1,370 @@
+// Whole fetches and the bare connection over the in-memory peer, for what
+// loopback sockets cannot make happen on cue: exactly where a reply is cut
+// into receives, a stall measured on a simulated clock, a reset or an abort
+// in the middle of a body, a close or bytes waiting on a kept connection.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "net/Connection.h"
+#include "net/IdHTTP.h"
+#include "net/testing/ScriptedPeer.h"
+#include "platform/Exception.h"
+#include "tests/support/FetchOutcome.h"
+
+namespace tovrin::net {
+namespace {
+
+using std::chrono::milliseconds;
+using test::Outcome;
+using test::PeerScript;
+using test::ScriptedPeer;
+
+constexpr const char* kService = "127.0.0.1";
+constexpr const char* kRequest =
+    "GET /ip.php3 HTTP/1.1\r\nContent-Type: text/html\r\nHost: 127.0.0.1\r\nAccept: text/html, */*\r\n"
+    "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n\r\n";
+
+// Bytes that differ from one offset to the next, so that a byte out of place shows.
+std::string Pattern(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + i % 23);
+    return bytes;
+}
+
+std::string CountedHead(const char* status, std::size_t length) {
+    return std::string("HTTP/1.1 ") + status + "\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+}
+
+std::string Ok(const std::string& body) { return CountedHead("200 OK", body.size()) + body; }
+
+Outcome Fetch(TIdHTTP& http) { return test::Fetch(http, kService); }
+
+Outcome Success(std::string body) { return {std::move(body), "", ""}; }
+
+// For bodies too large to print: a success with exactly `expected`, reported by size.
+void ExpectLargeSuccess(const Outcome& outcome, const std::string& expected) {
+    EXPECT_EQ(outcome.errorClass, "") << outcome.message;
+    EXPECT_EQ(outcome.body.size(), expected.size());
+    EXPECT_TRUE(outcome.body == expected) << "the body's bytes differ";
+}
+
+std::string Repeat(std::string_view text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += text;
+    return all;
+}
+
+// A body of 70000 bytes, more than two receives' worth, cut into deliveries
+// around the receive size. A counted body is taken in chunks of 32768 bytes,
+// each kept only once it is complete: a close inside a chunk leaves the body
+// with the bytes that came with the head plus the complete chunks.
+TEST(InMemoryExchangeTest, CountedBodyIsTakenInWholeChunksOfTheReceiveSize) {
+    const std::size_t size = 70000;
+    const std::string body = Pattern(size);
+    const std::string head = CountedHead("200 OK", size);
+    const std::size_t withHead = Connection::kReceiveSize - head.size();  // body bytes the first receive takes
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> cuts;  // delivery sizes of the whole reply; the rest goes last
+        bool closeEarly;                // the peer closes after 40000 body bytes
+        std::size_t expected;
+    };
+    const std::vector<Case> cases = {
+        {"one delivery", {}, false, size},
+        {"head alone, then the receive size less one, one byte, the rest", {head.size(), 32767, 1}, false, size},
+        {"head alone, then the receive size plus one, the rest", {head.size(), 32769}, false, size},
+        {"a byte at a time around the first receive's end", {32767, 1, 1, 1}, false, size},
+        {"head alone, close inside the second chunk", {head.size()}, true, Connection::kReceiveSize},
+        {"head with the start of the body, close inside the next chunk", {}, true, withHead},
+        {"chunk completed by two deliveries, close inside the next", {head.size(), 32767, 1}, true,
+         Connection::kReceiveSize},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string reply = c.closeEarly ? head + body.substr(0, 40000) : head + body;
+        PeerScript script;
+        script.AwaitRequest();
+        std::size_t at = 0;
+        for (const std::size_t cut : c.cuts) {
+            script.Deliver(std::string_view(reply).substr(at, cut));
+            at += cut;
+        }
+        script.Deliver(std::string_view(reply).substr(at));
+        if (c.closeEarly) script.Close();
+        ScriptedPeer peer({script});
+        TIdHTTP http(peer.Factory());
+        ExpectLargeSuccess(Fetch(http), body.substr(0, c.expected));
+        EXPECT_EQ(peer.Sent(), kRequest);
+    }
+}
+
+TEST(InMemoryExchangeTest, ChunkedAndUntilCloseBodiesSurviveAnyCutAcrossTheReceiveSize) {
+    const std::string body = Pattern(50000);
+    const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" "9c40\r\n" + body.substr(0, 40000) +
+                                "\r\n2710\r\n" + body.substr(40000) + "\r\n0\r\n\r\n";
+    const std::string untilClose = "HTTP/1.1 200 OK\r\n\r\n" + body;
+    for (const std::size_t piece : {std::size_t{1000}, std::size_t{32767}, std::size_t{32768}, std::size_t{32769}}) {
+        for (const std::string* reply : {&chunked, &untilClose}) {
+            SCOPED_TRACE(std::to_string(piece) + (reply == &chunked ? " chunked" : " until close"));
+            PeerScript script;
+            script.AwaitRequest();
+            for (std::size_t at = 0; at < reply->size(); at += piece) script.Deliver(reply->substr(at, piece));
+            script.Close();
+            ScriptedPeer peer({script});
+            TIdHTTP http(peer.Factory());
+            ExpectLargeSuccess(Fetch(http), body);
+        }
+    }
+}
+
+// A failed reply's body is read with a 2000 ms limit on each wait for data;
+// the clock is simulated, so a stall of any length costs no time.
+TEST(InMemoryExchangeTest, ErrorBodyWaitsEndAfterTwoSecondsOnTheClock) {
+    const std::string notFound = "HTTP/1.1 404 Not Found";
+    const Outcome timedOut{"", "EIdReadTimeout", "Read Timeout"};
+    const Outcome failed{"", "EIdHTTPProtocolException", notFound};
+    struct Case {
+        const char* name;
+        PeerScript script;
+        Outcome expected;
+        long clock;  // milliseconds on the peer's clock afterwards
+    };
+    const std::vector<Case> cases = {
+        {"no length, the service keeps the connection open",
+         PeerScript().AwaitRequest().Deliver(notFound + "\r\n\r\nsome").Stall(3600000), timedOut, 2000},
+        {"counted body, stalls past the limit",
+         PeerScript().AwaitRequest().Deliver(notFound + "\r\nContent-Length: 10\r\n\r\nfour").Stall(2001).Deliver("sixsix"),
+         timedOut, 2000},
+        {"counted body, stalls just under the limit",
+         PeerScript().AwaitRequest().Deliver(notFound + "\r\nContent-Length: 10\r\n\r\nfour").Stall(1999).Deliver("sixsix"),
+         failed, 1999},
+        {"the limit holds for each wait, not for the whole body",
+         PeerScript()
+             .AwaitRequest()
+             .Deliver(notFound + "\r\nContent-Length: 9\r\n\r\n")
+             .Stall(1500).Deliver("abc").Stall(1500).Deliver("def").Stall(1500).Deliver("ghi"),
+         failed, 4500},
+        {"chunked body, stalls past the limit between chunks",
+         PeerScript()
+             .AwaitRequest()
+             .Deliver(notFound + "\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n")
+             .Stall(5000).Deliver("0\r\n\r\n"),
+         timedOut, 2000},
+        {"a successful reply's body has no limit",
+         PeerScript().AwaitRequest().Deliver("HTTP/1.1 200 OK\r\n\r\n").Stall(3600000).Deliver("late").Close(),
+         Success("late"), 3600000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPeer peer({c.script});
+        TIdHTTP http(peer.Factory());
+        EXPECT_EQ(Fetch(http), c.expected);
+        EXPECT_EQ(peer.Now(), milliseconds(c.clock));
+        EXPECT_EQ(http.Socket().ReadTimeout(), 0) << "the limit is put back";
+        EXPECT_EQ(peer.EndlessWaits(), 0);
+    }
+}
+
+// What a kept connection holds when the next fetch starts is the start of its reply.
+TEST(InMemoryExchangeTest, BytesLeftOnAKeptConnectionStartTheNextReply) {
+    struct Case {
+        const char* name;
+        PeerScript script;
+    };
+    const std::vector<Case> cases = {
+        {"received with the first reply", PeerScript().AwaitRequest().Deliver(Ok("one") + Ok("two"))},
+        {"arrived after it, taken by the look before reuse",
+         PeerScript().AwaitRequest().Deliver(Ok("one")).Deliver(Ok("two"))},
+        {"half received with the first reply, half after it",
+         PeerScript().AwaitRequest().Deliver(Ok("one") + "HTTP/1.1 200 OK\r\nCon").Deliver("tent-Length: 3\r\n\r\ntwo")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPeer peer({c.script});
+        TIdHTTP http(peer.Factory());
+        EXPECT_EQ(Fetch(http), Success("one"));
+        EXPECT_EQ(Fetch(http), Success("two"));
+        EXPECT_EQ(peer.Connections(), 1);
+        EXPECT_EQ(peer.Sent(0), Repeat(kRequest, 2)) << "the second request still goes out";
+    }
+}
+
+// A reset while a body is read fails the fetch with its socket error and
+// leaves the socket open; the next fetch's look finds it closed and opens a
+// new connection without a message.
+TEST(InMemoryExchangeTest, ResetInTheMiddleOfABodyFailsThatFetchOnly) {
+    const Outcome reset{"", "EIdSocketError", "Socket Error # 10054\r\nConnection reset by peer."};
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"counted", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhalf"},
+        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n64\r\nhalf"},
+        {"until close", "HTTP/1.1 200 OK\r\n\r\nhalf"},
+        {"counted, of a failed reply", "HTTP/1.1 500 Oops\r\nContent-Length: 100\r\n\r\nhalf"},
+    };
+    for (const auto& [name, start] : cases) {
+        SCOPED_TRACE(name);
+        ScriptedPeer peer({PeerScript().AwaitRequest().Deliver(start).Reset(), PeerScript::Replies({Ok("next")})});
+        TIdHTTP http(peer.Factory());
+        EXPECT_EQ(Fetch(http), reset);
+        EXPECT_TRUE(http.Socket().IsOpen());
+        EXPECT_EQ(Fetch(http), Success("next"));
+        EXPECT_EQ(peer.Connections(), 2);
+        EXPECT_EQ(peer.Sent(0), kRequest);
+        EXPECT_TRUE(peer.ClosedByClient(0));
+    }
+}
+
+// Receive errors after which the socket is of no use drop it; with bytes of an
+// unfinished line waiting they count as the peer's close, any other error
+// fails the read and leaves the socket open.
+TEST(InMemoryExchangeTest, ReceiveErrorsInTheHeadDropTheSocketOrKeepItByNumber) {
+    const std::string status = "HTTP/1.1 200 OK\r\n";
+    struct Case {
+        const char* name;
+        std::string before;  // delivered before the error
+        int number;
+        Outcome expected;
+        bool openAfter;
+    };
+    const std::vector<Case> cases = {
+        {"abort with nothing waiting", status, 10053,
+         {"", "EIdSocketError", "Socket Error # 10053\r\nSoftware caused connection abort."}, false},
+        {"shutdown with nothing waiting", status, 10058,
+         {"", "EIdSocketError", "Socket Error # 10058\r\nCannot send or receive after socket is closed."}, false},
+        {"abort inside a header line", status + "Content-Len", 10053, {"", "EIdException", "Undefined situation"},
+         false},
+        {"shutdown inside a header line", status + "Content-Len", 10058, {"", "EIdException", "Undefined situation"},
+         false},
+        {"timed out", status, 10060, {"", "EIdSocketError", "Socket Error # 10060\r\nConnection timed out."}, true},
+        {"an unknown number", status + "Content-Len", 12345, {"", "EIdSocketError", "Socket Error # 12345\r\n"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPeer peer({PeerScript().AwaitRequest().Deliver(c.before).FailReceive(c.number).Close()});
+        TIdHTTP http(peer.Factory());
+        EXPECT_EQ(Fetch(http), c.expected);
+        EXPECT_EQ(http.Socket().IsOpen(), c.openAfter);
+    }
+}
+
+// The look before reusing a kept connection, for each thing it can find there.
+TEST(InMemoryExchangeTest, LookBeforeReuseActsOnWhatTheKeptConnectionHolds) {
+    struct Case {
+        const char* name;
+        std::vector<PeerScript> scripts;
+        Outcome second;
+        int connections;
+        std::string sentOnFirst;
+        long clock;
+    };
+    const std::vector<Case> cases = {
+        {"nothing: reused at the cost of one millisecond on the clock",
+         {PeerScript::Replies({Ok("one"), Ok("two")})}, Success("two"), 1, Repeat(kRequest, 2), 1},
+        {"the peer's close: a new connection, no message",
+         {PeerScript().AwaitRequest().Deliver(Ok("one")).Close(), PeerScript::Replies({Ok("two")})}, Success("two"), 2,
+         kRequest, 0},
+        {"a reset: the fetch fails before anything is sent",
+         {PeerScript().AwaitRequest().Deliver(Ok("one")).Reset()},
+         {"", "EIdSocketError", "Socket Error # 10054\r\nConnection reset by peer."}, 1, kRequest, 0},
+        {"a close refused on reconnecting: the connect's failure",
+         {PeerScript().AwaitRequest().Deliver(Ok("one")).Close(), PeerScript().Refuse()},
+         {"", "EIdSocketError", "Socket Error # 10061\r\nConnection refused."}, 2, kRequest, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPeer peer(c.scripts);
+        TIdHTTP http(peer.Factory());
+        ASSERT_EQ(Fetch(http), Success("one"));
+        ASSERT_TRUE(http.Socket().IsOpen()) << "the close is not seen before the look";
+        EXPECT_EQ(Fetch(http), c.second);
+        EXPECT_EQ(peer.Connections(), c.connections);
+        EXPECT_EQ(peer.Sent(0), c.sentOnFirst);
+        EXPECT_EQ(peer.Now(), milliseconds(c.clock));
+    }
+}
+
+TEST(InMemoryExchangeTest, TerminationRequestDuringAWaitEndsTheFetchQuietlyAndClosesTheConnection) {
+    ScriptedPeer peer({PeerScript().AwaitRequest().Deliver("HTTP/1.1 200 OK\r\n").Terminate().Deliver("\r\nlate")});
+    TIdHTTP http(peer.Factory());
+    EXPECT_EQ(Fetch(http), (Outcome{"", "EAbort", "Operation aborted"}));
+    EXPECT_FALSE(http.Socket().IsOpen());
+    EXPECT_TRUE(peer.ClosedByClient(0));
+}
+
+// A wait without a limit on a peer with nothing more to say would last for
+// ever; the in-memory peer ends it as its close and counts it.
+TEST(InMemoryExchangeTest, EndlessWaitEndsAsThePeersCloseAndIsCounted) {
+    ScriptedPeer peer({PeerScript().AwaitRequest().Deliver("HTTP/1.1 200 OK\r\n\r\nuntil close")});
+    TIdHTTP http(peer.Factory());
+    EXPECT_EQ(Fetch(http), Success("until close"));
+    EXPECT_EQ(peer.EndlessWaits(), 1);
+    EXPECT_EQ(peer.Now(), milliseconds(0));
+}
+
+// The connection's three states, each reached as a fetch reaches it, and what
+// a read, a send and another opening make of each.
+TEST(InMemoryConnectionTest, EachStateAnswersReadsSendsAndOpeningsItsOwnWay) {
+    enum class Reach { Nothing, Opened, OpenedThenClosed, Refused, PeerCloseSeen, AbortSeen };
+    struct Case {
+        const char* name;
+        Reach reach;
+        bool open;
+        const char* readFailure;  // a line read needing the socket
+        const char* sendFailure;
+        const char* openFailure;  // opening again
+    };
+    const char* notConnected = "EIdNotConnected";
+    const char* closed = "EIdConnClosedGracefully";
+    const std::vector<Case> cases = {
+        {"Closed, never opened", Reach::Nothing, false, notConnected, notConnected, ""},
+        {"Closed by CloseConnection", Reach::OpenedThenClosed, false, notConnected, notConnected, ""},
+        {"Open", Reach::Opened, true, "EIdReadTimeout", "", "EIdAlreadyConnected"},
+        {"Dropped by a refused connect", Reach::Refused, false, closed, closed, ""},
+        {"Dropped by the peer's close", Reach::PeerCloseSeen, false, closed, closed, ""},
+        {"Dropped by an abort", Reach::AbortSeen, false, closed, closed, ""},
+    };
+    auto failureOf = [](auto&& action) -> std::string {
+        try {
+            action();
+        } catch (const Exception& e) {
+            return e.ClassName();
+        }
+        return "";
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PeerScript first;
+        if (c.reach == Reach::Refused) first.Refuse();
+        if (c.reach == Reach::PeerCloseSeen) first.Deliver("line\n").Close();
+        if (c.reach == Reach::AbortSeen) first.FailReceive(10053);
+        ScriptedPeer peer({first, PeerScript(), PeerScript()});
+        Connection connection(peer.Factory());
+        connection.SetReadTimeout(10);
+        if (c.reach != Reach::Nothing) (void)failureOf([&] { connection.OpenConnection(kService, 80); });
+        if (c.reach == Reach::OpenedThenClosed) connection.CloseConnection();
+        if (c.reach == Reach::PeerCloseSeen) {
+            EXPECT_EQ(connection.ReceiveLine(), "line");
+            EXPECT_EQ(failureOf([&] { (void)connection.ReceiveLine(); }), closed);
+        }
+        if (c.reach == Reach::AbortSeen) {
+            EXPECT_EQ(failureOf([&] { (void)connection.ReceiveLine(); }), "EIdSocketError");
+        }
+
+        EXPECT_EQ(connection.IsOpen(), c.open);
+        EXPECT_EQ(failureOf([&] { (void)connection.ReceiveLine(); }), c.readFailure);
+        EXPECT_EQ(failureOf([&] {
+                      connection.BeginSendBatch();
+                      connection.SendLine("GET");
+                      connection.EndSendBatch();
+                  }),
+                  c.sendFailure);
+        EXPECT_EQ(failureOf([&] { connection.OpenConnection(kService, 80); }), c.openFailure);
+        EXPECT_TRUE(connection.IsOpen()) << "every state but Open can be opened again";
+    }
+}
+
+}  // namespace
+}  // namespace tovrin::net
