@@ -131,6 +131,10 @@ void Connection::ProbeForClose() {
         case State::Dropped: return;
         case State::Open: break;
     }
+    // A buffer that already holds a receive's worth has the next reply's
+    // start: the coming reads take from it first. Taking more here would let
+    // a service that sends ahead grow the buffer by a receive at every fetch.
+    if (BufferedBytes() >= kReceiveSize) return;
     int error = 0;
     switch (socket_->WaitReadable(kProbeMilliseconds, error)) {
         case platform::Readiness::TimedOut: return;

@@ -33,6 +33,7 @@ public:
     [[nodiscard]] bool IsOpen() const noexcept { return state_ == State::Open; }
     // One 1 ms look at an idle connection before it is reused: notices the
     // peer's close, takes bytes that were waiting, or reports a receive error.
+    // When a receive's worth of bytes is buffered already, it does not look.
     void ProbeForClose();
 
     void BeginSendBatch();
