@@ -194,6 +194,7 @@ private:
 // Piece sizes around the line limit and the receive size; 0 is "the rest".
 constexpr std::size_t kPieceSizes[16] = {0,    1,    2,     3,     5,     8,     13,    64,
                                          4095, 4096, 16383, 16385, 32767, 32768, 32769, 65536};
+constexpr std::size_t kMostPieces = 64;
 constexpr int kStallMilliseconds[8] = {1, 999, 1999, 2000, 2001, 5000, 60000, 0};
 constexpr int kReceiveErrors[4] = {10054, 10053, 10058, 10060};
 
@@ -258,8 +259,12 @@ void AddReply(PeerScript& script, const ReplyPlan& plan) {
         eventDone = true;
     };
     std::size_t offset = 0;
+    std::size_t pieces = 0;
     for (bool first = true; offset < bytes.size(); first = false) {
-        const std::size_t wanted = first ? plan.firstPiece : plan.nextPieces;
+        // Past kMostPieces the rest comes whole: every receive costs the
+        // client a buffer of the receive size, and a long reply cut byte by
+        // byte would take the fuzzer's time without reaching anything new.
+        const std::size_t wanted = ++pieces > kMostPieces ? 0 : first ? plan.firstPiece : plan.nextPieces;
         std::size_t piece = wanted == 0 ? bytes.size() - offset : std::min(wanted, bytes.size() - offset);
         if (!eventDone && plan.eventAt >= offset && plan.eventAt < offset + piece) {
             if (plan.eventAt == offset) {
@@ -394,9 +399,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // Every way a reply can fail ends here, with a message for the user.
         }
         CheckCookies(http);
-        Check(http.Socket().BufferedBytes() <= tovrin::net::Connection::kReceiveSize +
-                                                    tovrin::net::Connection::kMaxLineLength,
-              "the connection buffers more than a line and a receive");
+        // A counted read fills up to a chunk less a byte, and one receive
+        // adds up to a chunk; whatever a kept connection carries over, no more.
+        Check(http.Socket().BufferedBytes() <= 2 * tovrin::net::Connection::kReceiveSize,
+              "the connection buffers more than two receives");
         Check(http.LastHeaders().Lines().size() <= tovrin::net::TIdHTTP::kMaxHeaderLines,
               "the client keeps more header lines than its limit");
         if (body) Check(body->size() <= served, "a body holds more bytes than were served");

@@ -91,6 +91,7 @@ private:
     std::unique_ptr<platform::Transport> socket_;
     State state_ = State::Closed;
     std::string buffer_;
+    std::unique_ptr<char[]> receiveArea_;  // kReceiveSize bytes, made at the first receive
     std::size_t start_ = 0;  // bytes before it are consumed
     int readTimeout_ = 0;
     std::string batch_;
