@@ -405,6 +405,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "the connection buffers more than two receives");
         Check(http.LastHeaders().Lines().size() <= tovrin::net::TIdHTTP::kMaxHeaderLines,
               "the client keeps more header lines than its limit");
+        Check(http.LastHeaders().TotalBytes() <=
+                  tovrin::net::TIdHTTP::kMaxHeaderBytes + tovrin::net::TIdHTTP::kMaxHeaderLines,
+              "the client keeps more header bytes than its limit");
         if (body) Check(body->size() <= served, "a body holds more bytes than were served");
 
         // Which reply the fetch read from its first byte, if any.
@@ -420,8 +423,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!reference || !ArrivesWhole(plan, reference->second)) continue;
         Check(body.has_value(), "a plain successful reply failed");
         Check(*body == reference->first, "a plain successful reply gave another body");
-        // A reply with nothing after it leaves a kept connection ready for the next.
-        nextStartsClean = reference->second == plan.bytes.size() && plan.ending == Ending::Keep;
+        // A reply with nothing after it leaves a kept connection ready for
+        // the next, unless a reset, close or error waits behind it.
+        nextStartsClean = reference->second == plan.bytes.size() && plan.ending == Ending::Keep &&
+                          (plan.event == Event::None || plan.event == Event::Stall);
     }
     CheckRequests(peer.Sent());
     return 0;
