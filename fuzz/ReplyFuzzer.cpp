@@ -1,114 +1,434 @@
-// Feeds arbitrary bytes to the HTTP client as the address service's reply. A
-// loopback listener serves the input to every connection the client opens,
-// then closes, so that no reply can keep a fetch waiting. Two fetches run per
-// input on one client, so that whatever the first leaves behind (a kept
-// connection with bytes waiting, cookies, a Basic challenge) meets the second.
-// Each fetch must end with a body or one of our exceptions: any other
-// exception, a crash or a hang is a finding.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
-
+// Feeds arbitrary replies to the HTTP client over the in-memory peer, three
+// fetches per input on one client, so that whatever one fetch leaves behind
+// (a kept connection with bytes waiting, cookies, a Basic challenge, a read
+// timeout) meets the next.
+//
+// An input is a plan of kPlanBytes control bytes, then the replies, one per
+// fetch, separated by kSeparator; when there are fewer replies than fetches,
+// the last one answers the rest. The plan says, for each reply, how its bytes
+// are cut into deliveries, what happens at one place inside it (a reset, a
+// stall on the peer's clock, a close, a receive error, a termination
+// request), and what the peer does once it is sent: keep the connection for
+// the next request, close, reset, stall, or fall silent.
+//
+// Beyond "no crash, no hang", every fetch must end with a body or one of our
+// own exceptions; a plain counted or chunked 200 reply that the client reads
+// from its first byte (ReferenceReader decides) must give exactly the body
+// the reference reads; the cookie store and every request head the peer
+// receives must stay within their limits and never split a line; and the
+// client's buffer and the body it returns stay bounded.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/AddressPage.h"
+#include "net/Connection.h"
+#include "net/CookieStore.h"
+#include "net/HeaderFolding.h"
 #include "net/IdHTTP.h"
+#include "net/UrlParts.h"
+#include "net/testing/ScriptedPeer.h"
 #include "platform/Exception.h"
+#include "platform/TextTrim.h"
 
 namespace {
 
-class LoopbackService {
-public:
-    LoopbackService() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listener_, 16) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            std::abort();
-        }
-        port_ = ntohs(address.sin_port);
-        // Lives as long as the process; the fuzzer ends it with exit().
-        std::thread([this] { Run(); }).detach();
+using tovrin::test::PeerScript;
+using tovrin::test::ScriptedPeer;
+
+constexpr std::size_t kFetches = 3;
+constexpr std::size_t kPlanBytesPerReply = 4;
+constexpr std::size_t kPlanBytes = kPlanBytesPerReply * kFetches;
+constexpr std::string_view kSeparator = "<<next>>";
+
+// The request head the client sends: the fixed lines (host, agent,
+// authorization) take a few hundred bytes; the cookies add their limit, and
+// folding adds a line break and a blank per kFoldWidth.
+constexpr std::size_t kMostCookieLineBytes =
+    tovrin::net::CookieStore::kMaxCookieHeaderBytes + sizeof "Cookie: " +
+    3 * (tovrin::net::CookieStore::kMaxCookieHeaderBytes / (tovrin::net::kFoldWidth / 2) + 1);
+constexpr std::size_t kMostRequestHeadBytes = 1024 + kMostCookieLineBytes;
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "reply_fuzzer: %s\n", what);
+    std::abort();
+}
+
+void Check(bool condition, const char* what) {
+    if (!condition) Fail(what);
+}
+
+// ------------------------------------------------------- reference decoder
+//
+// A deliberately narrow reader of replies: it knows only the plainest form of
+// a successful reply, and for that form says what the body is. Anything it is
+// unsure of (folding, cookies, redirects, ranges, two framings, odd numbers)
+// it leaves alone, and then only the general checks apply.
+
+bool IsPrintable(char c) noexcept { return c >= 0x20 && c <= 0x7E; }
+bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+bool IsHexDigit(char c) noexcept {
+    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+bool IsLetter(char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool SameLetters(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (tovrin::AsciiLower(a[i]) != tovrin::AsciiLower(b[i])) return false;
     }
+    return true;
+}
 
-    [[nodiscard]] std::uint16_t Port() const noexcept { return port_; }
+class ReferenceReader {
+public:
+    explicit ReferenceReader(std::string_view reply) : reply_(reply) {}
 
-    void Serve(std::string_view reply) {
-        const std::lock_guard lock(mutex_);
-        reply_.assign(reply);
+    // The body of a plain successful reply at the start of the bytes, and
+    // how many bytes the reply takes; nullopt for every other reply.
+    std::optional<std::pair<std::string, std::size_t>> Read() {
+        const auto status = Line();
+        if (!status || !IsPlainOkStatus(*status)) return std::nullopt;
+        std::optional<std::size_t> length;
+        bool chunked = false;
+        for (std::size_t count = 0;; ++count) {
+            const auto line = Line();
+            if (!line || count > 100) return std::nullopt;
+            if (line->empty()) break;
+            const auto colon = line->find(": ");
+            if (colon == std::string_view::npos || colon == 0) return std::nullopt;
+            const std::string_view name = line->substr(0, colon);
+            const std::string_view value = line->substr(colon + 2);
+            for (const char c : name) {
+                if (!IsLetter(c) && !IsDigit(c) && c != '-') return std::nullopt;
+            }
+            if (value.empty() || value.front() == ' ' || value.back() == ' ') return std::nullopt;
+            for (const std::string_view unsure : {"Location", "Content-Range", "Set-Cookie", "Set-Cookie2"}) {
+                if (SameLetters(name, unsure)) return std::nullopt;
+            }
+            if (SameLetters(name, "Content-Length")) {
+                if (length || value.size() > 9 || (value.size() > 1 && value.front() == '0')) return std::nullopt;
+                std::size_t number = 0;
+                for (const char c : value) {
+                    if (!IsDigit(c)) return std::nullopt;
+                    number = number * 10 + static_cast<std::size_t>(c - '0');
+                }
+                length = number;
+            } else if (SameLetters(name, "Transfer-Encoding")) {
+                if (chunked || value != "chunked") return std::nullopt;
+                chunked = true;
+            }
+        }
+        if (length.has_value() == chunked) return std::nullopt;  // exactly one framing
+        std::string body;
+        if (length) {
+            if (reply_.size() - position_ < *length) return std::nullopt;
+            body.assign(reply_.substr(position_, *length));
+            position_ += *length;
+            return std::pair(std::move(body), position_);
+        }
+        for (;;) {
+            const auto sizeLine = Line();
+            if (!sizeLine || sizeLine->empty() || sizeLine->size() > 7) return std::nullopt;
+            if (sizeLine->size() > 1 && sizeLine->front() == '0') return std::nullopt;
+            std::size_t size = 0;
+            for (const char c : *sizeLine) {
+                if (!IsHexDigit(c)) return std::nullopt;
+                size = size * 16 + static_cast<std::size_t>(IsDigit(c) ? c - '0' : tovrin::AsciiLower(c) - 'a' + 10);
+            }
+            if (size == 0) {
+                const auto last = Line();
+                if (!last || !last->empty()) return std::nullopt;
+                return std::pair(std::move(body), position_);
+            }
+            if (reply_.size() - position_ < size) return std::nullopt;
+            body.append(reply_.substr(position_, size));
+            position_ += size;
+            const auto end = Line();
+            if (!end || !end->empty()) return std::nullopt;
+        }
     }
 
 private:
-    void Run() {
-        for (;;) {
-            const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) continue;
-            std::string reply;
-            {
-                const std::lock_guard lock(mutex_);
-                reply = reply_;
-            }
-            // A client that stops reading must not hold the next input up for long.
-            const timeval limit{2, 0};
-            ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-            ReadRequestHead(fd);
-            for (std::size_t sent = 0; sent < reply.size();) {
-                const ssize_t n = ::send(fd, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
-                if (n <= 0) break;
-                sent += static_cast<std::size_t>(n);
-            }
-            ::shutdown(fd, SHUT_WR);
-            ::close(fd);
+    // A line of printable characters ending in CR LF, without them.
+    std::optional<std::string_view> Line() {
+        const auto end = reply_.find("\r\n", position_);
+        if (end == std::string_view::npos) return std::nullopt;
+        const std::string_view line = reply_.substr(position_, end - position_);
+        // Well inside the connection's limit, the carriage return counted.
+        if (line.size() >= tovrin::net::Connection::kMaxLineLength / 2) return std::nullopt;
+        for (const char c : line) {
+            if (!IsPrintable(c)) return std::nullopt;
         }
+        position_ = end + 2;
+        return line;
     }
 
-    // Up to the empty line, so that closing afterwards is an orderly close
-    // and not a reset over unread request bytes.
-    static void ReadRequestHead(int fd) {
-        std::string head;
-        char buffer[4096];
-        while (head.find("\r\n\r\n") == std::string::npos) {
-            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0) return;
-            head.append(buffer, static_cast<std::size_t>(n));
+    // "HTTP/1.1 200 OK" or "HTTP/1.0 200", the reason made of words of letters.
+    static bool IsPlainOkStatus(std::string_view line) {
+        if (!line.starts_with("HTTP/1.1 200") && !line.starts_with("HTTP/1.0 200")) return false;
+        std::string_view reason = line.substr(12);
+        if (reason.empty()) return true;
+        if (reason.front() != ' ' || reason.size() == 1 || reason.back() == ' ') return false;
+        reason.remove_prefix(1);
+        char previous = ' ';
+        for (const char c : reason) {
+            if (!IsLetter(c) && !(c == ' ' && previous != ' ')) return false;
+            previous = c;
         }
+        return true;
     }
 
-    int listener_ = -1;
-    std::uint16_t port_ = 0;
-    std::mutex mutex_;
-    std::string reply_;
+    std::string_view reply_;
+    std::size_t position_ = 0;
 };
+
+// ------------------------------------------------------------------ the plan
+
+// Piece sizes around the line limit and the receive size; 0 is "the rest".
+constexpr std::size_t kPieceSizes[16] = {0,    1,    2,     3,     5,     8,     13,    64,
+                                         4095, 4096, 16383, 16385, 32767, 32768, 32769, 65536};
+constexpr std::size_t kMostPieces = 64;
+constexpr int kStallMilliseconds[8] = {1, 999, 1999, 2000, 2001, 5000, 60000, 0};
+constexpr int kReceiveErrors[4] = {10054, 10053, 10058, 10060};
+
+enum class Event { None, Reset, Stall, Close, FailReceive, Terminate };
+enum class Ending { Keep, Close, Reset, Silent, StallThenClose };
+
+struct ReplyPlan {
+    std::string bytes;
+    std::size_t firstPiece = 0;
+    std::size_t nextPieces = 0;
+    Event event = Event::None;
+    std::size_t eventAt = 0;  // bytes of the reply delivered before the event
+    int eventNumber = 0;      // milliseconds of a stall, or a receive error
+    Ending ending = Ending::Keep;
+};
+
+std::vector<ReplyPlan> ReadPlans(std::string_view input) {
+    std::uint8_t plan[kPlanBytes] = {};
+    const std::size_t planned = std::min(input.size(), kPlanBytes);
+    std::copy_n(reinterpret_cast<const std::uint8_t*>(input.data()), planned, plan);
+    input.remove_prefix(planned);
+
+    std::vector<std::string> replies;
+    for (;;) {
+        const auto separator = input.find(kSeparator);
+        replies.emplace_back(input.substr(0, separator));
+        if (separator == std::string_view::npos || replies.size() == kFetches) break;
+        input.remove_prefix(separator + kSeparator.size());
+    }
+    while (replies.size() < kFetches) replies.push_back(replies.back());
+
+    std::vector<ReplyPlan> plans(kFetches);
+    for (std::size_t k = 0; k < kFetches; ++k) {
+        const std::uint8_t* control = plan + k * kPlanBytesPerReply;
+        ReplyPlan& p = plans[k];
+        p.bytes = std::move(replies[k]);
+        p.firstPiece = kPieceSizes[control[0] & 0xF];
+        p.nextPieces = kPieceSizes[control[0] >> 4];
+        p.event = static_cast<Event>((control[1] & 0x7) % 6);
+        p.eventNumber = p.event == Event::FailReceive ? kReceiveErrors[(control[1] >> 3) & 0x3]
+                                                      : kStallMilliseconds[(control[1] >> 3) & 0x7];
+        p.eventAt = p.bytes.size() * control[2] / 255;
+        p.ending = static_cast<Ending>(control[3] % 5);
+    }
+    return plans;
+}
+
+// The steps of one reply: its pieces, with the event at its place.
+void AddReply(PeerScript& script, const ReplyPlan& plan) {
+    script.AwaitRequest();
+    const std::string_view bytes = plan.bytes;
+    bool eventDone = plan.event == Event::None;
+    const auto event = [&] {
+        switch (plan.event) {
+            case Event::None: break;
+            case Event::Reset: script.Reset(); break;
+            case Event::Stall: script.Stall(plan.eventNumber); break;
+            case Event::Close: script.Close(); break;
+            case Event::FailReceive: script.FailReceive(plan.eventNumber); break;
+            case Event::Terminate: script.Terminate(); break;
+        }
+        eventDone = true;
+    };
+    std::size_t offset = 0;
+    std::size_t pieces = 0;
+    for (bool first = true; offset < bytes.size(); first = false) {
+        // Past kMostPieces the rest comes whole: every receive costs the
+        // client a buffer of the receive size, and a long reply cut byte by
+        // byte would take the fuzzer's time without reaching anything new.
+        const std::size_t wanted = ++pieces > kMostPieces ? 0 : first ? plan.firstPiece : plan.nextPieces;
+        std::size_t piece = wanted == 0 ? bytes.size() - offset : std::min(wanted, bytes.size() - offset);
+        if (!eventDone && plan.eventAt >= offset && plan.eventAt < offset + piece) {
+            if (plan.eventAt == offset) {
+                event();
+            } else {
+                piece = plan.eventAt - offset;
+            }
+        }
+        script.Deliver(bytes.substr(offset, piece));
+        offset += piece;
+    }
+    if (!eventDone) event();
+}
+
+// The peer's connections: each script plays replies from one on for as long
+// as the plan keeps the connection; the next connection takes up the next
+// reply. A connection beyond the last script is refused. Also gives, for each script, the fetch its first reply answers.
+std::vector<PeerScript> Scripts(const std::vector<ReplyPlan>& plans, std::vector<std::size_t>& firstReplyOf) {
+    std::vector<PeerScript> scripts;
+    for (std::size_t k = 0; k < plans.size();) {
+        PeerScript script;
+        firstReplyOf.push_back(k);
+        for (;;) {
+            AddReply(script, plans[k]);
+            const Ending ending = plans[k].ending;
+            // After a reset, a close or a termination request the client
+            // needs a new connection, and the next reply goes there.
+            const Event event = plans[k].event;
+            const bool connectionOver = event == Event::Reset || event == Event::Close || event == Event::Terminate;
+            ++k;
+            if (connectionOver) break;
+            if (ending == Ending::Keep && k < plans.size()) continue;
+            switch (ending) {
+                case Ending::Keep:
+                case Ending::Silent: break;
+                case Ending::Close: script.Close(); break;
+                case Ending::Reset: script.Reset(); break;
+                case Ending::StallThenClose: script.Stall(2500).Close(); break;
+            }
+            break;
+        }
+        scripts.push_back(std::move(script));
+    }
+    return scripts;
+}
+
+// Whether the reply reaches the client whole, up to `end`, with nothing but
+// cuts and stalls on the way (a successful reply waits without a limit, so a
+// stall only moves the clock).
+bool ArrivesWhole(const ReplyPlan& plan, std::size_t end) {
+    return plan.event == Event::None || plan.event == Event::Stall || plan.eventAt >= end;
+}
+
+// ------------------------------------------------------------------ the checks
+
+bool HasLineBreakOrNul(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+void CheckCookies(const tovrin::net::TIdHTTP& http) {
+    const tovrin::net::CookieStore* store = http.Cookies();
+    if (store == nullptr) return;
+    Check(store->Cookies().size() <= tovrin::net::CookieStore::kMaxCookies, "the cookie store holds too many");
+    for (const auto& cookie : store->Cookies()) {
+        Check(cookie.name.size() + cookie.value.size() <= tovrin::net::CookieStore::kMaxCookieBytes,
+              "the cookie store keeps a cookie past its size limit");
+        Check(!HasLineBreakOrNul(cookie.name) && !HasLineBreakOrNul(cookie.value),
+              "the cookie store keeps a cookie that would split the request head");
+    }
+}
+
+// Every request head the client sent: a request line, the header lines we
+// send (a "Cookie" line possibly folded), within their limits.
+void CheckRequests(std::string_view sent) {
+    while (!sent.empty()) {
+        const auto end = sent.find("\r\n\r\n");
+        Check(end != std::string_view::npos, "the client sent a request head without its end");
+        std::string_view head = sent.substr(0, end + 2);
+        sent.remove_prefix(end + 4);
+        Check(head.size() <= kMostRequestHeadBytes, "a request head is larger than its limit");
+        Check(head.starts_with("GET /"), "a request does not start with its request line");
+        std::size_t cookieBytes = 0;
+        bool inCookie = false;
+        for (bool first = true; !head.empty(); first = false) {
+            const auto lineEnd = head.find("\r\n");
+            const std::string_view line = head.substr(0, lineEnd);
+            head.remove_prefix(lineEnd + 2);
+            Check(!HasLineBreakOrNul(line), "a request line holds a line break or a NUL");
+            if (first) continue;
+            Check(!line.empty(), "a request head has an empty line inside");
+            if (line.front() == ' ' || line.front() == '\t') {
+                Check(inCookie, "a continuation line follows no Cookie line");
+                cookieBytes += line.size();
+                continue;
+            }
+            inCookie = line.starts_with("Cookie: ");
+            if (inCookie) {
+                Check(cookieBytes == 0, "a request carries two Cookie lines");
+                cookieBytes += line.size();
+                continue;
+            }
+            const bool known = line.starts_with("Content-Type: ") || line.starts_with("Host: ") ||
+                               line.starts_with("Accept: ") || line.starts_with("User-Agent: ") ||
+                               line.starts_with("Authorization: ") || line.starts_with("Proxy-Authorization: ");
+            Check(known, "a request head holds a line we never send");
+        }
+        Check(cookieBytes <= kMostCookieLineBytes, "a Cookie line is larger than its limit");
+    }
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static LoopbackService& service = *new LoopbackService;
-    static const std::string url = tovrin::app::AddressPageUrl("127.0.0.1:" + std::to_string(service.Port()));
+    static const std::string url = tovrin::app::AddressPageUrl("127.0.0.1");
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const std::vector<ReplyPlan> plans = ReadPlans(input);
+    std::vector<std::size_t> firstReplyOf;
+    ScriptedPeer peer(Scripts(plans, firstReplyOf));
+    tovrin::net::TIdHTTP http(peer.Factory());
+    std::size_t served = 0;
+    for (const ReplyPlan& plan : plans) served += plan.bytes.size();
 
-    service.Serve(std::string_view(reinterpret_cast<const char*>(data), size));
-    tovrin::net::TIdHTTP http;
-    for (int fetch = 0; fetch < 2; ++fetch) {
+    // Whether the next fetch reads a kept connection from the first byte of its reply.
+    bool nextStartsClean = false;
+    for (std::size_t fetch = 0; fetch < kFetches; ++fetch) {
+        const int connectionsBefore = peer.Connections();
+        const bool bufferEmpty = http.Socket().BufferedBytes() == 0;
+        std::optional<std::string> body;
         try {
-            const std::string body = http.Get(url);
-            // A body can only be made of bytes that were served.
-            if (body.size() > size) std::abort();
+            body = http.Get(url);
         } catch (const tovrin::Exception&) {
             // Every way a reply can fail ends here, with a message for the user.
         }
+        CheckCookies(http);
+        // A counted read fills up to a chunk less a byte, and one receive
+        // adds up to a chunk; whatever a kept connection carries over, no more.
+        Check(http.Socket().BufferedBytes() <= 2 * tovrin::net::Connection::kReceiveSize,
+              "the connection buffers more than two receives");
+        Check(http.LastHeaders().Lines().size() <= tovrin::net::TIdHTTP::kMaxHeaderLines,
+              "the client keeps more header lines than its limit");
+        Check(http.LastHeaders().TotalBytes() <=
+                  tovrin::net::TIdHTTP::kMaxHeaderBytes + tovrin::net::TIdHTTP::kMaxHeaderLines,
+              "the client keeps more header bytes than its limit");
+        if (body) Check(body->size() <= served, "a body holds more bytes than were served");
+
+        // Which reply the fetch read from its first byte, if any.
+        const ReplyPlan& plan = plans[fetch];
+        const int opened = peer.Connections() - connectionsBefore;
+        const bool clean =
+            (opened == 1 && firstReplyOf.size() > static_cast<std::size_t>(connectionsBefore) &&
+             firstReplyOf[static_cast<std::size_t>(connectionsBefore)] == fetch) ||
+            (opened == 0 && nextStartsClean && bufferEmpty);
+        nextStartsClean = false;
+        if (!clean) continue;
+        const auto reference = ReferenceReader(plan.bytes).Read();
+        if (!reference || !ArrivesWhole(plan, reference->second)) continue;
+        Check(body.has_value(), "a plain successful reply failed");
+        Check(*body == reference->first, "a plain successful reply gave another body");
+        // A reply with nothing after it leaves a kept connection ready for
+        // the next, unless a reset, close or error waits behind it.
+        nextStartsClean = reference->second == plan.bytes.size() && plan.ending == Ending::Keep &&
+                          (plan.event == Event::None || plan.event == Event::Stall);
     }
+    CheckRequests(peer.Sent());
     return 0;
 }

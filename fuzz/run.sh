@@ -10,20 +10,34 @@ cd "$(dirname "$0")/.."
 seconds=${1:-30}
 build=${TOVRIN_FUZZ_BUILD:-build-fuzz}
 
+# Every target, or those named after the number of seconds: fuzz/run.sh 600 settings
+targets=("${@:2}")
+[ ${#targets[@]} -eq 0 ] && targets=(reply reply-socket head settings)
+
 mkdir -p "$build/findings"
-for target in reply head; do
+for target in "${targets[@]}"; do
     work="$build/fuzz-work/$target"
     log="$build/fuzz-work/$target.log"
     mkdir -p "$work"
-    # Replies long enough for over-long lines and bodies of several receive chunks.
-    max_len=4096
-    [ "$target" = reply ] && max_len=70000
-    echo "Fuzzing ${target}_fuzzer for ${seconds} s (log: $log)"
-    if ! "$build/fuzz/${target}_fuzzer" "$work" "fuzz/corpus/$target" \
-        -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -max_len="$max_len" \
+    # Replies long enough for over-long lines and bodies of several receive
+    # chunks, heads long enough to reach the cookie limits, settings files
+    # long enough for wrapped hex lists and many keys.
+    case "$target" in
+        reply | reply-socket) max_len=70000 ;;
+        head) max_len=65536 ;;
+        *) max_len=8192 ;;
+    esac
+    # The tokens the parsers look for, so that mutations speak their language.
+    case "$target" in
+        settings) dict=fuzz/reg.dict ;;
+        *) dict=fuzz/http.dict ;;
+    esac
+    echo "Fuzzing ${target//-/_}_fuzzer for ${seconds} s (log: $log)"
+    if ! "$build/fuzz/${target//-/_}_fuzzer" "$work" "fuzz/corpus/$target" \
+        -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -max_len="$max_len" -dict="$dict" \
         -artifact_prefix="$build/findings/$target-" -print_final_stats=1 >"$log" 2>&1; then
         tail -n 60 "$log"
-        echo "${target}_fuzzer found a failing input: see $build/findings/" >&2
+        echo "${target//-/_}_fuzzer found a failing input: see $build/findings/" >&2
         exit 1
     fi
     grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' "$log"

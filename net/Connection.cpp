@@ -97,10 +97,11 @@ bool Connection::TakeReceived() {
         buffer_.erase(0, start_);
         start_ = 0;
     }
-    const std::size_t before = buffer_.size();
-    buffer_.resize(before + kReceiveSize);
-    const platform::IoResult received = socket_->Receive(buffer_.data() + before, kReceiveSize);
-    buffer_.resize(before + received.count);
+    // Received into a scratch area and appended, so that a receive of a few
+    // bytes costs a few bytes and not a cleared receive's worth of buffer.
+    if (!receiveArea_) receiveArea_ = std::make_unique_for_overwrite<char[]>(kReceiveSize);
+    const platform::IoResult received = socket_->Receive(receiveArea_.get(), kReceiveSize);
+    buffer_.append(receiveArea_.get(), std::min(received.count, kReceiveSize));
     if (received.error != 0) return HandleReceiveError(received.error);
     if (received.count == 0) {
         (void)DropSocket();
@@ -131,6 +132,10 @@ void Connection::ProbeForClose() {
         case State::Dropped: return;
         case State::Open: break;
     }
+    // A buffer that already holds a receive's worth has the next reply's
+    // start: the coming reads take from it first. Taking more here would let
+    // a service that sends ahead grow the buffer by a receive at every fetch.
+    if (BufferedBytes() >= kReceiveSize) return;
     int error = 0;
     switch (socket_->WaitReadable(kProbeMilliseconds, error)) {
         case platform::Readiness::TimedOut: return;

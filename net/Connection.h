@@ -33,6 +33,7 @@ public:
     [[nodiscard]] bool IsOpen() const noexcept { return state_ == State::Open; }
     // One 1 ms look at an idle connection before it is reused: notices the
     // peer's close, takes bytes that were waiting, or reports a receive error.
+    // When a receive's worth of bytes is buffered already, it does not look.
     void ProbeForClose();
 
     void BeginSendBatch();
@@ -90,6 +91,7 @@ private:
     std::unique_ptr<platform::Transport> socket_;
     State state_ = State::Closed;
     std::string buffer_;
+    std::unique_ptr<char[]> receiveArea_;  // kReceiveSize bytes, made at the first receive
     std::size_t start_ = 0;  // bytes before it are consumed
     int readTimeout_ = 0;
     std::string batch_;

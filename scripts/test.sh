@@ -39,7 +39,7 @@ cmake --build build-release-clang -j "$jobs"
 # (fuzz/run.sh with a number of seconds fuzzes for longer, see the README).
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
     -DTOVRIN_FUZZ=ON -DTOVRIN_BUILD_TESTS=OFF "${strict[@]}"
-cmake --build build-fuzz -j "$jobs" --target reply_fuzzer head_fuzzer
+cmake --build build-fuzz -j "$jobs" --target reply_fuzzer reply_socket_fuzzer head_fuzzer settings_fuzzer
 ctest --test-dir build-fuzz --output-on-failure
 fuzz/run.sh 30
 scripts/check-package.sh
