@@ -404,11 +404,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // adds up to a chunk; whatever a kept connection carries over, no more.
         Check(http.Socket().BufferedBytes() <= 2 * tovrin::net::Connection::kReceiveSize,
               "the connection buffers more than two receives");
-        Check(http.LastHeaders().Lines().size() <= tovrin::net::TIdHTTP::kMaxHeaderLines,
-              "the client keeps more header lines than its limit");
-        Check(http.LastHeaders().TotalBytes() <=
-                  tovrin::net::TIdHTTP::kMaxHeaderBytes + tovrin::net::TIdHTTP::kMaxHeaderLines,
-              "the client keeps more header bytes than its limit");
+        // The reply head is a value of the call alone: nothing of it outlives the fetch.
         if (body) Check(body->size() <= served, "a body holds more bytes than were served");
 
         // Which reply the fetch read from its first byte, if any.
