@@ -208,22 +208,7 @@ std::string Connection::ReceiveLine() {
     }
 }
 
-void Connection::ReceiveToStream(std::string& stream, std::size_t count) {
-    const std::size_t fromBuffer = std::min(count, BufferedBytes());
-    stream.append(Buffered().substr(0, fromBuffer));
-    Consume(fromBuffer);
-    std::size_t remaining = count - fromBuffer;
-    // Chunks are delivered whole or not at all.
-    while (remaining > 0) {
-        const std::size_t chunk = std::min(remaining, kReceiveSize);
-        while (BufferedBytes() < chunk) {
-            if (!Fill()) throw EIdConnClosedGracefully(kConnClosedGracefullyMessage);
-        }
-        stream.append(Buffered().substr(0, chunk));
-        Consume(chunk);
-        remaining -= chunk;
-    }
-}
+void Connection::ReceiveToStream(std::string& stream, std::size_t count) { ReadCounted(count, &stream); }
 
 void Connection::ReceiveToStreamUntilClose(std::string& stream, std::size_t maxBytes) {
     do {
@@ -235,16 +220,21 @@ void Connection::ReceiveToStreamUntilClose(std::string& stream, std::size_t maxB
     } while (Fill());
 }
 
-void Connection::Skip(std::size_t count) {
+void Connection::Skip(std::size_t count) { ReadCounted(count, nullptr); }
+
+void Connection::ReadCounted(std::size_t count, std::string* stream) {
     const std::size_t fromBuffer = std::min(count, BufferedBytes());
+    if (stream != nullptr) stream->append(Buffered().substr(0, fromBuffer));
     Consume(fromBuffer);
     std::size_t remaining = count - fromBuffer;
-    // A chunk at a time, so the buffer never holds more than a chunk and one receive.
+    // Chunks are delivered whole or not at all, and the buffer never holds
+    // more than a chunk and one receive.
     while (remaining > 0) {
         const std::size_t chunk = std::min(remaining, kReceiveSize);
         while (BufferedBytes() < chunk) {
             if (!Fill()) throw EIdConnClosedGracefully(kConnClosedGracefullyMessage);
         }
+        if (stream != nullptr) stream->append(Buffered().substr(0, chunk));
         Consume(chunk);
         remaining -= chunk;
     }

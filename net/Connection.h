@@ -62,6 +62,8 @@ public:
     [[nodiscard]] const platform::Transport& Socket() const noexcept { return *socket_; }
 
 private:
+    // Exactly `count` bytes, appended to `stream` or, without one, dropped.
+    void ReadCounted(std::size_t count, std::string* stream);
     [[nodiscard]] std::string_view Buffered() const noexcept;
     void Consume(std::size_t count) noexcept;
     // Takes bytes from the socket into the buffer; false once the peer's close is known.
