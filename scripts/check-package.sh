@@ -12,8 +12,11 @@ build=build-package
 scratch=$(mktemp -d /tmp/tovrin-package-XXXXXX)
 pids=()
 cleanup() {
+    # The program saves its settings into the scratch folder as it ends, so
+    # wait for it (and Xvfb) to be gone before removing the folder.
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$scratch"
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    rm -rf "$scratch" || true
 }
 trap cleanup EXIT
 
