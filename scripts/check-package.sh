@@ -117,15 +117,22 @@ mkdir -p "$scratch/config/tovrin"
 printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\tovrin]\r\n"ServiceHost"="127.0.0.1:9"\r\n' \
     >"$scratch/config/tovrin/registry.reg"
 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=":$display" XDG_CONFIG_HOME="$scratch/config" \
-    "$scratch/install/usr/bin/tovrin" 2>/dev/null &
-pids+=($!)
+    "$scratch/install/usr/bin/tovrin" 2>"$scratch/tovrin.stderr" &
+program=$!
+pids+=($program)
 wanted=$(sed -n 's/^StartupWMClass=//p' "$scratch/install/usr/share/applications/$app_id.desktop")
 classes=""
-for _ in $(seq 1 100); do
+# A generous deadline: on a loaded machine the first start can be slow.
+for _ in $(seq 1 300); do
     classes=$(DISPLAY=":$display" xwininfo -root -tree | sed -n 's/.*: ("\([^"]*\)" "\([^"]*\)").*/\2/p' | sort -u)
     [ -n "$classes" ] && break
+    kill -0 "$program" 2>/dev/null || break
     sleep 0.2
 done
-[ "$classes" = "$wanted" ] || fail "the windows' class is '$classes', the menu entry says '$wanted'"
+if [ "$classes" != "$wanted" ]; then
+    kill -0 "$program" 2>/dev/null || echo "check-package: the program has ended; its stderr:" >&2
+    cat "$scratch/tovrin.stderr" >&2
+    fail "the windows' class is '$classes', the menu entry says '$wanted'"
+fi
 
 echo "check-package: all good ($deb)"
