@@ -1,10 +1,10 @@
 #include "platform/ui/Dispatch.h"
 
-#include <QMessageBox>
+#include <string>
 #include <utility>
 
 #include "platform/Exception.h"
-#include "platform/ui/Latin1.h"
+#include "platform/ui/MessageBox.h"
 
 namespace tovrin::ui {
 namespace {
@@ -19,7 +19,7 @@ void ShowBareMessage(const void*, std::exception_ptr failure) {
         message = e.what();
     } catch (...) {
     }
-    QMessageBox::critical(nullptr, QString(), FromBytes(message));
+    ShowModalBox(message, {}, kErrorBoxFlags);
 }
 
 FailureReporter& Reporter() {

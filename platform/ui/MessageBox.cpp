@@ -18,7 +18,7 @@
 namespace tovrin::ui {
 namespace {
 
-std::function<void(QWidget&)> gObserver;
+std::function<void(ForTesting::ModalBox)> gObserver;
 std::vector<QMessageBox*> gOpenBoxes;  // oldest first
 
 // Our own texts and file names are UTF-8; texts from the network are 8-bit
@@ -39,7 +39,7 @@ QScreen* WorkingScreen(const QWidget* active) {
 
 }  // namespace
 
-void ForTesting::SetModalBoxObserver(std::function<void(QWidget&)> observer) { gObserver = std::move(observer); }
+void ForTesting::SetModalBoxObserver(std::function<void(ModalBox)> observer) { gObserver = std::move(observer); }
 
 int OpenModalBoxes() noexcept { return static_cast<int>(gOpenBoxes.size()); }
 

@@ -3,13 +3,26 @@
 // refusing timers, and letting go of the main window between two tests.
 #include <functional>
 
+#ifdef _WIN32
+struct HWND__;
+#else
 class QWidget;
+#endif
 
 namespace tovrin::ui::ForTesting {
 
+// A message box as its observer gets it: the box's window on Windows (its
+// caption is the window text, its message the text of a static control), the
+// QMessageBox elsewhere.
+#ifdef _WIN32
+using ModalBox = HWND__*;
+#else
+using ModalBox = QWidget&;
+#endif
+
 // Called with each message box once its loop runs; tests read and close
 // boxes here. An empty observer removes it.
-void SetModalBoxObserver(std::function<void(QWidget& box)> observer);
+void SetModalBoxObserver(std::function<void(ModalBox box)> observer);
 
 // How many timers the program may hold at once; lowered to see a refusal.
 // Negative means no limit of our own.
