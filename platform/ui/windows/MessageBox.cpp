@@ -10,9 +10,8 @@
 #include <vector>
 
 #include "platform/TerminationRequest.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Form.h"
 #include "platform/ui/UiTestSeam.h"
+#include "platform/ui/windows/BoxOwner.h"
 
 namespace tovrin::ui {
 namespace {
@@ -25,6 +24,7 @@ static_assert(kMoveOnlyFlags == 29);
 std::function<void(ForTesting::ModalBox)> gObserver;
 std::vector<HWND> gOpenBoxes;  // oldest first; null while a box is being made
 HHOOK gBoxHook = nullptr;
+HWND gBoxOwner = nullptr;
 UINT_PTR gObserverTimer = 0;
 std::vector<HWND> gBoxesToObserve;
 
@@ -74,17 +74,6 @@ BOOL CALLBACK DisableIfVisibleAndEnabled(HWND window, LPARAM state) {
     return TRUE;
 }
 
-// The window that owns the program's boxes: the hidden application window
-// that owns the main window, else the main window itself.
-HWND BoxOwner() {
-    const TApplication* application = TApplication::Instance();
-    const TForm* mainForm = application != nullptr ? application->MainForm() : nullptr;
-    HWND main = mainForm != nullptr ? mainForm->Widget() : nullptr;
-    if (main == nullptr || !::IsWindow(main)) return nullptr;
-    HWND owner = ::GetWindow(main, GW_OWNER);
-    return owner != nullptr ? owner : main;
-}
-
 // Moves `window` to the centre of the monitor of `active` when it is on
 // another one; returns whether it moved, and where it was.
 bool MoveToMonitorOf(HWND window, HWND active, RECT& was) {
@@ -104,6 +93,8 @@ bool MoveToMonitorOf(HWND window, HWND active, RECT& was) {
 }
 
 }  // namespace
+
+void SetModalBoxOwner(HWND owner) noexcept { gBoxOwner = owner; }
 
 void ForTesting::SetModalBoxObserver(std::function<void(ModalBox)> observer) { gObserver = std::move(observer); }
 
@@ -129,7 +120,7 @@ int ShowModalBox(std::string_view text, std::string_view caption, unsigned flags
     // monitor the user works on so that the box opens there.
     const bool owned = (flags & MB_TASKMODAL) == 0;
     HWND active = ::GetActiveWindow();
-    HWND owner = owned ? BoxOwner() : nullptr;
+    HWND owner = owned && gBoxOwner != nullptr && ::IsWindow(gBoxOwner) ? gBoxOwner : nullptr;
     RECT ownerWas{};
     const bool ownerMoved = MoveToMonitorOf(owner, active, ownerWas);
 
