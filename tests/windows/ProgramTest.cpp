@@ -1,0 +1,287 @@
+// tovrin.exe itself under Wine, against a loopback address service named in
+// the registry: what it sends, what it shows in its text box, and the boxes
+// of a refused connection, read through the program's windows from here.
+#include <gtest/gtest.h>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <winsock2.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/windows/BoxWindows.h"
+
+namespace tovrin::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kApplicationKey = "Software\\tovrin";
+
+// Polls `condition` until it holds or a generous deadline passes.
+bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 30s) {
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        ::Sleep(20);
+    }
+    return true;
+}
+
+// The program as the build made it, as a Windows path (Wine maps / to Z:).
+std::string ProgramPath() {
+    std::string path = TOVRIN_EXECUTABLE;
+    if (!path.empty() && path.front() == '/') path = "Z:" + path;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+class Winsock {
+public:
+    Winsock() {
+        WSADATA data{};
+        ::WSAStartup(MAKEWORD(2, 2), &data);
+    }
+    ~Winsock() { ::WSACleanup(); }
+    Winsock(const Winsock&) = delete;
+    Winsock& operator=(const Winsock&) = delete;
+};
+
+SOCKET ListeningSocket(std::uint16_t& port) {
+    const SOCKET listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
+    int length = sizeof address;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener, 4) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::closesocket(listener);
+        return INVALID_SOCKET;
+    }
+    port = ::ntohs(address.sin_port);
+    return listener;
+}
+
+// A port on which nobody listens: one that was just bound and let go.
+std::uint16_t RefusingPort() {
+    std::uint16_t port = 0;
+    ::closesocket(ListeningSocket(port));
+    return port;
+}
+
+// An address service for one request: keeps the request's bytes, answers
+// with `reply` and closes.
+class OneRequestService {
+public:
+    explicit OneRequestService(std::string reply) : reply_(std::move(reply)) {
+        listener_ = ListeningSocket(port_);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~OneRequestService() {
+        ::closesocket(listener_);
+        thread_.join();
+    }
+    OneRequestService(const OneRequestService&) = delete;
+    OneRequestService& operator=(const OneRequestService&) = delete;
+
+    [[nodiscard]] std::string HostAndPort() const { return "127.0.0.1:" + std::to_string(port_); }
+    // The request's head once it is complete; empty until then.
+    [[nodiscard]] std::string Received() const {
+        return answered_.load() ? received_ : std::string();
+    }
+
+private:
+    void Serve() {
+        const SOCKET connection = ::accept(listener_, nullptr, nullptr);
+        if (connection == INVALID_SOCKET) return;
+        char buffer[4096];
+        while (received_.find("\r\n\r\n") == std::string::npos) {
+            const int n = ::recv(connection, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            received_.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::send(connection, reply_.data(), static_cast<int>(reply_.size()), 0);
+        answered_.store(true);
+        ::shutdown(connection, SD_SEND);
+        ::closesocket(connection);
+    }
+
+    std::string reply_;
+    std::uint16_t port_ = 0;
+    SOCKET listener_ = INVALID_SOCKET;
+    std::string received_;
+    std::atomic<bool> answered_{false};
+    std::thread thread_;
+};
+
+// The program's settings in this Wine prefix's registry: a fresh key with the
+// service to ask and, if given, the period text the window restores.
+void WriteSettings(const std::string& serviceHost, const std::string& period = {}) {
+    ::RegDeleteTreeA(HKEY_CURRENT_USER, kApplicationKey);
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, kApplicationKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                nullptr),
+              ERROR_SUCCESS);
+    ::RegSetValueExA(key, "ServiceHost", 0, REG_SZ, reinterpret_cast<const BYTE*>(serviceHost.c_str()),
+                     static_cast<DWORD>(serviceHost.size() + 1));
+    if (!period.empty()) {
+        HKEY form = nullptr;
+        ASSERT_EQ(::RegCreateKeyExA(key, "TForm1", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &form, nullptr),
+                  ERROR_SUCCESS);
+        ::RegSetValueExA(form, "OkresE_Text", 0, REG_SZ, reinterpret_cast<const BYTE*>(period.c_str()),
+                         static_cast<DWORD>(period.size() + 1));
+        ::RegCloseKey(form);
+    }
+    ::RegCloseKey(key);
+}
+
+// A started tovrin.exe; ended by force if the test has not ended it.
+class Program {
+public:
+    Program() {
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        std::string commandLine = "\"" + ProgramPath() + "\"";
+        started_ = ::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                    &process_) != 0;
+    }
+    ~Program() {
+        if (!started_) return;
+        if (::WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
+            ::TerminateProcess(process_.hProcess, 99);
+            ::WaitForSingleObject(process_.hProcess, 10000);
+        }
+        ::CloseHandle(process_.hThread);
+        ::CloseHandle(process_.hProcess);
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    [[nodiscard]] bool Started() const { return started_; }
+
+    // Its visible window captioned "Tovrin", or null.
+    [[nodiscard]] HWND MainWindow() const {
+        for (HWND window : WindowsOfProcess(process_.dwProcessId)) {
+            if (::IsWindowVisible(window) && !IsBoxWindow(window) && WindowText(window) == "Tovrin") return window;
+        }
+        return nullptr;
+    }
+
+    // Its open message boxes, newest (topmost) first.
+    [[nodiscard]] std::vector<HWND> Boxes() const {
+        std::vector<HWND> boxes;
+        for (HWND window : WindowsOfProcess(process_.dwProcessId)) {
+            if (IsBoxWindow(window) && ::IsWindowVisible(window)) boxes.push_back(window);
+        }
+        return boxes;
+    }
+
+    // The exit code, or -1 if it had not ended after a generous while.
+    [[nodiscard]] int ExitCode() const {
+        if (::WaitForSingleObject(process_.hProcess, 30000) != WAIT_OBJECT_0) return -1;
+        DWORD code = 0;
+        ::GetExitCodeProcess(process_.hProcess, &code);
+        return static_cast<int>(code);
+    }
+
+private:
+    bool started_ = false;
+    PROCESS_INFORMATION process_{};
+};
+
+// The multi-line text box of the window.
+HWND MemoOf(HWND window) {
+    HWND memo = nullptr;
+    ::EnumChildWindows(
+        window,
+        [](HWND child, LPARAM found) -> BOOL {
+            const auto style = static_cast<DWORD>(::GetWindowLongPtrA(child, GWL_STYLE));
+            if (ClassOf(child) != "Edit" || (style & ES_MULTILINE) == 0) return TRUE;
+            *reinterpret_cast<HWND*>(found) = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&memo));
+    return memo;
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void TearDown() override { ::RegDeleteTreeA(HKEY_CURRENT_USER, kApplicationKey); }
+    Winsock winsock;
+};
+
+// The first show fetches: the request goes out byte for byte, the body lands
+// in the text box unchanged, and closing the window ends the run with 0.
+TEST_F(ProgramTest, FirstFetchSendsTheRequestAndShowsTheBody) {
+    const std::string body = "203.0.113.7\n";
+    OneRequestService service("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                              "\r\nConnection: close\r\n\r\n" + body);
+    WriteSettings(service.HostAndPort());
+    Program program;
+    ASSERT_TRUE(program.Started()) << ProgramPath();
+
+    ASSERT_TRUE(Eventually([&] { return !service.Received().empty(); })) << "no request came";
+    EXPECT_EQ(service.Received(), "GET /ip.php3 HTTP/1.1\r\nContent-Type: text/html\r\nHost: " +
+                                      service.HostAndPort() +
+                                      "\r\nAccept: text/html, */*\r\n"
+                                      "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n\r\n");
+    HWND window = nullptr;
+    ASSERT_TRUE(Eventually([&] { return (window = program.MainWindow()) != nullptr; })) << "no window showed";
+    HWND memo = MemoOf(window);
+    ASSERT_NE(memo, nullptr);
+    // The multi-line box shows a lone LF as it is; its text is the body's bytes.
+    EXPECT_TRUE(Eventually([&] { return WindowText(memo) == body; })) << WindowText(memo);
+    EXPECT_TRUE(program.Boxes().empty());
+
+    ::PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.ExitCode(), 0);
+}
+
+// A refused connection at the first show: one box, captioned with the
+// program's title, with the socket error's text and its full stop, before the
+// window shows; closing it shows the window with its text box untouched.
+TEST_F(ProgramTest, RefusedConnectionShowsTheSocketErrorBox) {
+    WriteSettings("127.0.0.1:" + std::to_string(RefusingPort()));
+    Program program;
+    ASSERT_TRUE(program.Started()) << ProgramPath();
+
+    std::vector<HWND> boxes;
+    ASSERT_TRUE(Eventually([&] { return !(boxes = program.Boxes()).empty(); })) << "no box opened";
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(DescribeBox(boxes.front()), "tovrin|Socket Error # 10061\r\nConnection refused.");
+    EXPECT_EQ(program.MainWindow(), nullptr) << "the window shows once the first refresh has ended";
+
+    ::PostMessageA(boxes.front(), WM_COMMAND, IDOK, 0);
+    HWND window = nullptr;
+    ASSERT_TRUE(Eventually([&] { return (window = program.MainWindow()) != nullptr; })) << "no window showed";
+    EXPECT_EQ(WindowText(MemoOf(window)), "Memo");
+    ::PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.ExitCode(), 0);
+}
+
+// Ticks go on while a box is open: with an interval of 1024 ms and the
+// service refusing, each tick opens one more box over the last, and the older
+// box is disabled under the newer.
+TEST_F(ProgramTest, FailedTicksStackBoxes) {
+    WriteSettings("127.0.0.1:" + std::to_string(RefusingPort()), "41589600");
+    Program program;
+    ASSERT_TRUE(program.Started()) << ProgramPath();
+
+    std::vector<HWND> boxes;
+    ASSERT_TRUE(Eventually([&] { return (boxes = program.Boxes()).size() >= 2; })) << "no second box opened";
+    for (HWND box : boxes) EXPECT_EQ(DescribeBox(box), "tovrin|Socket Error # 10061\r\nConnection refused.");
+    EXPECT_TRUE(::IsWindowEnabled(boxes.front()));
+    EXPECT_FALSE(::IsWindowEnabled(boxes.back()));
+}
+
+}  // namespace
+}  // namespace tovrin::testing
