@@ -1,0 +1,15 @@
+#!/bin/sh
+# Runs a Windows test program under Wine: wine-run.sh <prefix> <program> [arguments].
+# The Wine prefix is the build tree's own; the first run makes it (which takes
+# a while), under a lock so that tests started together make it once.
+set -eu
+prefix=$1
+shift
+export WINEPREFIX="$prefix" WINEDEBUG=-all
+# No offer to install Mono or Gecko: the tests need neither.
+export WINEDLLOVERRIDES="mscoree=;mshtml="
+if [ ! -f "$prefix/system.reg" ]; then
+    mkdir -p "$(dirname "$prefix")"
+    flock "$prefix.lock" sh -c '[ -f "$WINEPREFIX/system.reg" ] || { wineboot -i >/dev/null 2>&1; wineserver -w; }'
+fi
+exec wine "$@"
