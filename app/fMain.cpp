@@ -34,10 +34,10 @@ TForm1::TForm1(ServiceHostSource serviceHost, std::optional<SettingsLocation> se
     OkresE.SetText(kInitialPeriodText);
     // The captions are terse; a screen reader gets plain names, and both
     // labels are tied to the period box they name.
-    ui::SetAccessibleText(*Memo.Widget(), kMemoAccessibleName, kMemoAccessibleDescription);
-    ui::SetAccessibleText(*OkresE.Widget(), kPeriodAccessibleName, kPeriodAccessibleDescription);
-    ui::SetLabelFor(Label1, *OkresE.Widget());
-    ui::SetLabelFor(Label2, *OkresE.Widget());
+    ui::SetAccessibleText(Memo.Widget(), kMemoAccessibleName, kMemoAccessibleDescription);
+    ui::SetAccessibleText(OkresE.Widget(), kPeriodAccessibleName, kPeriodAccessibleDescription);
+    ui::SetLabelFor(Label1, OkresE.Widget());
+    ui::SetLabelFor(Label2, OkresE.Widget());
     OnShow = [this] { FormShow(this); };
     try {
         Timer1.SetOnTimer([this] { Timer1Timer(&Timer1); });

@@ -13,15 +13,15 @@ QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), 
 
 }  // namespace
 
-void SetAccessibleText(QWidget& widget, std::string_view name, std::string_view description) {
-    widget.setAccessibleName(FromUtf8(name));
-    widget.setAccessibleDescription(FromUtf8(description));
+void SetAccessibleText(NativeWidget widget, std::string_view name, std::string_view description) {
+    widget->setAccessibleName(FromUtf8(name));
+    widget->setAccessibleDescription(FromUtf8(description));
 }
 
-void SetLabelFor(const TLabel& label, QWidget& field) {
+void SetLabelFor(const TLabel& label, NativeWidget field) {
     // Qt reports a label whose buddy is the field as the field's "labelled by"
     // relation; neither caption has an "&", so no shortcut comes with it.
-    if (auto* qlabel = qobject_cast<QLabel*>(label.Widget())) qlabel->setBuddy(&field);
+    if (auto* qlabel = qobject_cast<QLabel*>(label.Widget())) qlabel->setBuddy(field);
 }
 
 }  // namespace tovrin::ui

@@ -3,16 +3,16 @@
 // control: its name and description, and which label describes which field.
 #include <string_view>
 
-class QWidget;
+#include "platform/ui/NativeWidget.h"
 
 namespace tovrin::ui {
 
 class TLabel;
 
 // Gives `widget` an accessible name and description, both UTF-8.
-void SetAccessibleText(QWidget& widget, std::string_view name, std::string_view description);
+void SetAccessibleText(NativeWidget widget, std::string_view name, std::string_view description);
 
 // Ties `label` to the field it describes, so a screen reader announces them together.
-void SetLabelFor(const TLabel& label, QWidget& field);
+void SetLabelFor(const TLabel& label, NativeWidget field);
 
 }  // namespace tovrin::ui

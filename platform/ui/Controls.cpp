@@ -54,7 +54,7 @@ TEdit::~TEdit() = default;
 
 std::string TEdit::Text() const { return ToBytes(impl_->edit.text()); }
 void TEdit::SetText(std::string_view text) { impl_->edit.setText(FromBytes(text)); }
-QWidget* TEdit::Widget() const noexcept { return &impl_->edit; }
+NativeWidget TEdit::Widget() const noexcept { return &impl_->edit; }
 
 class TMemo::Impl {
 public:
@@ -129,7 +129,7 @@ void TMemo::SetText(std::string_view text) {
     impl_->hidden.assign(text.substr(shown.size()));
 }
 
-QWidget* TMemo::Widget() const noexcept { return &impl_->edit; }
+NativeWidget TMemo::Widget() const noexcept { return &impl_->edit; }
 
 class TLabel::Impl {
 public:
@@ -152,6 +152,6 @@ TLabel::TLabel(TForm& owner, ControlBounds bounds, std::string_view caption, int
 }
 TLabel::~TLabel() = default;
 
-QWidget* TLabel::Widget() const noexcept { return &impl_->label; }
+NativeWidget TLabel::Widget() const noexcept { return &impl_->label; }
 
 }  // namespace tovrin::ui

@@ -7,8 +7,7 @@
 #include <string_view>
 
 #include "platform/ui/Fonts.h"
-
-class QWidget;
+#include "platform/ui/NativeWidget.h"
 
 namespace tovrin::ui {
 
@@ -32,7 +31,7 @@ public:
 
     [[nodiscard]] std::string Text() const;
     void SetText(std::string_view text);
-    [[nodiscard]] QWidget* Widget() const noexcept;
+    [[nodiscard]] NativeWidget Widget() const noexcept;
 
 private:
     class Impl;
@@ -62,7 +61,7 @@ public:
     [[nodiscard]] bool TextEquals(std::string_view text) const noexcept;
     // Replaces the whole text; it ends at its first NUL byte.
     void SetText(std::string_view text);
-    [[nodiscard]] QWidget* Widget() const noexcept;
+    [[nodiscard]] NativeWidget Widget() const noexcept;
 
 private:
     class Impl;
@@ -77,7 +76,7 @@ public:
     TLabel(const TLabel&) = delete;
     TLabel& operator=(const TLabel&) = delete;
 
-    [[nodiscard]] QWidget* Widget() const noexcept;
+    [[nodiscard]] NativeWidget Widget() const noexcept;
 
 private:
     class Impl;

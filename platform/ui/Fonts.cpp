@@ -34,7 +34,7 @@ int ScreenPixelsPerInch() {
     return static_cast<int>(std::lround(screen->logicalDotsPerInchY()));
 }
 
-QFont FontFor(FontRole role, int pixelsPerInch) {
+NativeFont FontFor(FontRole role, int pixelsPerInch) {
     RegisterStandIns();
     QFont font(role == FontRole::Window ? "MS Sans Serif" : "Arial");
     const int height = DesignPixelHeight(role);

@@ -1,8 +1,7 @@
 #pragma once
 // The faces the window was designed with, and the rule that scales its layout
 // when the screen's resolution is not the 96 pixels per inch it was laid out at.
-
-class QFont;
+#include "platform/ui/NativeWidget.h"
 
 namespace tovrin::ui {
 
@@ -24,7 +23,7 @@ enum class FontRole {
 
 // The font of a role at a resolution; where the design faces are missing the
 // closest installed ones stand in.
-[[nodiscard]] QFont FontFor(FontRole role, int pixelsPerInch);
+[[nodiscard]] NativeFont FontFor(FontRole role, int pixelsPerInch);
 
 // m of the scaling rule: the height of "0" in the window font at this
 // resolution, relative to kDesignTextHeight at the design resolution, so

@@ -228,7 +228,7 @@ TForm::TForm() : impl_(std::make_unique<Impl>(*this)) {}
 
 TForm::~TForm() { Destroy(); }
 
-QWidget* TForm::Widget() const noexcept { return &impl_->widget; }
+NativeWidget TForm::Widget() const noexcept { return &impl_->widget; }
 
 void TForm::SetCaption(std::string_view caption) { impl_->widget.setWindowTitle(FromBytes(caption)); }
 std::string TForm::Caption() const { return ToBytes(impl_->widget.windowTitle()); }

@@ -7,9 +7,8 @@
 #include <string_view>
 
 #include "platform/ui/Geometry.h"
+#include "platform/ui/NativeWidget.h"
 #include "platform/ui/WindowPlacement.h"
-
-class QWidget;
 
 namespace tovrin::ui {
 
@@ -62,7 +61,7 @@ public:
     // Called when a close has been allowed; the application ends its loop.
     std::function<void()> OnClosed;
 
-    [[nodiscard]] QWidget* Widget() const noexcept;
+    [[nodiscard]] NativeWidget Widget() const noexcept;
 
 private:
     friend class FormWidget;
