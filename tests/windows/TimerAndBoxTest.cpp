@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "platform/Exception.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Dispatch.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/UiTestSeam.h"
+#include "platform/ui/windows/Win32Window.h"
 #include "tests/windows/BoxWindows.h"
 
 namespace tovrin::ui {
@@ -123,11 +125,10 @@ TEST_F(TimerAndBoxTest, BoxesStackOnFailedTicksAndCloseNewestFirst) {
         if (OpenModalBoxes() < 2) return;  // the next tick opens another
         // Two open: the first is among the windows the second disabled.
         olderBoxDisabled = ::IsWindowEnabled(boxes.front()) == FALSE;
-        timer.SetInterval(0);
         CloseModalBoxes();
     });
     timer.SetOnTimer([&] {
-        ++ticks;
+        if (++ticks == 2) timer.SetInterval(0);  // the second box is the last
         throw Exception("Socket Error # 10061\r\nConnection refused");
     });
     EXPECT_TRUE(PumpUntil([&] { return seen.size() >= 2 && OpenModalBoxes() == 0; }));
@@ -137,6 +138,60 @@ TEST_F(TimerAndBoxTest, BoxesStackOnFailedTicksAndCloseNewestFirst) {
     EXPECT_TRUE(olderBoxDisabled);
     EXPECT_FALSE(::IsWindow(boxes.front()));
     EXPECT_FALSE(::IsWindow(boxes.back()));
+}
+
+// While a box is open, the program's visible windows are disabled and its
+// hidden ones are not; afterwards the disabled ones are enabled again and the
+// window that was active is active again.
+TEST_F(TimerAndBoxTest, ABoxDisablesTheVisibleWindowsWhileItIsOpen) {
+    HWND shown = ::CreateWindowExA(0, "STATIC", "shown", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 100, nullptr,
+                                   nullptr, nullptr, nullptr);
+    HWND hidden = ::CreateWindowExA(0, "STATIC", "hidden", WS_OVERLAPPEDWINDOW, 10, 10, 200, 100, nullptr, nullptr,
+                                    nullptr, nullptr);
+    ASSERT_NE(shown, nullptr);
+    ::SetActiveWindow(shown);
+    bool shownEnabled = true;
+    bool hiddenEnabled = false;
+    std::string seen;
+    ForTesting::SetModalBoxObserver([&](HWND box) {
+        shownEnabled = ::IsWindowEnabled(shown) != FALSE;
+        hiddenEnabled = ::IsWindowEnabled(hidden) != FALSE;
+        seen = DescribeBox(box);
+        CloseModalBoxes();
+    });
+    ShowModalBox("Read timed out.", "tovrin", kErrorBoxFlags);
+    EXPECT_EQ(seen, "tovrin|Read timed out.");
+    EXPECT_FALSE(shownEnabled);
+    EXPECT_TRUE(hiddenEnabled);
+    EXPECT_TRUE(::IsWindowEnabled(shown));
+    EXPECT_EQ(::GetActiveWindow(), shown);
+    EXPECT_EQ(OpenModalBoxes(), 0);
+    ::DestroyWindow(hidden);
+    ::DestroyWindow(shown);
+}
+
+// The error box belongs to the application's hidden window, so that it has no
+// taskbar button of its own; the last-resort box has no owner.
+TEST_F(TimerAndBoxTest, ErrorBoxesBelongToTheApplicationWindowTheLastResortBoxToNone) {
+    int argc = 1;
+    char name[] = "tovrin";
+    char* argv[] = {name, nullptr};
+    TApplication application(argc, argv);
+    ASSERT_NE(win32::ApplicationWindow(), nullptr);
+    const struct {
+        unsigned flags;
+        HWND owner;
+    } cases[] = {{kErrorBoxFlags, win32::ApplicationWindow()}, {kFatalErrorBoxFlags, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        HWND owner = reinterpret_cast<HWND>(-1);
+        ForTesting::SetModalBoxObserver([&](HWND box) {
+            owner = ::GetWindow(box, GW_OWNER);
+            CloseModalBoxes();
+        });
+        ShowModalBox("text", "caption", c.flags);
+        EXPECT_EQ(owner, c.owner);
+    }
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 #include "platform/TerminationRequest.h"
 #include "platform/ui/UiTestSeam.h"
-#include "platform/ui/windows/BoxOwner.h"
+#include "platform/ui/windows/Win32Window.h"
 
 namespace tovrin::ui {
 namespace {
@@ -24,7 +24,6 @@ static_assert(kMoveOnlyFlags == 29);
 std::function<void(ForTesting::ModalBox)> gObserver;
 std::vector<HWND> gOpenBoxes;  // oldest first; null while a box is being made
 HHOOK gBoxHook = nullptr;
-HWND gBoxOwner = nullptr;
 UINT_PTR gObserverTimer = 0;
 std::vector<HWND> gBoxesToObserve;
 
@@ -94,8 +93,6 @@ bool MoveToMonitorOf(HWND window, HWND active, RECT& was) {
 
 }  // namespace
 
-void SetModalBoxOwner(HWND owner) noexcept { gBoxOwner = owner; }
-
 void ForTesting::SetModalBoxObserver(std::function<void(ModalBox)> observer) { gObserver = std::move(observer); }
 
 int OpenModalBoxes() noexcept { return static_cast<int>(gOpenBoxes.size()); }
@@ -120,7 +117,7 @@ int ShowModalBox(std::string_view text, std::string_view caption, unsigned flags
     // monitor the user works on so that the box opens there.
     const bool owned = (flags & MB_TASKMODAL) == 0;
     HWND active = ::GetActiveWindow();
-    HWND owner = owned && gBoxOwner != nullptr && ::IsWindow(gBoxOwner) ? gBoxOwner : nullptr;
+    HWND owner = owned ? win32::ApplicationWindow() : nullptr;
     RECT ownerWas{};
     const bool ownerMoved = MoveToMonitorOf(owner, active, ownerWas);
 
