@@ -140,6 +140,29 @@ TEST_F(TimerAndBoxTest, BoxesStackOnFailedTicksAndCloseNewestFirst) {
     EXPECT_FALSE(::IsWindow(boxes.back()));
 }
 
+// The end of the session ends the loop with WM_QUIT: every open box ends
+// with it, newest first, and the quit reaches the loop under them.
+TEST_F(TimerAndBoxTest, AQuitEndsEveryOpenBoxAndReachesTheLoopBelow) {
+    int opened = 0;
+    std::vector<int> returned;
+    ForTesting::SetModalBoxObserver([&](HWND) {
+        if (++opened < 3) {
+            const int mine = opened;
+            ShowModalBox("inner", "tovrin", kErrorBoxFlags);
+            returned.push_back(mine + 1);
+            return;
+        }
+        ::PostQuitMessage(7);
+    });
+    ShowModalBox("outer", "tovrin", kErrorBoxFlags);
+    returned.push_back(1);
+    EXPECT_EQ(returned, (std::vector<int>{3, 2, 1}));
+    EXPECT_EQ(OpenModalBoxes(), 0);
+    MSG message{};
+    ASSERT_NE(::PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE), FALSE);
+    EXPECT_EQ(message.wParam, 7u);
+}
+
 // While a box is open, the program's visible windows are disabled and its
 // hidden ones are not; afterwards the disabled ones are enabled again and the
 // window that was active is active again.

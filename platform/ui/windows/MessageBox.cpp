@@ -110,6 +110,9 @@ int ShowModalBox(std::string_view text, std::string_view caption, unsigned flags
     // box would hold the end off.
     if (platform::TerminationRequest::Requested()) return IDOK;
 
+    // A drag in progress ends: the window holding the mouse is told to let go.
+    if (HWND capture = ::GetCapture()) ::SendMessageA(capture, WM_CANCELMODE, 0, 0);
+
     const std::string boxText(text);
     const std::string boxCaption(caption);
     // The last-resort box is task-modal and has no owner; the others belong
