@@ -263,7 +263,7 @@ TEST_F(ProgramTest, RefusedConnectionShowsTheSocketErrorBox) {
     ::PostMessageA(boxes.front(), WM_COMMAND, IDOK, 0);
     HWND window = nullptr;
     ASSERT_TRUE(Eventually([&] { return (window = program.MainWindow()) != nullptr; })) << "no window showed";
-    EXPECT_EQ(WindowText(MemoOf(window)), "Memo");
+    EXPECT_EQ(WindowText(MemoOf(window)), "Memo\r\n");
     ::PostMessageA(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(program.ExitCode(), 0);
 }
