@@ -37,13 +37,14 @@ bool Eventually(const std::function<bool()>& condition, std::chrono::millisecond
     return true;
 }
 
-// The program as the build made it, as a Windows path (Wine maps / to Z:).
-std::string ProgramPath() {
-    std::string path = TOVRIN_EXECUTABLE;
+// A program of the build, as a Windows path (Wine maps / to Z:).
+std::string WindowsPath(std::string path) {
     if (!path.empty() && path.front() == '/') path = "Z:" + path;
     std::replace(path.begin(), path.end(), '/', '\\');
     return path;
 }
+
+std::string ProgramPath() { return WindowsPath(TOVRIN_EXECUTABLE); }
 
 class Winsock {
 public:
@@ -147,10 +148,10 @@ void WriteSettings(const std::string& serviceHost, const std::string& period = {
 // A started tovrin.exe; ended by force if the test has not ended it.
 class Program {
 public:
-    Program() {
+    explicit Program(const std::string& path = ProgramPath()) {
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
-        std::string commandLine = "\"" + ProgramPath() + "\"";
+        std::string commandLine = "\"" + path + "\"";
         started_ = ::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                                     &process_) != 0;
     }
@@ -281,6 +282,31 @@ TEST_F(ProgramTest, FailedTicksStackBoxes) {
     for (HWND box : boxes) EXPECT_EQ(DescribeBox(box), "tovrin|Socket Error # 10061\r\nConnection refused.");
     EXPECT_TRUE(::IsWindowEnabled(boxes.front()));
     EXPECT_FALSE(::IsWindowEnabled(boxes.back()));
+}
+
+// A start-up failure: the timer is refused while the window loads. The
+// last-resort box names the wrapping class, the module and the place, then
+// the message; there is no window, and the run ends with 1.
+TEST_F(ProgramTest, RefusedTimerAtStartEndsWithTheLastResortBox) {
+    WriteSettings("127.0.0.1:" + std::to_string(RefusingPort()));
+    Program program(WindowsPath(TOVRIN_REFUSED_TIMER_EXECUTABLE));
+    ASSERT_TRUE(program.Started());
+
+    std::vector<HWND> boxes;
+    ASSERT_TRUE(Eventually([&] { return !(boxes = program.Boxes()).empty(); })) << "no box opened";
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string box = DescribeBox(boxes.front());
+    const std::string prefix = "Application Error|Exception EReadError in module tovrin.exe at ";
+    ASSERT_EQ(box.substr(0, prefix.size()), prefix) << box;
+    const std::string address = box.substr(prefix.size(), 8);
+    EXPECT_EQ(address.find_first_not_of("0123456789ABCDEF"), std::string::npos) << address;
+    EXPECT_EQ(box.substr(prefix.size() + 8),
+              ".\r\nError reading Timer1.OnTimer: Not enough timers available.\r\n");
+    EXPECT_EQ(::GetWindow(boxes.front(), GW_OWNER), nullptr);
+    EXPECT_EQ(program.MainWindow(), nullptr);
+
+    ::PostMessageA(boxes.front(), WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(program.ExitCode(), 1);
 }
 
 }  // namespace
