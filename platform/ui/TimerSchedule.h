@@ -1,7 +1,8 @@
 #pragma once
 // When a periodic timer ticks: on the grid its last start laid down, one tick
-// for any number of periods missed, and in waits no longer than Qt's timers
-// take in one go, so intervals up to 4294967295 ms never wrap to short ones.
+// for any number of periods missed, and in waits no longer than one system
+// timer takes in one go (Qt's, or Windows' USER_TIMER_MAXIMUM, both INT_MAX
+// milliseconds), so intervals up to 4294967295 ms never wrap to short ones.
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -19,7 +20,7 @@ using TimerClock = std::chrono::steady_clock;
     return start + period * ((now - start) / period + 1);
 }
 
-// How long to wait before looking again: the time left, cut to what one Qt timer can wait.
+// How long to wait before looking again: the time left, cut to what one system timer can wait.
 [[nodiscard]] constexpr int WaitSliceMs(long long remainingMs) noexcept {
     return static_cast<int>(std::clamp<long long>(remainingMs, 0, INT_MAX));
 }

@@ -17,6 +17,7 @@ using Clock = TimerClock;
 constexpr const char* kNotEnoughTimersMessage = "Not enough timers available";
 constexpr const char* kTimerWindowClass = "TovrinTimerWindow";
 constexpr UINT_PTR kTimerId = 1;
+static_assert(WaitSliceMs(1LL << 40) == USER_TIMER_MAXIMUM, "one wait is what SetTimer takes without cutting it");
 
 int gTimerLimit = -1;
 int gTimersInUse = 0;
