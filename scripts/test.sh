@@ -35,6 +35,15 @@ cmake --build build-release-clang -j "$jobs"
     ctest --test-dir build-asan --output-on-failure -j "$jobs"
 )
 
+# The Windows build: tovrin.exe and the test programs cross-built with
+# MinGW-w64, the tests run under Wine in a Wine prefix of the build tree's own
+# (made on the first run), on a virtual X display for the window tests. One
+# at a time: they share the Wine server and the display.
+windows_start=$(date +%s)
+scripts/build-windows.sh "${strict[@]}"
+xvfb-run -a ctest --test-dir build-windows --output-on-failure
+echo "The Windows step took $(( $(date +%s) - windows_start )) s."
+
 # The fuzz targets: every kept input once, then a short fresh run of each
 # (fuzz/run.sh with a number of seconds fuzzes for longer, see the README).
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \

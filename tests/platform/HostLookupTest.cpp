@@ -2,20 +2,22 @@
 // already, and what goes to the system's resolver.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-
+#include <cstring>
 #include <optional>
 #include <string>
 
 #include "platform/HostLookup.h"
+#include "platform/TcpSocket.h"
 
 namespace tovrin::platform {
 namespace {
 
+// The address's bytes lie in memory in network order, the first field first.
 std::string Dotted(std::uint32_t address) {
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &address, text, sizeof text);
-    return text;
+    unsigned char bytes[4];
+    std::memcpy(bytes, &address, sizeof bytes);
+    return std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "." + std::to_string(bytes[2]) + "." +
+           std::to_string(bytes[3]);
 }
 
 struct LiteralCase {
@@ -67,6 +69,9 @@ TEST(HostLookupTest, DottedQuadNeverReachesTheResolver) {
 }
 
 TEST(HostLookupTest, NameWithoutAnAddressIsHostNotFound) {
+    // A socket starts the sockets library where there is one to start.
+    TcpSocket socket;
+    ASSERT_EQ(socket.Start().outcome, SocketsStart::Outcome::Started);
     const LookupResult found = LookupHost("tovrin-no-such-host.invalid");
     if (found.error == 11002) GTEST_SKIP() << "this machine's resolver cannot be reached";
     EXPECT_EQ(found.error, 11001);

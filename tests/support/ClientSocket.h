@@ -2,12 +2,17 @@
 // Lets a test wait until something the peer did has reached the client's
 // socket, without reading from it: the client's own reads then meet exactly
 // what a slower or busier machine would also give them.
+#ifdef _WIN32
+#include "tests/support/SocketCompat.h"
+#include <windows.h>
+#else
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#endif
 
 #include <chrono>
 #include <cstddef>
@@ -22,6 +27,49 @@ namespace tovrin::test {
 // Long enough for any loaded machine; the waits end as soon as the event comes.
 inline constexpr std::chrono::milliseconds kClientSocketDeadline = std::chrono::seconds(10);
 
+// What the client's socket is to have seen.
+enum class PeerDid {
+    Close,  // an orderly close or a reset: a receive would return 0 or fail
+    Reset,  // a reset: a receive would fail
+};
+
+#ifdef _WIN32
+// On Windows the client's socket is at hand, and a receive with MSG_PEEK
+// shows what is waiting without taking it. With bytes waiting before a close,
+// Windows Sockets cannot show the close without reading them: then the wait
+// ends false at the deadline.
+inline bool AwaitOnClientSocket(const platform::TcpSocket& client, PeerDid what,
+                                std::chrono::milliseconds deadline = kClientSocketDeadline) {
+    if (!client.IsValid()) return true;  // the client has seen it already and dropped its socket
+    const auto socket = static_cast<SOCKET>(client.Native());
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    while (std::chrono::steady_clock::now() < until) {
+        pollfd entry{socket, POLLIN, 0};
+        if (sockets::Poll(&entry, 1, 20) <= 0) continue;
+        char byte = 0;
+        const int peeked = ::recv(socket, &byte, 1, MSG_PEEK);
+        if (peeked == SOCKET_ERROR) return true;
+        if (peeked == 0 && what == PeerDid::Close) return true;
+        ::Sleep(1);  // bytes, or a close while a reset is awaited: look again
+    }
+    return false;
+}
+
+inline bool AwaitUnreadBytes(const platform::TcpSocket& client, int count,
+                             std::chrono::milliseconds deadline = kClientSocketDeadline) {
+    const auto socket = static_cast<SOCKET>(client.Native());
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    for (;;) {
+        u_long unread = 0;
+        if (::ioctlsocket(socket, FIONREAD, &unread) != 0) return false;
+        if (unread >= static_cast<u_long>(count)) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        pollfd entry{socket, POLLIN, 0};
+        (void)sockets::Poll(&entry, 1, 1);
+        ::Sleep(1);
+    }
+}
+#else
 // The descriptor of this process's socket whose local end is `client`'s, or
 // -1. Only the local end is compared: a reset socket has no peer any more,
 // but it keeps its local address.
@@ -44,12 +92,6 @@ inline int DescriptorOf(const platform::TcpSocket& client) {
     ::closedir(folder);
     return found;
 }
-
-// What the client's socket is to have seen.
-enum class PeerDid {
-    Close,  // an orderly close or a reset: a receive would return 0 or fail
-    Reset,  // a reset: a receive would fail
-};
 
 namespace detail {
 
@@ -97,6 +139,7 @@ inline bool AwaitUnreadBytes(const platform::TcpSocket& client, int count,
     int unread = 0;
     return ::ioctl(fd, FIONREAD, &unread) == 0 && unread >= count;
 }
+#endif
 
 // The same for a client's transport, which in these tests is the real socket.
 inline bool AwaitOnClientSocket(const platform::Transport& client, PeerDid what,

@@ -1,21 +1,23 @@
 #include "tests/support/ScriptedServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <stdexcept>
+#include <type_traits>
+
+#include "tests/support/SocketCompat.h"
 
 namespace tovrin::test {
 
-ServerConnection::ServerConnection(int fd, int index, std::function<void(int, std::string_view)> record)
+namespace {
+static_assert(std::is_same_v<SocketHandle, sockets::Handle>);
+constexpr SocketHandle kNoSocket = sockets::kInvalid;
+}  // namespace
+
+ServerConnection::ServerConnection(SocketHandle fd, int index, std::function<void(int, std::string_view)> record)
     : fd_(fd), index_(index), record_(std::move(record)) {}
 
 ServerConnection::~ServerConnection() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ != kNoSocket) sockets::Close(fd_);
 }
 
 std::string ServerConnection::ReadRequestHead() {
@@ -25,9 +27,9 @@ std::string ServerConnection::ReadRequestHead() {
             pending_.erase(0, end + 4);
             return head;
         }
-        if (fd_ < 0) return {};
+        if (fd_ == kNoSocket) return {};
         char buffer[4096];
-        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+        const sockets::Count n = ::recv(fd_, buffer, sizeof buffer, 0);
         if (n <= 0) return {};
         record_(index_, std::string_view(buffer, static_cast<std::size_t>(n)));
         pending_.append(buffer, static_cast<std::size_t>(n));
@@ -36,8 +38,9 @@ std::string ServerConnection::ReadRequestHead() {
 
 bool ServerConnection::Send(std::string_view bytes) {
     std::size_t sent = 0;
-    while (fd_ >= 0 && sent < bytes.size()) {
-        const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    while (fd_ != kNoSocket && sent < bytes.size()) {
+        const sockets::Count n =
+            ::send(fd_, bytes.data() + sent, sockets::Length32(bytes.size() - sent), sockets::kNoSignal);
         if (n <= 0) return false;
         sent += static_cast<std::size_t>(n);
     }
@@ -53,11 +56,11 @@ void ServerConnection::SendInPieces(std::string_view bytes, std::size_t piece, s
 
 bool ServerConnection::WaitForClientClose(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (fd_ >= 0 && std::chrono::steady_clock::now() < deadline) {
+    while (fd_ != kNoSocket && std::chrono::steady_clock::now() < deadline) {
         pollfd entry{fd_, POLLIN, 0};
-        if (::poll(&entry, 1, 20) <= 0) continue;
+        if (sockets::Poll(&entry, 1, 20) <= 0) continue;
         char buffer[4096];
-        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+        const sockets::Count n = ::recv(fd_, buffer, sizeof buffer, 0);
         if (n <= 0) return true;
         record_(index_, std::string_view(buffer, static_cast<std::size_t>(n)));
         pending_.append(buffer, static_cast<std::size_t>(n));
@@ -66,23 +69,24 @@ bool ServerConnection::WaitForClientClose(std::chrono::milliseconds limit) {
 }
 
 void ServerConnection::Close() {
-    if (fd_ < 0) return;
-    ::shutdown(fd_, SHUT_WR);
-    ::close(fd_);
-    fd_ = -1;
+    if (fd_ == kNoSocket) return;
+    ::shutdown(fd_, sockets::kShutWrite);
+    sockets::Close(fd_);
+    fd_ = kNoSocket;
 }
 
 void ServerConnection::Reset() {
-    if (fd_ < 0) return;
+    if (fd_ == kNoSocket) return;
     linger abortive{1, 0};
-    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
-    ::close(fd_);
-    fd_ = -1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abortive), sizeof abortive);
+    sockets::Close(fd_);
+    fd_ = kNoSocket;
 }
 
-ScriptedServer::ScriptedServer(Script script) : script_(std::move(script)) {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listenFd_ < 0) throw std::runtime_error("socket");
+ScriptedServer::ScriptedServer(Script script) : script_(std::move(script)), listenFd_(kNoSocket) {
+    if (!sockets::Start()) throw std::runtime_error("sockets start-up");
+    listenFd_ = sockets::NewStreamSocket();
+    if (listenFd_ == kNoSocket) throw std::runtime_error("socket");
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -90,7 +94,7 @@ ScriptedServer::ScriptedServer(Script script) : script_(std::move(script)) {
         ::listen(listenFd_, 16) != 0) {
         throw std::runtime_error("bind/listen");
     }
-    socklen_t length = sizeof address;
+    sockets::Length length = sizeof address;
     ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
     port_ = ntohs(address.sin_port);
     acceptor_ = std::thread([this] { AcceptLoop(); });
@@ -100,15 +104,16 @@ ScriptedServer::~ScriptedServer() {
     stopping_ = true;
     acceptor_.join();
     for (auto& worker : workers_) worker.join();
-    ::close(listenFd_);
+    sockets::Close(listenFd_);
+    sockets::End();
 }
 
 void ScriptedServer::AcceptLoop() {
     while (!stopping_) {
         pollfd entry{listenFd_, POLLIN, 0};
-        if (::poll(&entry, 1, 20) <= 0) continue;
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
+        if (sockets::Poll(&entry, 1, 20) <= 0) continue;
+        const SocketHandle fd = sockets::Accept(listenFd_);
+        if (fd == kNoSocket) continue;
         const int index = connections_++;
         workers_.emplace_back([this, fd, index] {
             ServerConnection connection(fd, index, [this](int at, std::string_view bytes) {
@@ -122,7 +127,6 @@ void ScriptedServer::AcceptLoop() {
         });
     }
 }
-
 std::string ScriptedServer::Received(int index) const {
     const std::lock_guard lock(mutex_);
     return ReceivedLocked(index);

@@ -15,9 +15,16 @@
 
 namespace tovrin::test {
 
+// A socket of the test peer: a descriptor, or a Windows Sockets SOCKET.
+#ifdef _WIN32
+using SocketHandle = std::uintptr_t;
+#else
+using SocketHandle = int;
+#endif
+
 class ServerConnection {
 public:
-    ServerConnection(int fd, int index, std::function<void(int, std::string_view)> record);
+    ServerConnection(SocketHandle fd, int index, std::function<void(int, std::string_view)> record);
     ~ServerConnection();
     ServerConnection(const ServerConnection&) = delete;
     ServerConnection& operator=(const ServerConnection&) = delete;
@@ -39,7 +46,7 @@ public:
     void Reset();
 
 private:
-    int fd_;
+    SocketHandle fd_;
     int index_;
     std::function<void(int, std::string_view)> record_;
     std::string pending_;  // bytes read past the last request head
@@ -89,7 +96,7 @@ private:
     [[nodiscard]] std::string ReceivedLocked(int index) const;
 
     Script script_;
-    int listenFd_ = -1;
+    SocketHandle listenFd_;
     std::uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<int> connections_{0};
