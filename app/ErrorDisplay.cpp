@@ -1,7 +1,11 @@
 #include "app/ErrorDisplay.h"
 
 #include <cxxabi.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +51,17 @@ FailureFacts FactsOf(std::exception_ptr failure) {
 // The module that holds `address` and the address's offset in it. Without an
 // address (a failure that is not one of ours) the offset is 0 in the executable.
 std::pair<std::string, std::uint32_t> ModuleAndOffset(const void* address) {
+#ifdef _WIN32
+    HMODULE module = nullptr;
+    char path[MAX_PATH] = {};
+    if (address != nullptr &&
+        ::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                             static_cast<const char*>(address), &module) != 0 &&
+        ::GetModuleFileNameA(module, path, MAX_PATH) != 0) {
+        const auto offset = reinterpret_cast<std::uintptr_t>(address) - reinterpret_cast<std::uintptr_t>(module);
+        return {std::string(FileNameOf(path)), static_cast<std::uint32_t>(offset)};
+    }
+#else
     Dl_info info{};
     if (address != nullptr && ::dladdr(address, &info) != 0 && info.dli_fbase != nullptr) {
         const auto offset = reinterpret_cast<std::uintptr_t>(address) - reinterpret_cast<std::uintptr_t>(info.dli_fbase);
@@ -54,6 +69,7 @@ std::pair<std::string, std::uint32_t> ModuleAndOffset(const void* address) {
         if (module.empty()) module = FileNameOf(ui::TApplication::ExecutablePath());
         return {module, static_cast<std::uint32_t>(offset)};
     }
+#endif
     return {std::string(FileNameOf(ui::TApplication::ExecutablePath())), 0};
 }
 

@@ -14,17 +14,28 @@
 namespace tovrin::app {
 
 std::optional<SettingsLocation> UserSettingsLocation() {
+#ifdef _WIN32
+    // The registry itself: no file, only the key.
+    return SettingsLocation{{}, settings::ApplicationKeyFor(ui::TApplication::ExecutablePath())};
+#else
     const auto file = settings::SettingsFilePath(kSettingsFolder);
     if (!file) return std::nullopt;
     return SettingsLocation{*file, settings::ApplicationKeyFor(ui::TApplication::ExecutablePath())};
+#endif
 }
 
 std::optional<int> AnswerCommandLine(int argc, char** argv, std::string_view version) {
     const auto answer = ui::CommandLineAnswer(
         argc, argv, ApplicationTitleFor(ui::TApplication::ExecutablePath()), version,
         "Shows the public IP address of this computer, as an address service on the web reports it,\n"
-        "and fetches it again once per period. Settings: $XDG_CONFIG_HOME/tovrin/registry.reg\n"
+        "and fetches it again once per period. "
+#ifdef _WIN32
+        "Settings: HKEY_CURRENT_USER\\Software\\tovrin\n"
+        "(the key is named after the program's file).");
+#else
+        "Settings: $XDG_CONFIG_HOME/tovrin/registry.reg\n"
         "(~/.config/tovrin/registry.reg). See tovrin(1).");
+#endif
     if (!answer) return std::nullopt;
     const bool written = std::fwrite(answer->data(), 1, answer->size(), stdout) == answer->size();
     return std::fflush(stdout) == 0 && written ? 0 : 1;

@@ -11,7 +11,8 @@ namespace tovrin::app {
 inline constexpr const char* kSettingsFolder = "tovrin";
 
 // Where this user's settings live: $XDG_CONFIG_HOME/tovrin/registry.reg, in
-// the key named after the executable. None without a home folder.
+// the key named after the executable. None without a home folder. On Windows
+// the key in the registry, with no file.
 [[nodiscard]] std::optional<SettingsLocation> UserSettingsLocation();
 
 // Answers --help and --version on stdout without opening a window, and gives

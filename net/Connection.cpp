@@ -1,6 +1,8 @@
 #include "net/Connection.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include "net/IdExceptions.h"
 #include "net/SocketError.h"
@@ -31,7 +33,19 @@ bool MeansSendingGone(int number) noexcept {
 
 Connection::Connection() : Connection(platform::TcpTransportFactory()) {}
 
-Connection::Connection(const platform::TransportFactory& makeTransport) : socket_(makeTransport()) {}
+Connection::Connection(const platform::TransportFactory& makeTransport) : socket_(makeTransport()) {
+    platform::SocketsStart started = socket_->Start();
+    switch (started.outcome) {
+        case platform::SocketsStart::Outcome::Started: break;
+        case platform::SocketsStart::Outcome::LoadFailed: {
+            std::string message = kWinsockLoadFailedMessage;
+            if (started.loadError) message += ": " + *started.loadError;
+            throw EIdWS2StubError(std::move(message));
+        }
+        case platform::SocketsStart::Outcome::StartupFailed:
+            throw EIdStackInitializationFailed(kStackInitializationFailedMessage);
+    }
+}
 
 void Connection::OpenConnection(std::string_view host, std::uint16_t port) {
     if (state_ == State::Open) throw EIdAlreadyConnected(kAlreadyConnectedMessage);

@@ -22,7 +22,9 @@ public:
     static constexpr std::size_t kReceiveSize = 32768;
 
     Connection();
-    // `makeTransport` is called once, here, and must give a transport.
+    // `makeTransport` is called once, here, and must give a transport, which
+    // is then started: EIdWS2StubError when the sockets library cannot be
+    // loaded, EIdStackInitializationFailed when it will not start.
     explicit Connection(const platform::TransportFactory& makeTransport);
 
     // Looks the host up, then connects with one blocking connect.

@@ -33,6 +33,8 @@ inline constexpr const char* kMaxLineLengthExceededMessage = "Max line length ex
 inline constexpr const char* kInvalidSocketMessage = "Cannot allocate socket.";
 inline constexpr const char* kCouldNotBindMessage = "Could not bind socket. Address and port are already in use.";
 inline constexpr const char* kUndefinedSituationMessage = "Undefined situation";
+inline constexpr const char* kWinsockLoadFailedMessage = "Error on loading Winsock2 library (WS2_32.DLL)";
+inline constexpr const char* kStackInitializationFailedMessage = "Winsock Initialization Error.";
 
 // A sockets call failed; carries the Windows Sockets error number.
 class EIdSocketError : public EIdException {

@@ -60,6 +60,8 @@ TransportFactory TcpTransportFactory() {
     return [] { return std::make_unique<TcpSocket>(); };
 }
 
+TcpSocket::~TcpSocket() { Close(); }
+
 int TcpSocket::Create() noexcept {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
     return fd_ < 0 ? LastError() : 0;

@@ -1,6 +1,7 @@
 #pragma once
-// A blocking IPv4 stream socket over POSIX, the program's transport. Every
-// call reports failure as a Windows Sockets error number (0 for success).
+// A blocking IPv4 stream socket over POSIX or Windows Sockets, the program's
+// transport. Every call reports failure as a Windows Sockets error number (0
+// for success).
 // Each wait (the connect, readability, room to send) also watches for a
 // termination request and gives up when one comes, so that no peer can hold
 // off the program's end.
@@ -14,10 +15,26 @@ namespace tovrin::platform {
 
 class TcpSocket final : public Transport {
 public:
-    TcpSocket() = default;
-    ~TcpSocket() override { Close(); }
+#ifdef _WIN32
+    using NativeSocket = std::uintptr_t;  // a Windows Sockets SOCKET
+    static constexpr NativeSocket kNoSocket = ~NativeSocket{0};
+#else
+    using NativeSocket = int;  // a file descriptor
+    static constexpr NativeSocket kNoSocket = -1;
+#endif
 
-    [[nodiscard]] bool IsValid() const noexcept { return fd_ >= 0; }
+    TcpSocket() = default;
+    // Closes the socket; on Windows then lets go of the sockets library.
+    ~TcpSocket() override;
+
+    [[nodiscard]] bool IsValid() const noexcept { return fd_ != kNoSocket; }
+    [[nodiscard]] NativeSocket Native() const noexcept { return fd_; }
+
+#ifdef _WIN32
+    // Loads WS2_32.DLL by name and starts it for version 2.2, once per
+    // process: the library stays until the last started socket is destroyed.
+    [[nodiscard]] SocketsStart Start() override;
+#endif
 
     [[nodiscard]] int Create() noexcept override;
     [[nodiscard]] int BindAnyAddress() noexcept override;
@@ -39,7 +56,10 @@ public:
     [[nodiscard]] std::uint16_t PeerPort() const noexcept override { return peerPort_; }
 
 private:
-    int fd_ = -1;
+    NativeSocket fd_ = kNoSocket;
+#ifdef _WIN32
+    bool started_ = false;  // holds the sockets library
+#endif
     std::string localAddress_;
     std::uint16_t localPort_ = 0;
     std::string peerAddress_;

@@ -4,6 +4,11 @@
 // The handlers only record the request and make a descriptor readable, so
 // that every blocking wait of the program can watch it next to what it waits
 // for, and the window layer can watch it from its event loop.
+//
+// On Windows the request sets a manual-reset event: the window layer sets it
+// when the session ends (WM_ENDSESSION), and the console's Ctrl+C, Ctrl+Break
+// and close events set it from the thread Windows runs their handler on. The
+// socket waits look at it between short selects.
 namespace tovrin::platform {
 
 class TerminationRequest {
@@ -12,7 +17,8 @@ public:
 
     // Handles SIGTERM, SIGHUP and SIGINT from now on, and unblocks them in
     // case whoever started the program left them blocked: a signal that was
-    // already waiting is recorded at once. Calling it again does nothing.
+    // already waiting is recorded at once. On Windows: makes the event and
+    // handles the console's events. Calling it again does nothing.
     static void Install() noexcept;
     // Gives the three signals back their default action and forgets any request.
     static void Uninstall() noexcept;
@@ -21,9 +27,16 @@ public:
     [[nodiscard]] static bool Requested() noexcept;
     // Readable from the request on and staying so; -1 before Install. A
     // negative descriptor is ignored by poll, so waits can always list it.
+    // Always -1 on Windows.
     [[nodiscard]] static int Descriptor() noexcept;
+#ifdef _WIN32
+    // The event (a HANDLE), signalled from the request on and staying so;
+    // null before Install.
+    [[nodiscard]] static void* Event() noexcept;
+#endif
 
-    // What a signal does, for callers on the program's side. Async-signal-safe.
+    // What a signal does, for callers on the program's side. Async-signal-safe;
+    // on Windows callable from any thread.
     static void Request() noexcept;
     // Forgets a request, so that a test can go on after it.
     static void Reset() noexcept;

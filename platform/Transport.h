@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tovrin::platform {
@@ -25,12 +26,29 @@ inline constexpr int kTerminationRequested = -1;
 
 enum class Readiness { Readable, TimedOut, Failed, TerminationRequested };
 
+// How starting the system's sockets library went (see Transport::Start).
+struct SocketsStart {
+    enum class Outcome {
+        Started,
+        LoadFailed,     // the library could not be loaded
+        StartupFailed,  // it loaded, but its start-up call failed
+    };
+    Outcome outcome = Outcome::Started;
+    // After LoadFailed with a nonzero loader error: the system's text for it.
+    std::optional<std::string> loadError;
+};
+
 class Transport {
 public:
     Transport() = default;
     virtual ~Transport() = default;
     Transport(const Transport&) = delete;
     Transport& operator=(const Transport&) = delete;
+
+    // Starts what the transport needs of the system before its first socket;
+    // called once, right after the transport is made. Where there is nothing
+    // to start, it has started.
+    [[nodiscard]] virtual SocketsStart Start() { return {}; }
 
     // Makes a new stream socket in the slot; the one before must be closed.
     [[nodiscard]] virtual int Create() noexcept = 0;

@@ -1,6 +1,8 @@
 #include "platform/WinsockErrors.h"
 
+#ifndef _WIN32
 #include <netdb.h>
+#endif
 
 #include <cerrno>
 #include <utility>
@@ -8,6 +10,7 @@
 namespace tovrin::platform {
 namespace {
 
+#ifndef _WIN32
 constexpr std::pair<int, int> kErrnoToWinsock[] = {
     {EINTR, 10004},           {EBADF, 10009},           {EACCES, 10013},
     {EPERM, 10013},           {EFAULT, 10014},          {EINVAL, 10022},
@@ -33,6 +36,7 @@ constexpr int kWsaTryAgain = 11002;      // a temporary failure of the resolver
 constexpr int kWsaNoRecovery = 11003;    // a failure that asking again will not mend
 constexpr int kWsaNoData = 11004;        // the name exists but has no address
 constexpr int kWsaNoBufferSpace = 10055;
+#endif
 
 constexpr std::pair<int, std::string_view> kWinsockTexts[] = {
     {10004, "Interrupted system call."},
@@ -78,6 +82,7 @@ constexpr std::pair<int, std::string_view> kWinsockTexts[] = {
 
 }  // namespace
 
+#ifndef _WIN32
 int WinsockErrorFromErrno(int error) noexcept {
     for (const auto& [posix, winsock] : kErrnoToWinsock) {
         if (posix == error) return winsock;
@@ -101,6 +106,8 @@ int WinsockErrorFromResolver(int result, int error) noexcept {
         default: return kWsaNoRecovery;
     }
 }
+
+#endif
 
 std::string_view WinsockErrorText(int number) noexcept {
     for (const auto& [known, text] : kWinsockTexts) {

@@ -18,6 +18,11 @@
 // A file that cannot be parsed raises ESettingsFileDamaged from every call,
 // naming the file and the line, and is never written over. A file that cannot
 // be read at all (no permission, not a regular file) raises ESettingsFileUnreadable.
+//
+// On Windows the store is the registry itself (settings/windows/): the same
+// calls and messages over the registry functions, under HKEY_CURRENT_USER,
+// with no file, no lock and no size limit of its own; the file given to the
+// constructor is not used there.
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -29,6 +34,7 @@
 
 namespace tovrin::settings {
 
+#ifndef _WIN32
 inline constexpr std::string_view kSettingsFileName = "registry.reg";
 // Beside the settings file: the lock, and the temporary of a save in progress.
 inline constexpr std::string_view kLockFileSuffix = ".lock";
@@ -43,6 +49,7 @@ inline constexpr std::string_view kTemporaryFileSuffix = ".tmp";
 // The same from given values of XDG_CONFIG_HOME and HOME (either may be null).
 [[nodiscard]] std::optional<std::filesystem::path> SettingsFilePathFrom(const char* xdgConfigHome, const char* home,
                                                                         std::string_view applicationName);
+#endif
 
 // One value of a batch: its name and text.
 struct NamedString {
@@ -50,11 +57,13 @@ struct NamedString {
     std::string value;
 };
 
+#ifndef _WIN32
 class SettingsStore;
 namespace ForTesting {
 // See SettingsTestSeam.h.
 void SetBeforeReplaceHook(SettingsStore& store, std::function<void()> hook);
 }  // namespace ForTesting
+#endif
 
 class SettingsStore {
 public:
@@ -96,7 +105,9 @@ public:
     // message, as WriteString would have for it.
     void WriteStrings(std::string_view section, const std::vector<NamedString>& values);
 
-    // Any value as Windows holds it, for callers that need other types.
+    // Any value as Windows holds it, for callers that need other types. On
+    // Windows a value larger than kLargestSettingsFile (which the settings
+    // file could not hold either) raises "Failed to get data for '<name>'".
     [[nodiscard]] std::optional<RegistryData> ReadValue(std::string_view section, std::string_view name) const;
     void WriteValue(std::string_view section, std::string_view name, const RegistryData& data);
 
@@ -105,6 +116,14 @@ public:
     [[nodiscard]] std::vector<std::string> ValueNames(std::string_view section) const;
 
 private:
+#ifdef _WIN32
+    // The key's path below HKEY_CURRENT_USER as UTF-16, or none when the
+    // section cannot name a key.
+    [[nodiscard]] std::optional<std::wstring> KeyPath(std::string_view section) const;
+
+    std::filesystem::path file_;
+    std::string applicationKey_;  // the program's 8-bit text
+#else
     friend void ForTesting::SetBeforeReplaceHook(SettingsStore& store, std::function<void()> hook);
 
     enum class ChangeResult {
@@ -122,6 +141,7 @@ private:
     std::filesystem::path file_;
     std::string applicationKey_;  // UTF-8
     std::function<void()> beforeReplace_;
+#endif
 };
 
 }  // namespace tovrin::settings

@@ -5,8 +5,6 @@
 #include <memory>
 #include <utility>
 
-#include <arpa/inet.h>
-
 namespace tovrin::test {
 namespace {
 
@@ -15,10 +13,12 @@ constexpr int kConnectionReset = 10054;
 constexpr int kNotASocket = 10038;
 constexpr std::string_view kEndOfHead = "\r\n\r\n";
 
+// The address's bytes lie in memory in network order, the first field first.
 std::string DottedAddress(std::uint32_t networkOrder) {
-    const std::uint32_t host = ntohl(networkOrder);
-    return std::to_string(host >> 24) + "." + std::to_string((host >> 16) & 0xFF) + "." +
-           std::to_string((host >> 8) & 0xFF) + "." + std::to_string(host & 0xFF);
+    unsigned char bytes[4];
+    std::memcpy(bytes, &networkOrder, sizeof bytes);
+    return std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "." + std::to_string(bytes[2]) + "." +
+           std::to_string(bytes[3]);
 }
 
 // One socket slot of the client; each connect in it is a new connection of the peer.
