@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,20 @@ void Pump() {
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
+}
+
+// Handles messages until `done` holds, for at most about five seconds: under
+// Wine a window manager on the X server has its say in a window's state, and
+// it answers when it gets to it.
+template <typename Done>
+bool PumpUntil(Done done) {
+    for (int i = 0; i < 100; ++i) {
+        Pump();
+        if (done()) return true;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+    Pump();
+    return done();
 }
 
 std::string ClassOf(HWND hwnd) {
@@ -336,7 +351,7 @@ TEST_P(PlacementTest, SetThenGet) {
     // Right and bottom ask for another size, which a fixed window does not take.
     wanted.normalPosition = {100, 200, 100 + width + 40, 200 + height + 10};
     window.form.SetPlacement(wanted);
-    Pump();
+    PumpUntil([&] { return window.form.GetPlacement().showCmd == c.reportedShowCmd; });
     const WindowPlacement got = window.form.GetPlacement();
     EXPECT_EQ(got.showCmd, c.reportedShowCmd);
     EXPECT_EQ(got.normalPosition, (Rect{100, 200, 100 + width, 200 + height}));
@@ -370,12 +385,12 @@ TEST_F(WindowTest, PlacementOfAHiddenWindowMovesItAndKeepsItHidden) {
     EXPECT_EQ(window.form.Left(), 100);
     EXPECT_EQ(window.form.Top(), 200);
     EXPECT_EQ(window.form.ClientWidth(), kClientWidth) << "the size stays";
-    // The state set while hidden is the one the show uses.
-    window.form.SetState(WindowState::Maximized);
+    // The show puts it where the placement said.
     window.form.Show();
-    Pump();
-    EXPECT_TRUE(IsZoomed(window.form.Widget()));
-    EXPECT_EQ(window.form.GetPlacement().normalPosition.left, 100) << "the normal place is kept";
+    EXPECT_TRUE(PumpUntil([&] { return window.form.Visible(); }));
+    EXPECT_EQ(window.form.Left(), 100);
+    EXPECT_EQ(window.form.Top(), 200);
+    EXPECT_EQ(window.form.GetPlacement().showCmd, kShowNormal);
 }
 
 // Every way of closing runs the close query once; the taskbar's Close reaches
@@ -440,6 +455,88 @@ TEST_F(WindowTest, CalledOffEndOfSessionLeavesTheProgramRunning) {
     window.form.Close();
     EXPECT_EQ(queries, 2);
 }
+
+// The show value that the starting process puts into the start-up
+// information: the test runs a copy of itself with it, and the copy runs the
+// application's loop with the main window and reports what it saw.
+constexpr const char* kStartupShowVariable = "TOVRIN_TEST_STARTUP_SHOW";
+
+// Runs in the started copy only.
+TEST_F(WindowTest, StartupShowChild) {
+    char value[16] = {};
+    if (GetEnvironmentVariableA(kStartupShowVariable, value, sizeof value) == 0) GTEST_SKIP() << "run by StartupShow";
+    const int show = std::stoi(value);
+    MainWindowLayout window;
+    TApplication& application = Application();
+    const HWND applicationWindow = GetWindow(window.form.Widget(), GW_OWNER);
+    application.SetMainForm(window.form);
+    int shows = 0;
+    bool iconicAtShow = true;
+    window.form.OnShow = [&] {
+        ++shows;
+        iconicAtShow = IsIconic(applicationWindow) != FALSE;
+        EXPECT_FALSE(window.form.Visible()) << "the show event runs while the window is hidden";
+    };
+    // Thread timers, run by the loop: first a look at the program as it
+    // started, then (for a minimized start) the user's restore from the
+    // taskbar, then the close.
+    static std::function<void()> step;
+    int stage = 0;
+    step = [&] {
+        switch (stage++) {
+            case 0:
+                if (show == SW_SHOWMINNOACTIVE) {
+                    EXPECT_TRUE(IsIconic(applicationWindow)) << "the taskbar entry is minimized";
+                    EXPECT_FALSE(window.form.Visible());
+                    EXPECT_EQ(shows, 0) << "no show before the restore";
+                    SendMessageA(applicationWindow, WM_SYSCOMMAND, SC_RESTORE, 0);
+                } else {
+                    EXPECT_TRUE(IsWindowVisible(applicationWindow));
+                    EXPECT_EQ(IsZoomed(window.form.Widget()) != FALSE, show == SW_SHOWMAXIMIZED);
+                }
+                break;
+            case 1:
+                EXPECT_EQ(shows, 1);
+                EXPECT_FALSE(iconicAtShow);
+                EXPECT_TRUE(window.form.Visible());
+                EXPECT_FALSE(IsIconic(applicationWindow));
+                window.form.Close();
+                break;
+            default: break;
+        }
+    };
+    const UINT_PTR timer = SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR, DWORD) { step(); });
+    EXPECT_EQ(application.Run(), 0);
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(stage, 2) << "the run ended with the close";
+}
+
+class StartupShowTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(StartupShowTest, IsHonouredAtTheFirstShow) {
+    char path[MAX_PATH] = {};
+    ASSERT_GT(GetModuleFileNameA(nullptr, path, MAX_PATH), 0u);
+    std::string commandLine = std::string("\"") + path + "\" --gtest_filter=WindowTest.StartupShowChild";
+    SetEnvironmentVariableA(kStartupShowVariable, std::to_string(GetParam()).c_str());
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = static_cast<WORD>(GetParam());
+    PROCESS_INFORMATION process{};
+    const BOOL started =
+        CreateProcessA(path, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    SetEnvironmentVariableA(kStartupShowVariable, nullptr);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 120000), WAIT_OBJECT_0);
+    DWORD exitCode = 1;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    EXPECT_EQ(exitCode, 0u) << "the copy's checks failed; its output is above";
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
+INSTANTIATE_TEST_SUITE_P(ShowValues, StartupShowTest,
+                         ::testing::Values(SW_SHOWNORMAL, SW_SHOWMAXIMIZED, SW_SHOWMINNOACTIVE, SW_SHOWDEFAULT));
 
 TEST(CommandLineTest, AnswersHelpAndVersionAndNothingElse) {
     struct Case {
