@@ -4,6 +4,7 @@
 // the close sequence at the end of the session.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <oleacc.h>
 
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/TerminationRequest.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CommandLine.h"
 #include "platform/ui/Controls.h"
@@ -101,6 +103,10 @@ struct MainWindowLayout {
         form.SetClientSize(kClientWidth, kClientHeight);
         memo.SetText("Memo\r\n");
         period.SetText("5");
+        SetAccessibleText(memo.Widget(), "Public IP address", "The reply");
+        SetAccessibleText(period.Widget(), "Refresh period in minutes", "Minutes");
+        SetLabelFor(label1, period.Widget());
+        SetLabelFor(label2, period.Widget());
     }
     TForm form;
     TLabel label2;
@@ -258,13 +264,13 @@ TEST_F(WindowTest, ControlsStandAtTheirDesignedRectanglesWithTheirFonts) {
     for (const HWND label : {window.label1.Widget(), window.label2.Widget()}) {
         EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(label, GWL_STYLE)) & WS_TABSTOP, 0u);
     }
-    // Label1 lies over Label2 where they overlap, and the memo comes before
-    // the period box in tab order.
+    // Label1 lies over Label2 where they overlap, the memo comes before the
+    // period box in tab order, and the labels stand just before the box they name.
     std::vector<HWND> order;
     for (HWND child = GetWindow(window.form.Widget(), GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
         order.push_back(child);
     }
-    EXPECT_EQ(order, (std::vector<HWND>{window.label1.Widget(), window.label2.Widget(), window.memo.Widget(),
+    EXPECT_EQ(order, (std::vector<HWND>{window.memo.Widget(), window.label1.Widget(), window.label2.Widget(),
                                         window.period.Widget()}));
     EXPECT_EQ(TextOf(window.memo.Widget()), "Memo\r\n");
     EXPECT_EQ(TextOf(window.period.Widget()), "5");
@@ -327,6 +333,47 @@ TEST_F(WindowTest, MemoKeepsItsExactBytesBeyondWhatItShows) {
     EXPECT_EQ(TextOf(window.memo.Widget()), "12.34.56.78");
 }
 
+bool UnderWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr; }
+
+std::wstring AccessibleText(HWND hwnd, bool description) {
+    IAccessible* accessible = nullptr;
+    if (AccessibleObjectFromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                   reinterpret_cast<void**>(&accessible)) != S_OK) {
+        return L"(no accessible object)";
+    }
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR text = nullptr;
+    if (description) {
+        accessible->get_accDescription(self, &text);
+    } else {
+        accessible->get_accName(self, &text);
+    }
+    std::wstring result = text != nullptr ? text : L"";
+    SysFreeString(text);
+    accessible->Release();
+    return result;
+}
+
+// What a screen reader reads for each box: the name and description the
+// program gives it, through Windows' accessibility layer.
+TEST_F(WindowTest, BoxesCarryTheirAccessibleNames) {
+    MainWindowLayout window;
+    if (UnderWine()) {
+        // Wine's accessibility layer keeps no annotations; it names a field
+        // after the static text just before it, which the labels give the
+        // period box, and nothing to the memo.
+        EXPECT_EQ(AccessibleText(window.period.Widget(), false), L"min");
+        EXPECT_EQ(AccessibleText(window.memo.Widget(), false), L"");
+        return;
+    }
+    EXPECT_EQ(AccessibleText(window.memo.Widget(), false), L"Public IP address");
+    EXPECT_EQ(AccessibleText(window.memo.Widget(), true), L"The reply");
+    EXPECT_EQ(AccessibleText(window.period.Widget(), false), L"Refresh period in minutes");
+    EXPECT_EQ(AccessibleText(window.period.Widget(), true), L"Minutes");
+}
+
 // The placement record round trip, as the form storage uses it: what is set
 // is what Windows reports back, with the window's own size kept.
 struct PlacementCase {
@@ -387,7 +434,7 @@ TEST_F(WindowTest, PlacementOfAHiddenWindowMovesItAndKeepsItHidden) {
     EXPECT_EQ(window.form.ClientWidth(), kClientWidth) << "the size stays";
     // The show puts it where the placement said.
     window.form.Show();
-    EXPECT_TRUE(PumpUntil([&] { return window.form.Visible(); }));
+    EXPECT_TRUE(PumpUntil([&] { return window.form.Visible() && window.form.Left() == 100; }));
     EXPECT_EQ(window.form.Left(), 100);
     EXPECT_EQ(window.form.Top(), 200);
     EXPECT_EQ(window.form.GetPlacement().showCmd, kShowNormal);
