@@ -440,6 +440,35 @@ TEST_F(WindowTest, PlacementOfAHiddenWindowMovesItAndKeepsItHidden) {
     EXPECT_EQ(window.form.GetPlacement().showCmd, kShowNormal);
 }
 
+// Minimizing the program from its taskbar entry takes the main window off
+// the screen with it, and restoring brings it back; neither runs the show event.
+TEST_F(WindowTest, MinimizingTheProgramHidesTheMainWindowUntilItIsRestored) {
+    MainWindowLayout window;
+    int shows = 0;
+    window.form.OnShow = [&] { ++shows; };
+    Application().SetMainForm(window.form);
+    window.form.Show();
+    ASSERT_TRUE(PumpUntil([&] { return window.form.Visible(); }));
+    const HWND application = GetWindow(window.form.Widget(), GW_OWNER);
+    ShowWindow(application, SW_SHOWNOACTIVATE);
+    EXPECT_FALSE(Application().Minimized());
+    Application().Minimize();
+    EXPECT_TRUE(PumpUntil([&] { return Application().Minimized() && !window.form.Visible(); }));
+    EXPECT_TRUE(IsIconic(application));
+    EXPECT_FALSE(window.form.Visible());
+    SendMessageA(application, WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_TRUE(PumpUntil([&] { return !Application().Minimized() && window.form.Visible(); }));
+    EXPECT_TRUE(window.form.Visible());
+    EXPECT_EQ(shows, 1);
+    // A minimize posted during a show is taken by the loop once the show is over.
+    Application().PostMinimize();
+    EXPECT_FALSE(Application().Minimized());
+    EXPECT_TRUE(PumpUntil([&] { return Application().Minimized(); }));
+    SendMessageA(application, WM_SYSCOMMAND, SC_RESTORE, 0);
+    PumpUntil([&] { return window.form.Visible(); });
+    ShowWindow(application, SW_HIDE);
+}
+
 // Every way of closing runs the close query once; the taskbar's Close reaches
 // the main window through the application's window.
 TEST_F(WindowTest, TaskbarCloseRunsTheCloseQueryOfTheMainWindow) {

@@ -88,7 +88,8 @@ private:
                     if (target == nullptr || !IsWindow(target) || !IsChild(hwnd, target)) {
                         target = GetNextDlgTabItem(hwnd, nullptr, FALSE);
                     }
-                    if (target != nullptr) SetFocus(target);
+                    if (target == nullptr) return false;  // no controls: the window itself takes the focus
+                    SetFocus(target);
                 }
                 return true;
             case WM_COMMAND:
