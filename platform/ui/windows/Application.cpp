@@ -155,6 +155,9 @@ bool TApplication::Impl::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRES
 
 TApplication::TApplication(int& /*argc*/, char** /*argv*/) : impl_(std::make_unique<Impl>()) {
     gInstance = this;
+    // The window scales itself by the screen's logical resolution; Windows
+    // would otherwise report 96 to the program and stretch its bitmap instead.
+    SetProcessDPIAware();
     // COM on the main thread, for the accessibility annotations of the controls.
     impl_->comInitialized = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     RegisterApplicationClass(Impl::Procedure);
