@@ -12,4 +12,7 @@ if [ ! -f "$prefix/system.reg" ]; then
     mkdir -p "$(dirname "$prefix")"
     flock "$prefix.lock" sh -c '[ -f "$WINEPREFIX/system.reg" ] || { wineboot -i >/dev/null 2>&1; wineserver -w; }'
 fi
+# Wine starts in a fraction of a second when its server is already up: keep
+# it up between the test programs (it ends by itself half a minute after the last).
+wineserver -p30 >/dev/null 2>&1 || true
 exec wine "$@"
