@@ -486,10 +486,14 @@ TEST_F(WindowTest, TaskbarCloseRunsTheCloseQueryOfTheMainWindow) {
 }
 
 // Log-off: Windows asks every top-level window whether the session may end,
-// then tells them it ends. The query runs the close query (the settings are
-// saved then: the process may be ended any time after the answer); the
-// notice ends the loop, and the run ends without a second close query.
-TEST_F(WindowTest, EndOfSessionRunsTheCloseQueryOnceAndEndsTheRun) {
+// then tells them, one after the other, that it ends. The query runs the
+// close query (the settings are saved then: the process may be ended any
+// time after the answer); the notice ends the loop, and the run ends without
+// a second close query, also when the loop ends before the main window has
+// had its notice.
+class EndOfSessionTest : public WindowTest, public ::testing::WithParamInterface<std::vector<int>> {};
+
+TEST_P(EndOfSessionTest, RunsTheCloseQueryOnceAndEndsTheRun) {
     MainWindowLayout window;
     int queries = 0;
     int destroys = 0;
@@ -504,13 +508,19 @@ TEST_F(WindowTest, EndOfSessionRunsTheCloseQueryOnceAndEndsTheRun) {
         EXPECT_EQ(SendMessageA(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE) << "the answer is yes";
     }
     EXPECT_EQ(queries, 1);
-    for (const HWND hwnd : {application, form}) SendMessageA(hwnd, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    for (const int which : GetParam()) {
+        SendMessageA(which == 0 ? application : form, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    }
     EXPECT_TRUE(TerminationRequest::Requested());
     EXPECT_EQ(Application().Run(), 0);
     EXPECT_EQ(queries, 1) << "no second close query";
     window.form.Destroy();
     EXPECT_EQ(destroys, 1);
 }
+
+// 0 is the application's window, 1 the main window.
+INSTANTIATE_TEST_SUITE_P(NoticeOrder, EndOfSessionTest,
+                         ::testing::Values(std::vector<int>{0, 1}, std::vector<int>{1, 0}, std::vector<int>{0}));
 
 TEST_F(WindowTest, CalledOffEndOfSessionLeavesTheProgramRunning) {
     MainWindowLayout window;
