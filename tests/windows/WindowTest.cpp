@@ -432,7 +432,11 @@ TEST_F(WindowTest, PlacementOfAHiddenWindowMovesItAndKeepsItHidden) {
     EXPECT_EQ(window.form.Left(), 100);
     EXPECT_EQ(window.form.Top(), 200);
     EXPECT_EQ(window.form.ClientWidth(), kClientWidth) << "the size stays";
-    // The show puts it where the placement said.
+    // The show puts it where the placement said. (Shown maximized instead,
+    // the window sometimes comes up normal under Wine with openbox, at the
+    // window manager's own place: the manager's answer to the mapping races
+    // with Wine's maximize. Windows has no such race; the maximized first
+    // show is in StartupShowTest.)
     window.form.Show();
     EXPECT_TRUE(PumpUntil([&] { return window.form.Visible() && window.form.Left() == 100; }));
     EXPECT_EQ(window.form.Left(), 100);
