@@ -4,6 +4,7 @@
 
 #include <oleacc.h>
 
+#include "platform/ui/Controls.h"
 #include "platform/ui/windows/Win32Window.h"
 
 namespace tovrin::ui {
@@ -31,10 +32,16 @@ void SetAccessibleText(NativeWidget widget, std::string_view name, std::string_v
     Annotate(widget, PROPID_ACC_DESCRIPTION, description);
 }
 
-void SetLabelFor(const TLabel& /*label*/, NativeWidget /*field*/) {
-    // Windows ties a label to a field by their order among the window's
-    // controls and has no relation to set here; the field's own annotated
-    // name already says what the labels say.
+void SetLabelFor(const TLabel& label, NativeWidget field) {
+    // Windows names a field without a name of its own after the static text
+    // that comes just before it among the window's controls: the label moves
+    // there, after the labels already tied to the field, so that they keep
+    // their order (and the later one is still drawn over the earlier one).
+    const HWND hwnd = label.Widget();
+    if (hwnd == nullptr || field == nullptr || hwnd == field) return;
+    const HWND before = GetWindow(field, GW_HWNDPREV);
+    if (before == hwnd) return;
+    SetWindowPos(hwnd, before != nullptr ? before : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 }  // namespace tovrin::ui

@@ -65,6 +65,26 @@ void RegisterApplicationClass(WNDPROC procedure) {
     (void)atom;
 }
 
+// The message loop, until the quit message or a termination request. The
+// request may come from another thread (the console's Ctrl+C or close), so
+// the loop waits for its event next to the messages.
+void RunLoop() {
+    HANDLE event = static_cast<HANDLE>(TerminationRequest::Event());
+    const DWORD handles = event != nullptr ? 1 : 0;
+    for (;;) {
+        MSG message{};
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) return;
+            if (win32::TranslateFormKey(message)) continue;
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        if (TerminationRequest::Requested()) return;
+        MsgWaitForMultipleObjectsEx(handles, handles != 0 ? &event : nullptr, INFINITE, QS_ALLINPUT,
+                                    MWMO_INPUTAVAILABLE);
+    }
+}
+
 // The show value the starting process asked for in its start-up information.
 int StartupShowValue() {
     STARTUPINFOA startup{};
@@ -135,6 +155,9 @@ bool TApplication::Impl::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRES
 
 TApplication::TApplication(int& /*argc*/, char** /*argv*/) : impl_(std::make_unique<Impl>()) {
     gInstance = this;
+    // The window scales itself by the screen's logical resolution; Windows
+    // would otherwise report 96 to the program and stretch its bitmap instead.
+    SetProcessDPIAware();
     // COM on the main thread, for the accessibility annotations of the controls.
     impl_->comInitialized = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     RegisterApplicationClass(Impl::Procedure);
@@ -206,14 +229,7 @@ int TApplication::Run() {
             impl_->mainForm->Show();
         }
     }
-    if (!TerminationRequest::Requested()) {
-        MSG message{};
-        while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-            if (win32::TranslateFormKey(message)) continue;
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-    }
+    if (!TerminationRequest::Requested()) RunLoop();
     // The loop ended for a termination request: the window closes the way
     // its close box closes it, once.
     if (TerminationRequest::Requested() && impl_->mainForm != nullptr && !impl_->mainFormClosed) {

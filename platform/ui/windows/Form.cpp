@@ -59,7 +59,9 @@ private:
         TForm::Impl& impl = *form.impl_;
         switch (message) {
             case WM_CLOSE:
-                if (form.RunCloseQuery()) {
+                // After a yes to the end of the session the close query has
+                // run already: the close that follows is that same close.
+                if (impl.endSessionQueried || form.RunCloseQuery()) {
                     ShowWindow(hwnd, SW_HIDE);
                     if (form.OnClosed) form.OnClosed();
                 }
@@ -88,7 +90,8 @@ private:
                     if (target == nullptr || !IsWindow(target) || !IsChild(hwnd, target)) {
                         target = GetNextDlgTabItem(hwnd, nullptr, FALSE);
                     }
-                    if (target != nullptr) SetFocus(target);
+                    if (target == nullptr) return false;  // no controls: the window itself takes the focus
+                    SetFocus(target);
                 }
                 return true;
             case WM_COMMAND:
