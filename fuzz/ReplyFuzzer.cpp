@@ -17,6 +17,8 @@
 // the reference reads; the cookie store and every request head the peer
 // receives must stay within their limits and never split a line; and the
 // client's buffer and the body it returns stay bounded.
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -377,6 +379,16 @@ void CheckRequests(std::string_view sent) {
 }
 
 }  // namespace
+
+// Every input makes and frees a receive area and replies of up to tens of
+// kilobytes; left to its defaults the allocator hands the top of the heap
+// back to the system after each and takes it again for the next, a system
+// call and page faults per input for nothing.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    (void)mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    (void)mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string url = tovrin::app::AddressPageUrl("127.0.0.1");

@@ -105,18 +105,23 @@ std::optional<TimePoint> Expiry(const Attributes& attributes, TimePoint now) {
     return std::nullopt;
 }
 
-Cookie ReadSetCookie(std::string_view setCookieValue, bool isSetCookie2, std::string_view host, TimePoint now) {
+// A "Set-cookie" value read in place: what decides whether it is stored.
+struct SetCookie {
+    std::string_view name;
+    std::string_view value;
+    std::string_view domain;
+    Attributes attributes;
+};
+
+SetCookie ReadSetCookie(std::string_view setCookieValue, bool isSetCookie2, std::string_view host) {
     const auto pieces = SplitPieces(setCookieValue);
-    const auto attributes = ReadAttributes(pieces, isSetCookie2);
+    SetCookie read;
+    read.attributes = ReadAttributes(pieces, isSetCookie2);
     const auto [name, value] = SplitAtEquals(pieces.front());
-    Cookie cookie;
-    cookie.name = name;
-    cookie.value = value;
-    cookie.path = attributes.path.value_or(std::string_view{});
-    cookie.domain = attributes.domain.value_or(host);
-    cookie.expiry = Expiry(attributes, now);
-    cookie.secure = attributes.secure;
-    return cookie;
+    read.name = name;
+    read.value = value;
+    read.domain = read.attributes.domain.value_or(host);
+    return read;
 }
 
 // A service may set cookies for its own host, or with a leading "." for the
@@ -147,7 +152,7 @@ bool HoldsLineBreakOrNul(std::string_view text) {
     return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
-bool MayStore(const Cookie& cookie) {
+bool MayStore(const SetCookie& cookie) {
     return cookie.name.size() + cookie.value.size() <= CookieStore::kMaxCookieBytes &&
            !HoldsLineBreakOrNul(cookie.name) && !HoldsLineBreakOrNul(cookie.value);
 }
@@ -157,11 +162,21 @@ bool HasExpired(const Cookie& cookie, TimePoint now) { return cookie.expiry && *
 }  // namespace
 
 void CookieStore::Offer(std::string_view setCookieValue, bool isSetCookie2, std::string_view host, TimePoint now) {
-    Cookie cookie = ReadSetCookie(setCookieValue, isSetCookie2, host, now);
-    if (!DomainFitsHost(cookie.domain, host) || !MayStore(cookie)) return;
+    const SetCookie read = ReadSetCookie(setCookieValue, isSetCookie2, host);
+    // Decided on the text in place: a cookie that is dropped costs no copies and no date.
+    if (!DomainFitsHost(read.domain, host) || !MayStore(read)) return;
+    Cookie cookie;
+    cookie.name = read.name;
+    cookie.value = read.value;
+    cookie.path = read.attributes.path.value_or(std::string_view{});
+    cookie.domain = read.domain;
+    cookie.expiry = Expiry(read.attributes, now);
+    cookie.secure = read.attributes.secure;
 
+    // The name first: the domains of a host's cookies are mostly the same,
+    // so it is the name that tells most of them apart.
     const auto stored = std::find_if(cookies_.begin(), cookies_.end(), [&](const Cookie& old) {
-        return EqualsIgnoringCase(old.domain, cookie.domain) && EqualsIgnoringCase(old.name, cookie.name);
+        return EqualsIgnoringCase(old.name, cookie.name) && EqualsIgnoringCase(old.domain, cookie.domain);
     });
     ++offers_;
     if (stored != cookies_.end()) {

@@ -8,13 +8,21 @@ constexpr std::size_t kNoBreak = std::string_view::npos;
 // The index of the character after which to break `text` so that it fits in
 // `room` characters, or the first possible break when none fits.
 std::size_t BreakPosition(std::string_view text, std::size_t room) noexcept {
+    // Only quotes and the places to break at matter: the search skips the rest.
+    constexpr std::string_view kMarks = "\" \t,";
     bool quoted = false;
     std::size_t lastFitting = kNoBreak;
-    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '"') quoted = !quoted;
-        if (quoted || (c != ' ' && c != '\t' && c != ',')) continue;
-        if (i + 1 > room) return lastFitting != kNoBreak ? lastFitting : i;
+    for (std::size_t i = text.find_first_of(kMarks); i != kNoBreak && i + 1 < text.size();
+         i = text.find_first_of(kMarks, i + 1)) {
+        // Past the room, a fitting break found already is the answer; only
+        // without one must the search go on to the first possible break.
+        if (i + 1 > room && lastFitting != kNoBreak) return lastFitting;
+        if (text[i] == '"') {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted) continue;
+        if (i + 1 > room) return i;
         lastFitting = i;
     }
     return lastFitting;

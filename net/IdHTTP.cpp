@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string_view>
 #include <vector>
 
 #include "net/CookieStore.h"
@@ -144,8 +145,14 @@ void TIdHTTP::ReadHeaderBlock(std::vector<std::string>& lines) {
 void TIdHTTP::OfferCookies(const HeaderList& headers) {
     if (!cookies_) cookies_ = std::make_unique<CookieStore>();
     const auto now = std::chrono::system_clock::now();
-    for (const auto& value : headers.Values("Set-cookie")) cookies_->Offer(value, false, host_, now);
-    for (const auto& value : headers.Values("Set-cookie2")) cookies_->Offer(value, true, host_, now);
+    // Every "Set-cookie" before every "Set-cookie2", each in arrival order;
+    // the values are offered where they lie, a head of many cookies costs no copies.
+    for (const bool isSetCookie2 : {false, true}) {
+        const std::string_view name = isSetCookie2 ? "Set-cookie2" : "Set-cookie";
+        for (const auto& field : headers.Fields()) {
+            if (EqualsIgnoringCase(field.name, name)) cookies_->Offer(field.value, isSetCookie2, host_, now);
+        }
+    }
 }
 
 void TIdHTTP::NoteBasicChallenges(const ReplyHead& reply) {

@@ -2,11 +2,13 @@
 // edge cases, values included.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "net/HeaderFolding.h"
 #include "net/HeaderList.h"
 #include "net/ReplyFields.h"
 #include "net/ReplyHead.h"
@@ -117,6 +119,32 @@ TEST(ReplyReadersTest, ChunkSizeIsHexUpToTheFirstSpaceElseZero) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(ChunkSizeOf(c.text), c.expected);
+    }
+}
+
+struct FoldCase {
+    const char* line;
+    std::size_t width;
+    std::vector<std::string> lines;
+};
+
+TEST(ReplyReadersTest, FoldingBreaksAfterTheLastFittingBlankOrCommaOutsideQuotes) {
+    const FoldCase cases[] = {
+        {"aaaa bbbb cccc", 20, {"aaaa bbbb cccc"}},
+        {"aaaa bbbb cccc", 10, {"aaaa bbbb ", " cccc"}},         // the break may end exactly at the width
+        {"aaaa bbbb cccc", 9, {"aaaa ", " bbbb ", " cccc"}},
+        {"aa,bb\tcc dd", 5, {"aa,", " bb\t", " cc ", " dd"}},     // commas and tabs break as well
+        {"abcdefghijkl", 5, {"abcdefghijkl"}},                   // nowhere to break: whole
+        {"abcdefgh ij kl", 5, {"abcdefgh ", " ij ", " kl"}},     // none fits: the first possible break
+        {"\"a b c d e f\" g h", 6, {"\"a b c d e f\" ", " g h"}},  // never inside quotes
+        // A quote left open hides every blank after it, however long the rest.
+        {"aa bb \"cc dd ee ff gg hh", 8, {"aa bb ", " \"cc dd ee ff gg hh"}},
+        {"aa \"b\" cc \"d d\" ee", 10, {"aa \"b\" cc ", " \"d d\" ee"}},
+        {"aaaa ", 3, {"aaaa "}},                                 // a blank at the very end is no break
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.line) + " / " + std::to_string(c.width));
+        EXPECT_EQ(FoldHeaderLine(c.line, c.width), c.lines);
     }
 }
 
