@@ -15,6 +15,7 @@ if [ "${1:-}" != "--run" ]; then
         clang-14 libclang-rt-14-dev       # the fuzz targets and their sanitizer runtime
         desktop-file-utils appstream lintian fakeroot dpkg-dev file   # the package and its checks
         xvfb openbox x11-utils x11-xserver-utils dbus at-spi2-core python3-gi gir1.2-atspi-2.0    # the window under X and AT-SPI
+        gir1.2-glib-2.0 xclip             # a fake tray and notification service on D-Bus, the X clipboard
     )
 fi
 
