@@ -228,6 +228,14 @@ TEST_F(DesktopExtrasTest, ShowTovrinBringsAMinimizedWindowBack) {
     EXPECT_TRUE(test::ProcessEventsUntil([&] { return !widget.isMinimized() && widget.isVisible(); }));
 }
 
+TEST_F(DesktopExtrasTest, ShowTovrinBeforeTheWindowWasShownRunsItsFirstShow) {
+    Window window(*this, {.notifyOnChange = false, .trayIcon = true});
+    window.extras.Tray().Trigger(TrayItem::ShowWindow);
+    EXPECT_TRUE(window.form.Visible());
+    EXPECT_EQ(window.form.Memo.Text(), "10.0.0.1\n") << "the first show fetched";
+    EXPECT_EQ(service.Requests(), 1);
+}
+
 TEST_F(DesktopExtrasTest, WithBothSwitchesOffNothingFollowsTheWindow) {
     std::ofstream(Location().file, std::ios::binary)
         << "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\tovrin]\r\n"
