@@ -12,7 +12,7 @@
 #include "app/ChangeNotice.h"
 #include "app/OptInSwitches.h"
 #include "app/fMain.h"
-#include "platform/ui/DesktopNotice.h"
+#include "platform/ui/DesktopNotices.h"
 #include "platform/ui/TrayIcon.h"
 
 namespace tovrin::app {

@@ -1,4 +1,4 @@
-#include "platform/ui/DesktopNotice.h"
+#include "platform/ui/DesktopNotices.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

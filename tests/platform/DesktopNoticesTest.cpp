@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ui/DesktopNotice.h"
+#include "platform/ui/DesktopNotices.h"
 #include "tests/support/EventLoop.h"
 
 namespace tovrin::ui {
@@ -84,7 +84,7 @@ private:
     bool registered_ = false;
 };
 
-class DesktopNoticeTest : public ::testing::Test {
+class DesktopNoticesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus: run under dbus-run-session";
@@ -100,7 +100,7 @@ protected:
     std::vector<std::pair<std::string, std::string>> fellBack;
 };
 
-TEST_F(DesktopNoticeTest, TheBodyIsPlainTextAlsoWhereTheServiceReadsMarkup) {
+TEST_F(DesktopNoticesTest, TheBodyIsPlainTextAlsoWhereTheServiceReadsMarkup) {
     const struct {
         const char* what;
         QStringList capabilities;
@@ -128,7 +128,7 @@ TEST_F(DesktopNoticeTest, TheBodyIsPlainTextAlsoWhereTheServiceReadsMarkup) {
     }
 }
 
-TEST_F(DesktopNoticeTest, EachNoticeReplacesTheOneBefore) {
+TEST_F(DesktopNoticesTest, EachNoticeReplacesTheOneBefore) {
     FakeNotificationService service({"body"}, false);
     ASSERT_TRUE(service.Registered());
     TDesktopNotices notices = MakeNotices();
@@ -140,7 +140,7 @@ TEST_F(DesktopNoticeTest, EachNoticeReplacesTheOneBefore) {
     EXPECT_EQ(service.notices[1].replacesId, 42u) << "the id the service gave the first";
 }
 
-TEST_F(DesktopNoticeTest, WithoutAServiceOrWhenItRefusesTheNoticeGoesToTheFallback) {
+TEST_F(DesktopNoticesTest, WithoutAServiceOrWhenItRefusesTheNoticeGoesToTheFallback) {
     for (const bool serviceRuns : {false, true}) {
         SCOPED_TRACE(serviceRuns ? "the service refuses" : "no service");
         fellBack.clear();
@@ -154,7 +154,7 @@ TEST_F(DesktopNoticeTest, WithoutAServiceOrWhenItRefusesTheNoticeGoesToTheFallba
     }
 }
 
-TEST_F(DesktopNoticeTest, AnAnswerAfterTheNoticesAreGoneIsDropped) {
+TEST_F(DesktopNoticesTest, AnAnswerAfterTheNoticesAreGoneIsDropped) {
     FakeNotificationService service({"body"}, true);
     {
         TDesktopNotices notices = MakeNotices();
