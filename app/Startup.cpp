@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/ApplicationTitle.h"
+#include "app/DesktopExtras.h"
 #include "app/ErrorDisplay.h"
 #include "app/ServiceHost.h"
 #include "platform/TerminationRequest.h"
@@ -51,6 +52,7 @@ int RunTovrin(int argc, char** argv, const std::string& builtInServiceHost) {
     try {
         const auto settings = UserSettingsLocation();
         TForm1 form1(ServiceHostFrom(settings, builtInServiceHost), settings);
+        const auto extras = StartDesktopExtras(form1, settings);
         application.SetMainForm(form1);
         application.CloseOnTerminationSignals();
         return application.Run();

@@ -67,6 +67,7 @@ void TForm1::FormShow(const void* /*sender*/) {
     const std::string reply = HTTP.Get(AddressPageUrl(service.host));
     // An unchanged reply leaves the box alone, so a selection in it survives.
     if (!Memo.TextEquals(reply)) Memo.SetText(reply);
+    if (OnReply) OnReply(reply);
     if (service.failure) std::rethrow_exception(service.failure);
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/ApplicationFormHost.h"
 #include "net/IdHTTP.h"
@@ -65,6 +66,10 @@ public:
     // and shows its body. Runs at the first show and at every tick.
     void FormShow(const void* sender);
     void Timer1Timer(const void* sender);
+
+    // Told the reply of every refresh whose fetch succeeded, once the text
+    // box holds it. Empty unless something beyond the window follows the address.
+    std::function<void(std::string_view reply)> OnReply;
 
 private:
     ServiceHostSource serviceHost_;

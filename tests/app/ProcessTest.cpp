@@ -10,7 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <mutex>
 #include <poll.h>
 #include <string>
 #include <sys/syscall.h>
@@ -374,6 +377,72 @@ INSTANTIATE_TEST_SUITE_P(
                            connection.WaitForClientClose(std::chrono::seconds(30));
                        }}),
     [](const testing::TestParamInfo<HoldingService>& tested) { return std::string(tested.param.name); });
+
+// With the switches for notices and the tray icon off, the program is what it
+// was before they existed: the same requests on the wire, and after the close
+// the same settings file, byte for byte (the window's ten values as the
+// offscreen platform's 800x800 screen and its frame give them). The second
+// fetch, at the first tick, tells that the window has been shown.
+TEST(ProcessTest, WithTheSwitchesOffTheRequestsAndTheStoredFileAreUnchanged) {
+    const struct {
+        const char* what;
+        const char* switches;  // lines under the application's key, kept as they are
+    } cases[] = {
+        {"no switches", ""},
+        {"both off", "\"NotifyOnChange\"=dword:00000000\r\n\"TrayIcon\"=\"1\"\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::mutex mutex;
+        std::vector<std::string> requests;
+        test::ScriptDone twoAnswered;
+        test::ScriptedServer server([&](test::ServerConnection& connection) {
+            const std::string head = connection.ReadRequestHead();
+            if (head.empty()) return;
+            connection.Send("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 9\r\n\r\n10.0.0.1\n");
+            const std::lock_guard lock(mutex);
+            requests.push_back(head);
+            if (requests.size() == 2) twoAnswered.Tell();
+        });
+        RealProgram program;
+        const fs::path file = program.Folder() / "tovrin" / "registry.reg";
+        const std::string applicationKey = "Windows Registry Editor Version 5.00\r\n\r\n"
+                                           "[HKEY_CURRENT_USER\\Software\\tovrin]\r\n"
+                                           "\"ServiceHost\"=\"" + server.HostAndPort() + "\"\r\n" + c.switches + "\r\n";
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            << applicationKey << "[HKEY_CURRENT_USER\\Software\\tovrin\\TForm1]\r\n"
+            << "\"OkresE_Text\"=\"41589600\"\r\n\r\n";  // an interval of 1024 ms
+
+        RealProgram::Running running = program.Start({.observed = false});
+        twoAnswered.Await();
+        running.Signal(SIGTERM);
+        EXPECT_EQ(running.ExitCode(), 0);
+
+        const std::lock_guard lock(mutex);
+        const std::string request = "GET /ip.php3 HTTP/1.1\r\n"
+                                    "Content-Type: text/html\r\n"
+                                    "Host: " + server.HostAndPort() + "\r\n"
+                                    "Accept: text/html, */*\r\n"
+                                    "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
+                                    "\r\n";
+        EXPECT_EQ(requests, (std::vector<std::string>{request, request}));
+        std::ifstream in(file, std::ios::binary);
+        const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(stored, applicationKey +
+                              "[HKEY_CURRENT_USER\\Software\\tovrin\\TForm1]\r\n"
+                              "\"OkresE_Text\"=\"41589600\"\r\n"
+                              "\"FormVersion\"=\"0\"\r\n"
+                              "\"Flags\"=\"0\"\r\n"
+                              "\"ShowCmd\"=\"1\"\r\n"
+                              "\"PixelsPerInch\"=\"96\"\r\n"
+                              "\"MinMaxPos(800x800)\"=\"-1,-1,-1,-1\"\r\n"
+                              "\"MinMaxPos\"=\"-1,-1,-1,-1\"\r\n"
+                              "\"NormPos(800x800)\"=\"243,327,428,354\"\r\n"
+                              "\"NormPos\"=\"243,327,428,354\"\r\n"
+                              "\"Visible\"=\"0\"\r\n"
+                              "\r\n");
+    }
+}
 
 // A signal that comes before the program is even running is kept until it
 // can be honoured: the window is never shown, nothing is fetched, nothing is

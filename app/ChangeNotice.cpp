@@ -1,0 +1,54 @@
+#include "app/ChangeNotice.h"
+
+#include "platform/TextTrim.h"
+
+namespace tovrin::app {
+namespace {
+
+[[nodiscard]] bool IsControl(char c) noexcept {
+    const auto code = static_cast<unsigned char>(c);
+    return code < 32 || code == 127;
+}
+
+}  // namespace
+
+std::string_view AddressIn(std::string_view reply) noexcept {
+    // The box ends its text at the first NUL; so does the address.
+    const auto nul = reply.find('\0');
+    if (nul != std::string_view::npos) reply = reply.substr(0, nul);
+    return Trim(reply);
+}
+
+std::string ShownAddress(std::string_view reply, std::size_t limit) {
+    const std::string_view address = AddressIn(reply);
+    const bool cut = address.size() > limit;
+    std::string shown(cut ? address.substr(0, limit - kCutMark.size()) : address);
+    for (char& c : shown) {
+        if (IsControl(c)) c = ' ';
+    }
+    if (cut) shown += kCutMark;
+    return shown;
+}
+
+std::optional<ChangeNoticeText> AddressWatch::Take(std::string_view reply) {
+    const std::string_view address = AddressIn(reply);
+    if (address_ && *address_ == address) return std::nullopt;
+    std::optional<ChangeNoticeText> notice;
+    if (address_) {
+        const auto shown = [](std::string_view text) {
+            return text.empty() ? std::string(kEmptyAddress) : ShownAddress(text, kNoticeAddressBytes);
+        };
+        notice = ChangeNoticeText{std::string(kChangeNoticeTitle),
+                                  "From " + shown(*address_) + " to " + shown(address)};
+    }
+    address_ = std::string(address);
+    return notice;
+}
+
+std::string AddressWatch::ToolTip(std::string_view beforeFirst) const {
+    if (!address_) return std::string(beforeFirst);
+    if (address_->empty()) return std::string(kEmptyAddress);
+    return ShownAddress(*address_, kToolTipBytes);
+}
+
+}  // namespace tovrin::app

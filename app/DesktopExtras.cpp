@@ -1,0 +1,78 @@
+#include "app/DesktopExtras.h"
+
+#include "platform/ui/BringToFront.h"
+#include "platform/ui/Clipboard.h"
+
+namespace tovrin::app {
+namespace {
+
+// The tooltip until the first reply is in.
+constexpr std::string_view kToolTipBeforeFirstReply = "Tovrin";
+
+}  // namespace
+
+DesktopExtras::DesktopExtras(TForm1& form, std::optional<SettingsLocation> settings, OptIns switches,
+                             NoticeSink sink)
+    : form_(form),
+      settings_(std::move(settings)),
+      switches_(switches),
+      tray_(ui::TrayMenuHandlers{
+          .copyAddress = [this] { ui::CopyToClipboard(watch_.CopyText()); },
+          .showWindow = [this] { ui::BringToFront(form_); },
+          .noticesSwitched = [this](bool on) { SwitchNotices(on); },
+          .iconSwitched = [this](bool on) { SwitchIcon(on); },
+          // The normal close: the close query saves the settings, and the run ends with 0.
+          .quit = [this] { form_.Close(); },
+      }),
+      sink_(std::move(sink)) {
+    if (!sink_) {
+        desktopNotices_ = std::make_unique<ui::TDesktopNotices>(
+            std::string(kNoticeApplicationName), std::string(kIconName),
+            [this](const std::string& title, const std::string& body) {
+                if (tray_.Visible()) tray_.ShowMessage(title, body);
+            });
+        sink_ = [this](const ChangeNoticeText& notice) { desktopNotices_->Show(notice.title, notice.body); };
+    }
+    tray_.SetToolTip(watch_.ToolTip(kToolTipBeforeFirstReply));
+    tray_.SetItemEnabled(ui::TrayItem::CopyAddress, false);
+    tray_.SetItemChecked(ui::TrayItem::ChangeNotices, switches_.notifyOnChange);
+    tray_.SetItemChecked(ui::TrayItem::TrayIcon, switches_.trayIcon);
+    tray_.SetVisible(switches_.trayIcon);
+    form_.OnReply = [this](std::string_view reply) { TakeReply(reply); };
+}
+
+DesktopExtras::~DesktopExtras() { form_.OnReply = nullptr; }
+
+void DesktopExtras::TakeReply(std::string_view reply) {
+    // The address is followed even while notices are off, so that the first
+    // change after they are switched on is told against the right address.
+    const auto notice = watch_.Take(reply);
+    tray_.SetToolTip(watch_.ToolTip(kToolTipBeforeFirstReply));
+    tray_.SetItemEnabled(ui::TrayItem::CopyAddress, watch_.HasAddress());
+    if (notice && switches_.notifyOnChange) sink_(*notice);
+}
+
+// A switch flipped in the menu is written back at once. Should that fail,
+// the switch and its check mark stay as they were, and the failure is shown.
+void DesktopExtras::SwitchNotices(bool on) {
+    tray_.SetItemChecked(ui::TrayItem::ChangeNotices, switches_.notifyOnChange);
+    if (settings_) WriteOptIn(*settings_, kNotifyOnChangeValue, on);
+    switches_.notifyOnChange = on;
+    tray_.SetItemChecked(ui::TrayItem::ChangeNotices, on);
+}
+
+void DesktopExtras::SwitchIcon(bool on) {
+    tray_.SetItemChecked(ui::TrayItem::TrayIcon, switches_.trayIcon);
+    if (settings_) WriteOptIn(*settings_, kTrayIconValue, on);
+    switches_.trayIcon = on;
+    tray_.SetItemChecked(ui::TrayItem::TrayIcon, on);
+    tray_.SetVisible(on);
+}
+
+std::unique_ptr<DesktopExtras> StartDesktopExtras(TForm1& form, const std::optional<SettingsLocation>& settings) {
+    const OptIns switches = ReadOptIns(settings);
+    if (!switches.notifyOnChange && !switches.trayIcon) return nullptr;
+    return std::make_unique<DesktopExtras>(form, settings, switches);
+}
+
+}  // namespace tovrin::app

@@ -1,0 +1,61 @@
+#pragma once
+// What Tovrin offers beyond its window, for those who switch it on (see
+// OptInSwitches.h): a desktop notice when the address changes, and an icon in
+// the system tray whose tooltip is the address and whose menu copies it,
+// brings the window up, flips both switches and quits. With both switches
+// off none of this exists, and the program runs as it would without it.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "app/ChangeNotice.h"
+#include "app/OptInSwitches.h"
+#include "app/fMain.h"
+#include "platform/ui/DesktopNotices.h"
+#include "platform/ui/TrayIcon.h"
+
+namespace tovrin::app {
+
+// The name that notices go out under, and the icon's name in the icon theme
+// (also the name of the program's desktop entry).
+inline constexpr std::string_view kNoticeApplicationName = "Tovrin";
+inline constexpr std::string_view kIconName = "tovrin";
+
+// Where notices go: the desktop's notification service unless a test says otherwise.
+using NoticeSink = std::function<void(const ChangeNoticeText& notice)>;
+
+class DesktopExtras {
+public:
+    // Follows `form`'s replies from now on and, when `switches.trayIcon` is
+    // on, puts the icon in the tray. `settings` is where the menu writes the
+    // switches back; without it they last for this run only.
+    DesktopExtras(TForm1& form, std::optional<SettingsLocation> settings, OptIns switches, NoticeSink sink = nullptr);
+    ~DesktopExtras();
+    DesktopExtras(const DesktopExtras&) = delete;
+    DesktopExtras& operator=(const DesktopExtras&) = delete;
+
+    [[nodiscard]] const OptIns& Switches() const noexcept { return switches_; }
+    [[nodiscard]] ui::TTrayIcon& Tray() noexcept { return tray_; }
+
+private:
+    void TakeReply(std::string_view reply);
+    void SwitchNotices(bool on);
+    void SwitchIcon(bool on);
+
+    TForm1& form_;
+    std::optional<SettingsLocation> settings_;
+    OptIns switches_;
+    AddressWatch watch_;
+    // The tray icon exists all along, shown only while its switch is on: it
+    // is also the fallback for notices where no notification service runs.
+    ui::TTrayIcon tray_;
+    std::unique_ptr<ui::TDesktopNotices> desktopNotices_;
+    NoticeSink sink_;
+};
+
+// The extras when the settings switch any of them on; none otherwise.
+[[nodiscard]] std::unique_ptr<DesktopExtras> StartDesktopExtras(TForm1& form,
+                                                                const std::optional<SettingsLocation>& settings);
+
+}  // namespace tovrin::app

@@ -1,0 +1,30 @@
+#include "app/OptInSwitches.h"
+
+#include "settings/SettingsStore.h"
+
+namespace tovrin::app {
+namespace {
+
+[[nodiscard]] bool IsOn(const settings::SettingsStore& store, std::string_view name) {
+    const auto data = store.ReadValue("", name);
+    return data && *data == settings::DwordData(1);
+}
+
+}  // namespace
+
+OptIns ReadOptIns(const std::optional<SettingsLocation>& settings) noexcept {
+    if (!settings) return {};
+    try {
+        const settings::SettingsStore store(settings->file, settings->applicationKey);
+        return OptIns{IsOn(store, kNotifyOnChangeValue), IsOn(store, kTrayIconValue)};
+    } catch (...) {
+        return {};
+    }
+}
+
+void WriteOptIn(const SettingsLocation& settings, std::string_view name, bool on) {
+    settings::SettingsStore store(settings.file, settings.applicationKey);
+    store.WriteValue("", name, settings::DwordData(on ? 1 : 0));
+}
+
+}  // namespace tovrin::app

@@ -1,0 +1,33 @@
+#pragma once
+// The two switches for what Tovrin does beyond its window: a desktop notice
+// when the address changes, and an icon in the system tray. Each is a
+// REG_DWORD directly under the application's key, beside ServiceHost; 1 turns
+// it on, anything else (another number, another type, no value) leaves it
+// off. They are read once, at start-up; the tray menu writes them back when
+// the user flips one, so nobody has to edit the file for them twice.
+#include <string_view>
+
+#include "app/fMain.h"
+
+namespace tovrin::app {
+
+inline constexpr std::string_view kNotifyOnChangeValue = "NotifyOnChange";
+inline constexpr std::string_view kTrayIconValue = "TrayIcon";
+
+struct OptIns {
+    bool notifyOnChange = false;
+    bool trayIcon = false;
+    friend bool operator==(const OptIns&, const OptIns&) = default;
+};
+
+// The switches as the settings file holds them. Nothing is written. A file
+// that cannot be read or parsed leaves both off: the window's restore reports
+// it, and the program must run on as it would without them.
+[[nodiscard]] OptIns ReadOptIns(const std::optional<SettingsLocation>& settings) noexcept;
+
+// Stores one switch (kNotifyOnChangeValue or kTrayIconValue) as REG_DWORD 1
+// or 0, creating the application's key when it is missing. Raises as the
+// settings store does when the file is damaged or cannot be written.
+void WriteOptIn(const SettingsLocation& settings, std::string_view name, bool on);
+
+}  // namespace tovrin::app
