@@ -15,4 +15,9 @@ fi
 # Wine starts in a fraction of a second when its server is already up: keep
 # it up between the test programs (it ends by itself half a minute after the last).
 wineserver -p30 >/dev/null 2>&1 || true
+# Wine's own background programs (services.exe and the like) start with the
+# first program and live as long as the server; started here, they hold
+# /dev/null rather than the test's output, which the test runner would
+# otherwise wait on until the server ends.
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 exec wine "$@"
