@@ -20,7 +20,7 @@ constexpr UINT kNoticeIconId = 2;
 class TDesktopNotices::Impl {
 public:
     explicit Impl(Fallback fallback)
-        : fallback_(std::move(fallback)), icon_(kNoticeIconId, [this](UINT event) { OnIconEvent(event); }, nullptr) {}
+        : fallback_(std::move(fallback)), icon_(kNoticeIconId, win32::kNoticeIconWindowName, [this](UINT event) { OnIconEvent(event); }, nullptr) {}
 
     void Show(std::string_view title, std::string_view body) {
         if (win32::TrayIconShown()) {

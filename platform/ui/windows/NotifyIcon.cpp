@@ -51,13 +51,14 @@ UINT TaskbarCreatedMessage() noexcept {
 
 }  // namespace
 
-NotifyIcon::NotifyIcon(UINT id, std::function<void(UINT)> onEvent, std::function<void(UINT)> onCommand)
+NotifyIcon::NotifyIcon(UINT id, const char* windowName, std::function<void(UINT)> onEvent,
+                       std::function<void(UINT)> onCommand)
     : id_(id), onEvent_(std::move(onEvent)), onCommand_(std::move(onCommand)) {
     // A hidden top-level window rather than a message-only one: the shell's
     // restart is announced to top-level windows only, and a menu needs an
     // owner that can come to the foreground.
     if (RegisterWindowClass(Procedure)) {
-        window_ = CreateWindowExA(WS_EX_TOOLWINDOW, kNotifyIconWindowClass, "", WS_POPUP, 0, 0, 0, 0, nullptr,
+        window_ = CreateWindowExA(WS_EX_TOOLWINDOW, kNotifyIconWindowClass, windowName, WS_POPUP, 0, 0, 0, 0, nullptr,
                                   nullptr, ThisModule(), nullptr);
     }
     if (window_ != nullptr) SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));

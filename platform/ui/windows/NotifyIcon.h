@@ -15,8 +15,11 @@ inline constexpr std::size_t kNotifyTipChars = 127;
 inline constexpr std::size_t kNotifyBalloonTitleChars = 63;
 inline constexpr std::size_t kNotifyBalloonTextChars = 255;
 
-// The window class of the icons' windows; tests find the program's icons by it.
+// The window class of the icons' windows, and the names of the tray icon's
+// and the change notices' windows; tests find the program's icons by them.
 inline constexpr const char* kNotifyIconWindowClass = "TovrinNotifyIconWindow";
+inline constexpr const char* kTrayIconWindowName = "Tovrin tray icon";
+inline constexpr const char* kNoticeIconWindowName = "Tovrin change notices";
 // The message the shell sends to that window about the icon (lParam: what happened).
 inline constexpr UINT kNotifyIconMessage = WM_APP + 1;
 // The tray icon's number among the program's icons, and the command of its
@@ -26,10 +29,11 @@ inline constexpr UINT kTrayFirstCommand = 100;
 
 class NotifyIcon {
 public:
-    // `id` tells the program's icons apart. `onEvent` hears the mouse and
-    // balloon messages of the icon; `onCommand` the commands of a menu the
-    // window owns.
-    NotifyIcon(UINT id, std::function<void(UINT event)> onEvent, std::function<void(UINT command)> onCommand);
+    // `id` tells the program's icons apart, `windowName` their windows.
+    // `onEvent` hears the mouse and balloon messages of the icon; `onCommand`
+    // the commands of a menu the window owns.
+    NotifyIcon(UINT id, const char* windowName, std::function<void(UINT event)> onEvent,
+               std::function<void(UINT command)> onCommand);
     ~NotifyIcon();
     NotifyIcon(const NotifyIcon&) = delete;
     NotifyIcon& operator=(const NotifyIcon&) = delete;

@@ -31,7 +31,7 @@ public:
         : owner_(owner),
           handlers_(std::move(handlers)),
           icon_(
-              kTrayIconId, [this](UINT event) { OnIconEvent(event); },
+              kTrayIconId, win32::kTrayIconWindowName, [this](UINT event) { OnIconEvent(event); },
               [this](UINT command) { OnCommand(command); }) {
         menu_ = CreatePopupMenu();
         for (std::size_t i = 0; i < kItemTexts.size(); ++i) {
