@@ -128,6 +128,53 @@ private:
     std::thread thread_;
 };
 
+// An address service for many requests, one per connection: answers with
+// `bodies` in turn, then with the last one for as long as it is asked.
+class ChangingService {
+public:
+    explicit ChangingService(std::vector<std::string> bodies) : bodies_(std::move(bodies)) {
+        listener_ = ListeningSocket(port_);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~ChangingService() {
+        ::closesocket(listener_);
+        thread_.join();
+    }
+    ChangingService(const ChangingService&) = delete;
+    ChangingService& operator=(const ChangingService&) = delete;
+
+    [[nodiscard]] std::string HostAndPort() const { return "127.0.0.1:" + std::to_string(port_); }
+    [[nodiscard]] std::size_t Answered() const { return answered_.load(); }
+
+private:
+    void Serve() {
+        for (;;) {
+            const SOCKET connection = ::accept(listener_, nullptr, nullptr);
+            if (connection == INVALID_SOCKET) return;
+            std::string received;
+            char buffer[4096];
+            while (received.find("\r\n\r\n") == std::string::npos) {
+                const int n = ::recv(connection, buffer, sizeof buffer, 0);
+                if (n <= 0) break;
+                received.append(buffer, static_cast<std::size_t>(n));
+            }
+            const std::string& body = bodies_[std::min(answered_.load(), bodies_.size() - 1)];
+            const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                                      "\r\nConnection: close\r\n\r\n" + body;
+            ::send(connection, reply.data(), static_cast<int>(reply.size()), 0);
+            ++answered_;
+            ::shutdown(connection, SD_SEND);
+            ::closesocket(connection);
+        }
+    }
+
+    std::vector<std::string> bodies_;
+    std::uint16_t port_ = 0;
+    SOCKET listener_ = INVALID_SOCKET;
+    std::atomic<std::size_t> answered_{0};
+    std::thread thread_;
+};
+
 // The program's settings in this Wine prefix's registry: a fresh key with the
 // service to ask and, if given, the period text the window restores.
 void WriteSettings(const std::string& serviceHost, const std::string& period = {}) {
@@ -423,6 +470,34 @@ TEST_F(ProgramTest, TrayIconCopiesTheAddressAndItsMenuQuits) {
     EXPECT_TRUE(HasValue("TForm1", "FormVersion"));
     EXPECT_TRUE(HasValue("", "TrayIcon"));
     EXPECT_FALSE(InNotificationArea(tray, ui::win32::kTrayIconId)) << "the icon went with the program";
+}
+
+// Change notices on, tray icon off: no icon in the notification area until
+// the address changes; then the notices put up their own icon for the
+// balloon (the balloon itself is drawn by Wine's explorer, out of reach of
+// this test). With a refresh every 1024 ms.
+TEST_F(ProgramTest, ChangeNoticeComesAsABalloonWithoutTheTrayIcon) {
+    ChangingService service({"10.0.0.1\n", "10.0.0.1\n", "10.0.0.2\n"});
+    WriteSettings(service.HostAndPort(), "41589600");
+    SwitchOn("NotifyOnChange");
+    Program program;
+    ASSERT_TRUE(program.Started()) << ProgramPath();
+
+    HWND window = nullptr;
+    ASSERT_TRUE(Eventually([&] { return (window = program.MainWindow()) != nullptr; })) << "no window showed";
+    ASSERT_TRUE(Eventually([&] { return service.Answered() >= 2; }));
+    const auto icons = [&](UINT id) {
+        std::size_t found = 0;
+        for (HWND icon : program.NotifyIconWindows()) found += InNotificationArea(icon, id) ? 1 : 0;
+        return found;
+    };
+    constexpr UINT kNoticeIconId = 2;
+    EXPECT_EQ(icons(kNoticeIconId), 0u) << "the same address twice: no notice";
+    EXPECT_TRUE(Eventually([&] { return icons(kNoticeIconId) == 1; })) << "no notice for the change";
+    EXPECT_EQ(icons(ui::win32::kTrayIconId), 0u) << "no tray icon while it is off";
+
+    ::PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.ExitCode(), 0);
 }
 
 }  // namespace
