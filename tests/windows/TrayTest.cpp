@@ -187,12 +187,20 @@ TEST_F(TrayTest, ANoticeComesFromTheTrayIconOrFromAnIconOfItsOwn) {
     notices.Show("Public IP address changed", "From 10.0.0.1 to 10.0.0.2");
     EXPECT_TRUE(fallen.empty());
     EXPECT_TRUE(InNotificationArea(kNoticeIconId));
+    // The shell's word that the balloon has gone takes the icon away. (Wine 8
+    // sends none by itself: this is the message Windows sends.)
+    const std::vector<HWND> windows = IconWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    SendMessageA(windows.front(), win32::kNotifyIconMessage, kNoticeIconId, NIN_BALLOONTIMEOUT);
+    EXPECT_FALSE(InNotificationArea(kNoticeIconId));
+    notices.Show("Public IP address changed", "From 10.0.0.2 to 10.0.0.1");
+    EXPECT_TRUE(InNotificationArea(kNoticeIconId));
 
     Recorded recorded;
     TTrayIcon tray(recorded.Handlers());
     tray.SetVisible(true);
-    notices.Show("Public IP address changed", "From 10.0.0.2 to 10.0.0.3");
-    EXPECT_EQ(fallen, std::vector<std::string>{"Public IP address changed|From 10.0.0.2 to 10.0.0.3"});
+    notices.Show("Public IP address changed", "From 10.0.0.1 to 10.0.0.3");
+    EXPECT_EQ(fallen, std::vector<std::string>{"Public IP address changed|From 10.0.0.1 to 10.0.0.3"});
     EXPECT_FALSE(InNotificationArea(kNoticeIconId)) << "one icon of the program at a time";
 }
 

@@ -10,6 +10,10 @@ namespace {
 
 // The notices' own icon, apart from the tray icon.
 constexpr UINT kNoticeIconId = 2;
+// Windows tells when a balloon has gone, and the icon goes with it. Where
+// that word never comes (Wine 8 on Xvfb sends none), the icon goes after this
+// long; a balloon stays up for 30 seconds at most.
+constexpr UINT kNoticeIconLifetimeMs = 60000;
 
 }  // namespace
 
@@ -33,7 +37,9 @@ public:
         if (!icon_.Add() || !icon_.ShowBalloon(title, body)) {
             icon_.Remove();
             Fall(title, body);
+            return;
         }
+        icon_.RemoveAfter(kNoticeIconLifetimeMs);
     }
 
 private:

@@ -10,6 +10,7 @@ namespace tovrin::ui::win32 {
 namespace {
 
 bool gTrayIconShown = false;
+constexpr UINT_PTR kRemoveTimer = 1;
 
 HINSTANCE ThisModule() noexcept { return GetModuleHandleA(nullptr); }
 
@@ -90,6 +91,7 @@ bool NotifyIcon::Add() {
 }
 
 void NotifyIcon::Remove() noexcept {
+    if (window_ != nullptr) KillTimer(window_, kRemoveTimer);
     if (!added_) return;
     NOTIFYICONDATAA data{};
     data.cbSize = sizeof data;
@@ -124,6 +126,10 @@ bool NotifyIcon::ShowBalloon(std::string_view title, std::string_view text) {
     return Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE;
 }
 
+void NotifyIcon::RemoveAfter(UINT ms) noexcept {
+    if (added_) SetTimer(window_, kRemoveTimer, ms, nullptr);
+}
+
 LRESULT CALLBACK NotifyIcon::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
     auto* icon = reinterpret_cast<NotifyIcon*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     if (icon != nullptr) {
@@ -133,6 +139,10 @@ LRESULT CALLBACK NotifyIcon::Procedure(HWND window, UINT message, WPARAM wParam,
         }
         if (message == WM_COMMAND && HIWORD(wParam) == 0) {
             if (icon->onCommand_) icon->onCommand_(LOWORD(wParam));
+            return 0;
+        }
+        if (message == WM_TIMER && wParam == kRemoveTimer) {
+            icon->Remove();
             return 0;
         }
         if (message == TaskbarCreatedMessage() && icon->added_) {

@@ -49,6 +49,8 @@ public:
     void SetTip(std::string_view tip);
     [[nodiscard]] const std::string& Tip() const noexcept { return tip_; }
     bool ShowBalloon(std::string_view title, std::string_view text);
+    // Takes the icon away after `ms` milliseconds, unless it goes before.
+    void RemoveAfter(UINT ms) noexcept;
 
     [[nodiscard]] HWND Window() const noexcept { return window_; }
 
