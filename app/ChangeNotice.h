@@ -13,7 +13,12 @@ namespace tovrin::app {
 // Longest address a notice shows; an IPv6 address with a zone fits well.
 inline constexpr std::size_t kNoticeAddressBytes = 64;
 // Longest text of the tray icon's tooltip; a tooltip has room for a few lines.
+// The Windows notification area keeps 127 characters of one.
+#ifdef _WIN32
+inline constexpr std::size_t kToolTipBytes = 127;
+#else
 inline constexpr std::size_t kToolTipBytes = 256;
+#endif
 // Marks a text cut at one of those limits.
 inline constexpr std::string_view kCutMark = "...";
 // Stands for an empty reply in a notice.

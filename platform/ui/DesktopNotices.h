@@ -3,6 +3,7 @@
 // (org.freedesktop.Notifications on the session bus). Sending never waits:
 // the program's one thread goes on while the service answers, and a service
 // that never answers costs one pending call until the bus gives up on it.
+// On Windows a notice is a balloon from the notification area.
 #include <functional>
 #include <memory>
 #include <string>

@@ -8,6 +8,8 @@
 #endif
 #include <winsock2.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ui/TrayIcon.h"
+#include "platform/ui/windows/NotifyIcon.h"
 #include "tests/windows/BoxWindows.h"
 
 namespace tovrin::testing {
@@ -124,6 +128,53 @@ private:
     std::thread thread_;
 };
 
+// An address service for many requests, one per connection: answers with
+// `bodies` in turn, then with the last one for as long as it is asked.
+class ChangingService {
+public:
+    explicit ChangingService(std::vector<std::string> bodies) : bodies_(std::move(bodies)) {
+        listener_ = ListeningSocket(port_);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~ChangingService() {
+        ::closesocket(listener_);
+        thread_.join();
+    }
+    ChangingService(const ChangingService&) = delete;
+    ChangingService& operator=(const ChangingService&) = delete;
+
+    [[nodiscard]] std::string HostAndPort() const { return "127.0.0.1:" + std::to_string(port_); }
+    [[nodiscard]] std::size_t Answered() const { return answered_.load(); }
+
+private:
+    void Serve() {
+        for (;;) {
+            const SOCKET connection = ::accept(listener_, nullptr, nullptr);
+            if (connection == INVALID_SOCKET) return;
+            std::string received;
+            char buffer[4096];
+            while (received.find("\r\n\r\n") == std::string::npos) {
+                const int n = ::recv(connection, buffer, sizeof buffer, 0);
+                if (n <= 0) break;
+                received.append(buffer, static_cast<std::size_t>(n));
+            }
+            const std::string& body = bodies_[std::min(answered_.load(), bodies_.size() - 1)];
+            const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                                      "\r\nConnection: close\r\n\r\n" + body;
+            ::send(connection, reply.data(), static_cast<int>(reply.size()), 0);
+            ++answered_;
+            ::shutdown(connection, SD_SEND);
+            ::closesocket(connection);
+        }
+    }
+
+    std::vector<std::string> bodies_;
+    std::uint16_t port_ = 0;
+    SOCKET listener_ = INVALID_SOCKET;
+    std::atomic<std::size_t> answered_{0};
+    std::thread thread_;
+};
+
 // The program's settings in this Wine prefix's registry: a fresh key with the
 // service to ask and, if given, the period text the window restores.
 void WriteSettings(const std::string& serviceHost, const std::string& period = {}) {
@@ -143,6 +194,22 @@ void WriteSettings(const std::string& serviceHost, const std::string& period = {
         ::RegCloseKey(form);
     }
     ::RegCloseKey(key);
+}
+
+// Turns one of the switches for the tray icon and the change notices on.
+void SwitchOn(const char* name) {
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegOpenKeyExA(HKEY_CURRENT_USER, kApplicationKey, 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+    const DWORD on = 1;
+    ::RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on);
+    ::RegCloseKey(key);
+}
+
+// Whether `name` is a value of the application's key (or of its subkey `subkey`).
+bool HasValue(const char* subkey, const char* name) {
+    const std::string path = std::string(kApplicationKey) + (*subkey != '\0' ? "\\" : "") + subkey;
+    return ::RegGetValueA(HKEY_CURRENT_USER, path.c_str(), name, RRF_RT_ANY, nullptr, nullptr, nullptr) ==
+           ERROR_SUCCESS;
 }
 
 // A started tovrin.exe; ended by force if the test has not ended it.
@@ -168,11 +235,29 @@ public:
     Program& operator=(const Program&) = delete;
 
     [[nodiscard]] bool Started() const { return started_; }
+    [[nodiscard]] DWORD Id() const { return process_.dwProcessId; }
 
     // Its visible window captioned "Tovrin", or null.
     [[nodiscard]] HWND MainWindow() const {
         for (HWND window : WindowsOfProcess(process_.dwProcessId)) {
             if (::IsWindowVisible(window) && !IsBoxWindow(window) && WindowText(window) == "Tovrin") return window;
+        }
+        return nullptr;
+    }
+
+    // Its hidden windows of icons in the notification area (the tray icon's
+    // and the change notices').
+    [[nodiscard]] std::vector<HWND> NotifyIconWindows() const {
+        std::vector<HWND> found;
+        for (HWND window : WindowsOfProcess(process_.dwProcessId)) {
+            if (ClassOf(window) == ui::win32::kNotifyIconWindowClass) found.push_back(window);
+        }
+        return found;
+    }
+    // The tray icon's window, or null.
+    [[nodiscard]] HWND TrayIconWindow() const {
+        for (HWND window : NotifyIconWindows()) {
+            if (WindowText(window) == ui::win32::kTrayIconWindowName) return window;
         }
         return nullptr;
     }
@@ -242,6 +327,8 @@ TEST_F(ProgramTest, FirstFetchSendsTheRequestAndShowsTheBody) {
     // The multi-line box shows a lone LF as it is; its text is the body's bytes.
     EXPECT_TRUE(Eventually([&] { return WindowText(memo) == body; })) << WindowText(memo);
     EXPECT_TRUE(program.Boxes().empty());
+    // Both switches off: nothing of the tray icon or the notices exists.
+    EXPECT_TRUE(program.NotifyIconWindows().empty());
 
     ::PostMessageA(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(program.ExitCode(), 0);
@@ -307,6 +394,110 @@ TEST_F(ProgramTest, RefusedTimerAtStartEndsWithTheLastResortBox) {
 
     ::PostMessageA(boxes.front(), WM_COMMAND, IDOK, 0);
     EXPECT_EQ(program.ExitCode(), 1);
+}
+
+// Whether the notification area holds the icon `id` of `window`: changing
+// nothing of an icon succeeds only for an icon that is there.
+bool InNotificationArea(HWND window, UINT id) {
+    NOTIFYICONDATAA data{};
+    data.cbSize = sizeof data;
+    data.hWnd = window;
+    data.uID = id;
+    return ::Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE;
+}
+
+std::string ClipboardText() {
+    if (::OpenClipboard(nullptr) == FALSE) return "(clipboard busy)";
+    std::string text;
+    if (HANDLE data = ::GetClipboardData(CF_TEXT)) {
+        if (const auto* bytes = static_cast<const char*>(::GlobalLock(data))) {
+            text.assign(bytes, strnlen(bytes, ::GlobalSize(data)));
+            ::GlobalUnlock(data);
+        }
+    }
+    ::CloseClipboard();
+    return text;
+}
+
+void EmptyTheClipboard() {
+    ASSERT_NE(::OpenClipboard(nullptr), FALSE);
+    ::EmptyClipboard();
+    ::CloseClipboard();
+}
+
+UINT CommandOf(ui::TrayItem item) { return ui::win32::kTrayFirstCommand + static_cast<UINT>(item); }
+
+// With the tray icon switched on, the icon is in the notification area,
+// "Copy address" puts the address without its line break on the clipboard,
+// and "Quit" from the icon's menu is the normal close: the window's settings
+// are saved and the run ends with 0. The menu is driven with the keyboard as
+// a user would: it opens on a right click on the icon, Up selects its last
+// item, Enter runs it.
+TEST_F(ProgramTest, TrayIconCopiesTheAddressAndItsMenuQuits) {
+    const std::string body = " 203.0.113.7\r\n";
+    OneRequestService service("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                              "\r\nConnection: close\r\n\r\n" + body);
+    WriteSettings(service.HostAndPort());
+    SwitchOn("TrayIcon");
+    EmptyTheClipboard();
+    Program program;
+    ASSERT_TRUE(program.Started()) << ProgramPath();
+
+    HWND window = nullptr;
+    ASSERT_TRUE(Eventually([&] { return (window = program.MainWindow()) != nullptr; })) << "no window showed";
+    ASSERT_TRUE(Eventually([&] { return WindowText(MemoOf(window)) == body; })) << WindowText(MemoOf(window));
+    const HWND tray = program.TrayIconWindow();
+    ASSERT_NE(tray, nullptr);
+    EXPECT_TRUE(InNotificationArea(tray, ui::win32::kTrayIconId));
+    EXPECT_FALSE(InNotificationArea(tray, ui::win32::kTrayIconId + 1)) << "the probe tells icons apart";
+
+    ::PostMessageA(tray, WM_COMMAND, CommandOf(ui::TrayItem::CopyAddress), 0);
+    EXPECT_TRUE(Eventually([] { return ClipboardText() == "203.0.113.7"; })) << ClipboardText();
+    EXPECT_FALSE(HasValue("TForm1", "FormVersion")) << "saved before the close";
+
+    ::PostMessageA(tray, ui::win32::kNotifyIconMessage, ui::win32::kTrayIconId, WM_RBUTTONUP);
+    HWND menu = nullptr;
+    ASSERT_TRUE(Eventually([&] {
+        for (HWND candidate : WindowsOfProcess(program.Id())) {
+            if (ClassOf(candidate) == "#32768" && ::IsWindowVisible(candidate)) menu = candidate;
+        }
+        return menu != nullptr;
+    })) << "no menu opened";
+    ::PostMessageA(menu, WM_KEYDOWN, VK_UP, 0);
+    ::PostMessageA(menu, WM_KEYDOWN, VK_RETURN, 0);
+
+    EXPECT_EQ(program.ExitCode(), 0);
+    EXPECT_TRUE(HasValue("TForm1", "FormVersion"));
+    EXPECT_TRUE(HasValue("", "TrayIcon"));
+    EXPECT_FALSE(InNotificationArea(tray, ui::win32::kTrayIconId)) << "the icon went with the program";
+}
+
+// Change notices on, tray icon off: no icon in the notification area until
+// the address changes; then the notices put up their own icon for the
+// balloon (the balloon itself is drawn by Wine's explorer, out of reach of
+// this test). With a refresh every 1024 ms.
+TEST_F(ProgramTest, ChangeNoticeComesAsABalloonWithoutTheTrayIcon) {
+    ChangingService service({"10.0.0.1\n", "10.0.0.1\n", "10.0.0.2\n"});
+    WriteSettings(service.HostAndPort(), "41589600");
+    SwitchOn("NotifyOnChange");
+    Program program;
+    ASSERT_TRUE(program.Started()) << ProgramPath();
+
+    HWND window = nullptr;
+    ASSERT_TRUE(Eventually([&] { return (window = program.MainWindow()) != nullptr; })) << "no window showed";
+    ASSERT_TRUE(Eventually([&] { return service.Answered() >= 2; }));
+    const auto icons = [&](UINT id) {
+        std::size_t found = 0;
+        for (HWND icon : program.NotifyIconWindows()) found += InNotificationArea(icon, id) ? 1 : 0;
+        return found;
+    };
+    constexpr UINT kNoticeIconId = 2;
+    EXPECT_EQ(icons(kNoticeIconId), 0u) << "the same address twice: no notice";
+    EXPECT_TRUE(Eventually([&] { return icons(kNoticeIconId) == 1; })) << "no notice for the change";
+    EXPECT_EQ(icons(ui::win32::kTrayIconId), 0u) << "no tray icon while it is off";
+
+    ::PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.ExitCode(), 0);
 }
 
 }  // namespace
