@@ -157,10 +157,14 @@ def main():
         if arguments.windows and os.path.exists(arguments.windows):
             prefix = pathlib.Path(arguments.windows).resolve().parent / "bench-wineprefix"
             wine_env = dict(env, WINEPREFIX=str(prefix), WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree=;mshtml=")
-            subprocess.run(["wineboot", "-i"], env=wine_env, capture_output=True, check=True)
-            subprocess.run(["wineserver", "-p"], env=wine_env, check=True)
+            # Wine's background programs outlive these commands: their output
+            # goes nowhere, so that nothing waits for it to end.
+            quiet = {"env": wine_env, "stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL, "check": True}
+            subprocess.run(["wineboot", "-i"], **quiet)
+            # Kept up from here on (it answers 2 when it is up already).
+            subprocess.run(["wineserver", "-p"], **dict(quiet, check=False))
             subprocess.run(["wine", "reg", "add", "HKCU\\Software\\tovrin", "/v", "ServiceHost", "/t", "REG_SZ",
-                            "/d", host, "/f"], env=wine_env, capture_output=True, check=True)
+                            "/d", host, "/f"], **quiet)
             # A first run of each, untimed, starts Wine's background programs.
             time_one(["wine", arguments.windows], "Tovrin", "tovrin.exe", wine_env, True)
             results = [time_one(["wine", arguments.windows], "Tovrin", "tovrin.exe", wine_env, True)
@@ -171,7 +175,7 @@ def main():
                 results = [time_one(["wine", arguments.bare], "Bare", "bare_window.exe", wine_env, False)
                            for _ in range(arguments.runs)]
                 report("Wine, bare window with 4 controls", results)
-            subprocess.run(["wineserver", "-k"], env=wine_env)
+            subprocess.run(["wineserver", "-k"], env=wine_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     finally:
         xvfb.terminate()
         xvfb.wait()
