@@ -279,22 +279,6 @@ std::optional<RegistryData> SettingsStore::ReadValue(std::string_view section, s
     return value->data;
 }
 
-std::string SettingsStore::ReadString(std::string_view section, std::string_view name,
-                                      std::string_view defaultValue) const {
-    const auto data = ReadValue(section, name);
-    if (!data) return std::string(defaultValue);
-    if (data->type != RegistryType::String && data->type != RegistryType::ExpandString) {
-        throw ERegistryException(InvalidDataTypeMessage(name));
-    }
-    auto text = RegistryStringToLatin1(data->bytes);
-    if (!text) throw ERegistryException(FailedToGetDataMessage(name));
-    return std::move(*text);
-}
-
-void SettingsStore::WriteString(std::string_view section, std::string_view name, std::string_view value) {
-    WriteValue(section, name, RegistryData{RegistryType::String, Latin1ToRegistryString(value)});
-}
-
 void SettingsStore::WriteValue(std::string_view section, std::string_view name, const RegistryData& data) {
     const auto path = KeyPath(section);
     if (!path) throw ERegistryException(FailedToCreateKeyMessage(section));
