@@ -249,6 +249,11 @@ TEST_F(FormStorageTest, ShowCommandGivesTheWindowState) {
         Write("ShowCmd", c.showCmd);
         bool minimized = false;
         Run([&](TForm1& form) {
+            // The minimize is posted and follows the show by a few timer ticks,
+            // later than Run's short wait on a busy machine.
+            if (c.applicationMinimized) {
+                test::ProcessEventsUntil([] { return ui::TApplication::Instance()->Minimized(); });
+            }
             EXPECT_EQ(form.State(), c.state);
             minimized = ui::TApplication::Instance()->Minimized();
         });
