@@ -1,11 +1,6 @@
 #include "app/ErrorDisplay.h"
 
 #include <cxxabi.h>
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +8,7 @@
 #include <typeinfo>
 
 #include "platform/Exception.h"
-#include "platform/FileName.h"
+#include "platform/ProgramImage.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dispatch.h"
 #include "platform/ui/MessageBox.h"
@@ -46,31 +41,6 @@ FailureFacts FactsOf(std::exception_ptr failure) {
     } catch (...) {
         return {"Exception", "", nullptr};
     }
-}
-
-// The module that holds `address` and the address's offset in it. Without an
-// address (a failure that is not one of ours) the offset is 0 in the executable.
-std::pair<std::string, std::uint32_t> ModuleAndOffset(const void* address) {
-#ifdef _WIN32
-    HMODULE module = nullptr;
-    char path[MAX_PATH] = {};
-    if (address != nullptr &&
-        ::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                             static_cast<const char*>(address), &module) != 0 &&
-        ::GetModuleFileNameA(module, path, MAX_PATH) != 0) {
-        const auto offset = reinterpret_cast<std::uintptr_t>(address) - reinterpret_cast<std::uintptr_t>(module);
-        return {std::string(FileNameOf(path)), static_cast<std::uint32_t>(offset)};
-    }
-#else
-    Dl_info info{};
-    if (address != nullptr && ::dladdr(address, &info) != 0 && info.dli_fbase != nullptr) {
-        const auto offset = reinterpret_cast<std::uintptr_t>(address) - reinterpret_cast<std::uintptr_t>(info.dli_fbase);
-        std::string module(info.dli_fname != nullptr ? FileNameOf(info.dli_fname) : std::string_view());
-        if (module.empty()) module = FileNameOf(ui::TApplication::ExecutablePath());
-        return {module, static_cast<std::uint32_t>(offset)};
-    }
-#endif
-    return {std::string(FileNameOf(ui::TApplication::ExecutablePath())), 0};
 }
 
 bool IsQuiet(const std::exception_ptr& failure) {
@@ -114,8 +84,8 @@ void ReportError(const void* /*sender*/, std::exception_ptr failure) {
 
 int ReportFatalError(std::exception_ptr failure) {
     const FailureFacts facts = FactsOf(std::move(failure));
-    const auto [module, offset] = ModuleAndOffset(facts.address);
-    ui::ShowModalBox(FatalErrorText(facts.className, module, offset, facts.message), kFatalCaption,
+    const platform::CodeLocation where = platform::LocateCode(facts.address);
+    ui::ShowModalBox(FatalErrorText(facts.className, where.moduleFileName, where.offset, facts.message), kFatalCaption,
                      ui::kFatalErrorBoxFlags);
     return 1;
 }

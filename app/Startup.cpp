@@ -6,6 +6,7 @@
 #include "app/DesktopExtras.h"
 #include "app/ErrorDisplay.h"
 #include "app/ServiceHost.h"
+#include "platform/ProgramImage.h"
 #include "platform/TerminationRequest.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CommandLine.h"
@@ -17,17 +18,17 @@ namespace tovrin::app {
 std::optional<SettingsLocation> UserSettingsLocation() {
 #ifdef _WIN32
     // The registry itself: no file, only the key.
-    return SettingsLocation{{}, settings::ApplicationKeyFor(ui::TApplication::ExecutablePath())};
+    return SettingsLocation{{}, settings::ApplicationKeyFor(platform::ExecutablePath())};
 #else
     const auto file = settings::SettingsFilePath(kSettingsFolder);
     if (!file) return std::nullopt;
-    return SettingsLocation{*file, settings::ApplicationKeyFor(ui::TApplication::ExecutablePath())};
+    return SettingsLocation{*file, settings::ApplicationKeyFor(platform::ExecutablePath())};
 #endif
 }
 
 std::optional<int> AnswerCommandLine(int argc, char** argv, std::string_view version) {
     const auto answer = ui::CommandLineAnswer(
-        argc, argv, ApplicationTitleFor(ui::TApplication::ExecutablePath()), version,
+        argc, argv, ApplicationTitleFor(platform::ExecutablePath()), version,
         "Shows the public IP address of this computer, as an address service on the web reports it,\n"
         "and fetches it again once per period. "
 #ifdef _WIN32
@@ -47,7 +48,7 @@ int RunTovrin(int argc, char** argv, const std::string& builtInServiceHost) {
     // the window can close instead of ending the process on the spot.
     platform::TerminationRequest::Install();
     ui::TApplication application(argc, argv);
-    application.SetTitle(ApplicationTitleFor(ui::TApplication::ExecutablePath()));
+    application.SetTitle(ApplicationTitleFor(platform::ExecutablePath()));
     InstallErrorDisplay();
     try {
         const auto settings = UserSettingsLocation();

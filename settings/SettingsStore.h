@@ -19,7 +19,7 @@
 // naming the file and the line, and is never written over. A file that cannot
 // be read at all (no permission, not a regular file) raises ESettingsFileUnreadable.
 //
-// On Windows the store is the registry itself (settings/windows/): the same
+// On Windows the store is the registry itself (settings/win32/): the same
 // calls and messages over the registry functions, under HKEY_CURRENT_USER,
 // with no file, no lock and no size limit of its own; the file given to the
 // constructor is not used there.

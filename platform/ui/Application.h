@@ -53,9 +53,6 @@ public:
     [[nodiscard]] static int ScreenWidth();
     [[nodiscard]] static int ScreenHeight();
 
-    // The full path of the running executable.
-    [[nodiscard]] static std::string ExecutablePath();
-
 private:
     friend void ForTesting::ClearMainForm() noexcept;
     void MinimizeOnceMapped();

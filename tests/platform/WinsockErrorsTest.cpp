@@ -10,6 +10,7 @@
 
 #include "net/SocketError.h"
 #include "platform/WinsockErrors.h"
+#include "platform/posix/ErrnoToWinsock.h"
 
 namespace tovrin::platform {
 namespace {

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/ui/TrayIcon.h"
-#include "platform/ui/windows/NotifyIcon.h"
+#include "platform/ui/win32/NotifyIcon.h"
 #include "tests/windows/BoxWindows.h"
 
 namespace tovrin::testing {

@@ -12,7 +12,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/UiTestSeam.h"
-#include "platform/ui/windows/Win32Window.h"
+#include "platform/ui/win32/Win32Window.h"
 #include "tests/windows/BoxWindows.h"
 
 namespace tovrin::ui {

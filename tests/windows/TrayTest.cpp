@@ -14,7 +14,7 @@
 #include "platform/ui/DesktopNotices.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/TrayIcon.h"
-#include "platform/ui/windows/NotifyIcon.h"
+#include "platform/ui/win32/NotifyIcon.h"
 
 // After windows.h, which it needs.
 #include <shellapi.h>

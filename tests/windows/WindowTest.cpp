@@ -20,7 +20,7 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/UiTestSeam.h"
-#include "platform/ui/windows/Win32Window.h"
+#include "platform/ui/win32/Win32Window.h"
 
 namespace tovrin::ui {
 namespace {

@@ -17,7 +17,7 @@
 #include "net/IdExceptions.h"
 #include "platform/Exception.h"
 #include "platform/TerminationRequest.h"
-#include "platform/windows/Winsock.h"
+#include "platform/win32/Winsock.h"
 #include "tests/support/ScriptDone.h"
 #include "tests/support/ScriptedServer.h"
 

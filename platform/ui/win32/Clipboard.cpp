@@ -1,0 +1,73 @@
+#include "platform/ui/Clipboard.h"
+
+#include <cstring>
+
+#include "platform/Exception.h"
+#include "platform/ui/win32/Win32Window.h"
+
+namespace tovrin::ui {
+namespace {
+
+TOVRIN_EXCEPTION_CLASS(EClipboardException, Exception);
+
+// Another program may hold the clipboard for a moment (a clipboard viewer
+// reading what was just put there): a few tries before giving up.
+constexpr int kOpenTries = 10;
+constexpr DWORD kOpenRetryMs = 20;
+
+class OpenedClipboard {
+public:
+    OpenedClipboard() {
+        for (int attempt = 0; attempt < kOpenTries; ++attempt) {
+            if (OpenClipboard(win32::ApplicationWindow()) != FALSE) return;
+            Sleep(kOpenRetryMs);
+        }
+        throw EClipboardException("Cannot open clipboard");
+    }
+    ~OpenedClipboard() { CloseClipboard(); }
+    OpenedClipboard(const OpenedClipboard&) = delete;
+    OpenedClipboard& operator=(const OpenedClipboard&) = delete;
+};
+
+}  // namespace
+
+// The text goes as CF_TEXT, in the ANSI code page: the program's 8-bit text
+// as it is. Windows makes the Unicode forms from it for those who ask.
+void CopyToClipboard(std::string_view text) {
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    if (memory == nullptr) throw EOutOfResources("Out of memory for the clipboard");
+    auto* bytes = static_cast<char*>(GlobalLock(memory));
+    if (bytes == nullptr) {
+        GlobalFree(memory);
+        throw EOutOfResources("Out of memory for the clipboard");
+    }
+    if (!text.empty()) std::memcpy(bytes, text.data(), text.size());
+    bytes[text.size()] = '\0';
+    GlobalUnlock(memory);
+    try {
+        const OpenedClipboard clipboard;
+        EmptyClipboard();
+        // Once set, the memory is the clipboard's.
+        if (SetClipboardData(CF_TEXT, memory) != nullptr) return;
+    } catch (...) {
+        GlobalFree(memory);
+        throw;
+    }
+    GlobalFree(memory);
+    throw EClipboardException("Cannot put the text on the clipboard");
+}
+
+std::string ClipboardText() {
+    const OpenedClipboard clipboard;
+    HANDLE data = GetClipboardData(CF_TEXT);
+    if (data == nullptr) return {};
+    const auto* bytes = static_cast<const char*>(GlobalLock(data));
+    if (bytes == nullptr) return {};
+    // The text ends at its NUL, and never beyond the memory that holds it.
+    const std::size_t size = GlobalSize(data);
+    const std::string text(bytes, strnlen(bytes, size));
+    GlobalUnlock(data);
+    return text;
+}
+
+}  // namespace tovrin::ui
