@@ -1,8 +1,8 @@
 #pragma once
-// The application object: the Qt event loop, the title shown for the program,
-// its icon, and the main window whose close ends the run. Log-off and system
-// shutdown reach a Linux program as SIGTERM, SIGHUP or SIGINT; they close the
-// main window the same way its close box does, from wherever the program
+// The application object: the event loop, the title shown for the program,
+// its icon, and the main window whose close ends the run. Whatever asks the
+// program to end from outside (log-off, shutdown, a signal on Linux) closes
+// the main window the same way its close box does, from wherever the program
 // waits at that moment: its loop, open boxes, a fetch, or a show under way.
 #include <memory>
 #include <string>
@@ -11,14 +11,16 @@
 namespace tovrin::ui {
 
 class TForm;
+class NativeApplication;
 
 namespace ForTesting {
+struct ApplicationProbe;         // see UiTestSeam.h
 void ClearMainForm() noexcept;  // see UiTestSeam.h
 }
 
 class TApplication {
 public:
-    // Creates the Qt application; the process has one.
+    // Creates the window system's application object; the process has one.
     TApplication(int& argc, char** argv);
     ~TApplication();
     TApplication(const TApplication&) = delete;
@@ -38,15 +40,16 @@ public:
     // After a termination request it closes the window once and returns 0.
     int Run();
 
-    // Minimizes the whole program to its taskbar entry.
-    void Minimize();
-    // Minimizes it once the show in progress has finished and the window
-    // system has put the main window on the screen.
+    // Minimizes the whole program to its taskbar entry once the show in
+    // progress has finished and the window system has put the main window
+    // on the screen.
     void PostMinimize();
     [[nodiscard]] bool Minimized() const;
 
-    // Routes SIGTERM, SIGHUP and SIGINT to the main window's close: open
-    // boxes close, every loop ends, and Run() closes the window.
+    // Routes the requests to end the program that come from outside its
+    // windows (SIGTERM, SIGHUP and SIGINT on Linux; the console's events on
+    // Windows) to the main window's close: open boxes close, every loop
+    // ends, and Run() closes the window.
     void CloseOnTerminationSignals();
 
     // The primary screen's size in pixels.
@@ -54,11 +57,14 @@ public:
     [[nodiscard]] static int ScreenHeight();
 
 private:
+    friend struct ForTesting::ApplicationProbe;
     friend void ForTesting::ClearMainForm() noexcept;
-    void MinimizeOnceMapped();
 
-    class Impl;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<NativeApplication> native_;
+    std::string title_;
+    TForm* mainForm_ = nullptr;
+    // The main window has closed: the loop ends, and Run() does not close it again.
+    bool mainFormClosed_ = false;
 };
 
 }  // namespace tovrin::ui

@@ -1,17 +1,20 @@
 #pragma once
 // The controls of a form: a one-line edit box, a multi-line text box and a
-// static label. Their texts are 8-bit, one character per byte.
+// static label, laid out in design pixels and scaled by the window's rule.
+// Their texts are 8-bit, one character per byte.
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "platform/ui/Fonts.h"
 #include "platform/ui/NativeWidget.h"
 
 namespace tovrin::ui {
 
 class TForm;
+class NativeEdit;
+class NativeMemo;
+class NativeLabel;
 
 // Placement of a control inside its form, in design pixels before scaling.
 struct ControlBounds {
@@ -34,15 +37,14 @@ public:
     [[nodiscard]] NativeWidget Widget() const noexcept;
 
 private:
-    class Impl;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<NativeEdit> native_;
 };
 
 class TMemo {
 public:
-    // The text widget lays out everything it holds whenever its text changes,
+    // A text widget lays out everything it holds whenever its text changes,
     // in time that grows faster than the text: a reply of 256 KiB without a
-    // blank kept it busy for half a minute, one of 16 MiB for many minutes.
+    // blank kept one busy for half a minute, one of 16 MiB for many minutes.
     // The box is 97 by 19 pixels, a line of some fifteen characters, so it
     // shows at most this many leading bytes; the rest stays in the control,
     // comes back from Text() and stays behind what the user edits.
@@ -64,13 +66,21 @@ public:
     [[nodiscard]] NativeWidget Widget() const noexcept;
 
 private:
-    class Impl;
-    std::unique_ptr<Impl> impl_;
+    void Edited();
+
+    std::unique_ptr<NativeMemo> native_;
+    // The text exactly as last assigned or typed, in two pieces: the part the
+    // widget shows and the bytes after it that it does not. The widget itself
+    // would turn line breaks and control characters into its own.
+    std::string shown_;
+    std::string hidden_;
+    // The widget reports its own change while it is given a new text; that is no edit.
+    bool assigning_ = false;
 };
 
 class TLabel {
 public:
-    // Sizes itself to its caption; the left edge stays.
+    // Sizes itself to its caption (UTF-8); the left edge stays.
     TLabel(TForm& owner, ControlBounds bounds, std::string_view caption, int textHeight, int pixelsPerInch);
     ~TLabel();
     TLabel(const TLabel&) = delete;
@@ -79,8 +89,7 @@ public:
     [[nodiscard]] NativeWidget Widget() const noexcept;
 
 private:
-    class Impl;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<NativeLabel> native_;
 };
 
 }  // namespace tovrin::ui

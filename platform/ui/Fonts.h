@@ -1,7 +1,7 @@
 #pragma once
 // The faces the window was designed with, and the rule that scales its layout
 // when the screen's resolution is not the 96 pixels per inch it was laid out at.
-#include "platform/ui/NativeWidget.h"
+#include <string_view>
 
 namespace tovrin::ui {
 
@@ -18,12 +18,20 @@ enum class FontRole {
     SmallLabel,  // "Arial", kSmallLabelFontPixelHeight
 };
 
+// A font as the window layer asks its port for one: `face` at `pixelHeight`,
+// the height of its characters without internal leading. Where the face is
+// missing the closest installed one stands in.
+struct FontSpec {
+    std::string_view face;
+    int pixelHeight = 0;
+    friend bool operator==(const FontSpec&, const FontSpec&) = default;
+};
+
 // The screen's logical resolution, rounded.
 [[nodiscard]] int ScreenPixelsPerInch();
 
-// The font of a role at a resolution; where the design faces are missing the
-// closest installed ones stand in.
-[[nodiscard]] NativeFont FontFor(FontRole role, int pixelsPerInch);
+// The font of a role at a resolution.
+[[nodiscard]] FontSpec FontFor(FontRole role, int pixelsPerInch);
 
 // m of the scaling rule: the height of "0" in the window font at this
 // resolution, relative to kDesignTextHeight at the design resolution, so

@@ -12,6 +12,8 @@
 
 namespace tovrin::ui {
 
+class NativeForm;
+
 class TForm {
 public:
     TForm();
@@ -25,6 +27,8 @@ public:
     std::function<void(bool& canClose)> OnCloseQuery;
     // Runs once when the window is torn down, while its controls still exist.
     std::function<void()> OnDestroy;
+    // Called when a close has been allowed; the application ends its loop.
+    std::function<void()> OnClosed;
 
     void SetCaption(std::string_view caption);
     [[nodiscard]] std::string Caption() const;
@@ -40,6 +44,7 @@ public:
     [[nodiscard]] int ClientWidth() const;
     [[nodiscard]] int ClientHeight() const;
 
+    // While the window is hidden: the state it takes when it is shown.
     [[nodiscard]] WindowState State() const;
     void SetState(WindowState state);
     [[nodiscard]] bool Visible() const;
@@ -58,17 +63,25 @@ public:
     [[nodiscard]] WindowPlacement GetPlacement() const;
     void SetPlacement(const WindowPlacement& placement);
 
-    // Called when a close has been allowed; the application ends its loop.
-    std::function<void()> OnClosed;
-
     [[nodiscard]] NativeWidget Widget() const noexcept;
 
 private:
-    friend class FormWidget;
-    bool RunCloseQuery();
+    [[nodiscard]] bool RunCloseQuery();
+    [[nodiscard]] bool CloseAsked();
+    void SessionEnding();
+    void SessionEnded(bool ending);
 
-    class Impl;
-    std::unique_ptr<Impl> impl_;
+    // A form is new until its first show, and shown until it is destroyed;
+    // one that is never shown can be destroyed all the same. OnShow runs at
+    // the step from new to shown, OnDestroy at the step to destroyed, each once.
+    enum class Stage { New, Shown, Destroyed };
+    Stage stage_ = Stage::New;
+    // The close query has run for a log-off or shutdown and allowed the
+    // close: the close that follows is that same close, and the session's
+    // end closes the window without asking again. Cleared when the session
+    // goes on after all.
+    bool sessionCloseAllowed_ = false;
+    std::unique_ptr<NativeForm> native_;
 };
 
 }  // namespace tovrin::ui

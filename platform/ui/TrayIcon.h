@@ -10,6 +10,12 @@
 
 namespace tovrin::ui {
 
+class NativeTray;
+
+namespace ForTesting {
+struct TrayProbe;  // see UiTestSeam.h
+}
+
 // The items of the tray menu, top to bottom.
 enum class TrayItem {
     CopyAddress,    // "Copy address"
@@ -18,6 +24,7 @@ enum class TrayItem {
     TrayIcon,       // "Tray icon", checked while it is shown; unchecking hides it
     Quit,           // "Quit"
 };
+inline constexpr std::size_t kTrayItemCount = 5;
 
 // What the menu items do. Each runs at the boundary of an event: a failure
 // goes to the error display, and the program goes on.
@@ -31,7 +38,7 @@ struct TrayMenuHandlers {
 
 class TTrayIcon {
 public:
-    // Made hidden, with the program's icon.
+    // Made hidden, with the program's icon; every item enabled, none checked.
     explicit TTrayIcon(TrayMenuHandlers handlers);
     ~TTrayIcon();
     TTrayIcon(const TTrayIcon&) = delete;
@@ -41,29 +48,31 @@ public:
     [[nodiscard]] static bool Available();
 
     void SetVisible(bool visible);
-    [[nodiscard]] bool Visible() const;
+    // Shown as far as the program is concerned, whether or not a tray took it.
+    [[nodiscard]] bool Visible() const noexcept { return visible_; }
 
     // Text crosses as the program's 8-bit text.
     void SetToolTip(std::string_view text);
-    [[nodiscard]] std::string ToolTip() const;
 
     void SetItemEnabled(TrayItem item, bool enabled);
-    [[nodiscard]] bool ItemEnabled(TrayItem item) const;
     // For the two switches: the check mark, without running the handler.
     void SetItemChecked(TrayItem item, bool checked);
-    [[nodiscard]] bool ItemChecked(TrayItem item) const;
-    [[nodiscard]] std::string ItemText(TrayItem item) const;
-
-    // Runs an item as a click on it in the menu does; a switch flips first.
-    // A disabled item does nothing.
-    void Trigger(TrayItem item);
 
     // A message from the icon, for desktops without a notification service.
     void ShowMessage(std::string_view title, std::string_view body);
 
 private:
-    class Impl;
-    std::unique_ptr<Impl> impl_;
+    friend struct ForTesting::TrayProbe;
+
+    // An item was chosen in the menu: a disabled one does nothing, a switch
+    // flips first, then its handler runs.
+    void Chosen(TrayItem item);
+
+    TrayMenuHandlers handlers_;
+    bool visible_ = false;
+    bool enabled_[kTrayItemCount] = {true, true, true, true, true};
+    bool checked_[kTrayItemCount] = {};
+    std::unique_ptr<NativeTray> native_;
 };
 
 }  // namespace tovrin::ui

@@ -1,7 +1,12 @@
 #pragma once
 // What only tests reach into in the window layer: watching message boxes,
-// refusing timers, and letting go of the main window between two tests.
+// refusing timers, reading a timer's state, and letting go of the main
+// window between two tests.
+#include <cstdint>
 #include <functional>
+#include <string>
+
+#include "platform/ui/TrayIcon.h"
 
 #ifdef _WIN32
 struct HWND__;
@@ -27,6 +32,37 @@ void SetModalBoxObserver(std::function<void(ModalBox box)> observer);
 // How many timers the program may hold at once; lowered to see a refusal.
 // Negative means no limit of our own.
 void SetSystemTimerLimit(int limit) noexcept;
+
+}  // namespace tovrin::ui::ForTesting
+
+namespace tovrin::ui {
+class TApplication;
+class TTimer;
+}
+
+namespace tovrin::ui::ForTesting {
+
+// A timer's state, which the program itself never reads back.
+struct TimerProbe {
+    [[nodiscard]] static std::uint32_t Interval(const TTimer& timer) noexcept;
+    // Whether it holds a system timer: started, and not stopped since.
+    [[nodiscard]] static bool Running(const TTimer& timer) noexcept;
+};
+
+// What the tray icon gives the desktop, read back from the native icon and
+// menu, and a click on an item as the menu makes it.
+struct TrayProbe {
+    [[nodiscard]] static std::string ToolTip(const TTrayIcon& tray);
+    [[nodiscard]] static std::string ItemText(const TTrayIcon& tray, TrayItem item);
+    [[nodiscard]] static bool ItemEnabled(const TTrayIcon& tray, TrayItem item);
+    [[nodiscard]] static bool ItemChecked(const TTrayIcon& tray, TrayItem item);
+    static void Click(TTrayIcon& tray, TrayItem item);
+};
+
+// What the program never does itself: minimizing the whole program at once.
+struct ApplicationProbe {
+    static void Minimize(TApplication& application);
+};
 
 // Forgets the application's main window (and a minimize waiting for it), so
 // that a test can tear its window down and give the next test a new one.

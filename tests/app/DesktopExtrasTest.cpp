@@ -115,8 +115,8 @@ TEST_F(DesktopExtrasTest, NoticesSwitchedOnFromTheMenuTellTheChangeAgainstTheLas
     window.form.Timer1Timer(nullptr);
     EXPECT_TRUE(window.notices.empty()) << "notices are off";
 
-    window.extras.Tray().Trigger(TrayItem::ChangeNotices);
-    EXPECT_TRUE(window.extras.Tray().ItemChecked(TrayItem::ChangeNotices));
+    ui::ForTesting::TrayProbe::Click(window.extras.Tray(), TrayItem::ChangeNotices);
+    EXPECT_TRUE(ui::ForTesting::TrayProbe::ItemChecked(window.extras.Tray(), TrayItem::ChangeNotices));
     EXPECT_TRUE(window.extras.Switches().notifyOnChange);
     service.SetBody("10.0.0.3\n");
     window.form.Timer1Timer(nullptr);
@@ -128,30 +128,30 @@ TEST_F(DesktopExtrasTest, CopyPutsTheAddressWithoutItsLineBreakOnTheClipboard) {
     service.SetBody("2001:db8::7\r\n");
     Window window(*this, {.notifyOnChange = false, .trayIcon = true});
     ui::TTrayIcon& tray = window.extras.Tray();
-    EXPECT_EQ(tray.ItemText(TrayItem::CopyAddress), "Copy address");
-    EXPECT_FALSE(tray.ItemEnabled(TrayItem::CopyAddress)) << "nothing to copy before the first reply";
+    EXPECT_EQ(ui::ForTesting::TrayProbe::ItemText(tray, TrayItem::CopyAddress), "Copy address");
+    EXPECT_FALSE(ui::ForTesting::TrayProbe::ItemEnabled(tray, TrayItem::CopyAddress)) << "nothing to copy before the first reply";
     ui::CopyToClipboard("before");
-    tray.Trigger(TrayItem::CopyAddress);
+    ui::ForTesting::TrayProbe::Click(tray, TrayItem::CopyAddress);
     EXPECT_EQ(ui::ClipboardText(), "before");
 
     window.form.Show();
-    EXPECT_TRUE(tray.ItemEnabled(TrayItem::CopyAddress));
-    tray.Trigger(TrayItem::CopyAddress);
+    EXPECT_TRUE(ui::ForTesting::TrayProbe::ItemEnabled(tray, TrayItem::CopyAddress));
+    ui::ForTesting::TrayProbe::Click(tray, TrayItem::CopyAddress);
     EXPECT_EQ(ui::ClipboardText(), "2001:db8::7");
 }
 
 TEST_F(DesktopExtrasTest, TooltipIsTheWholeCurrentAddress) {
     Window window(*this, {.notifyOnChange = false, .trayIcon = true});
-    EXPECT_EQ(window.extras.Tray().ToolTip(), "Tovrin");
+    EXPECT_EQ(ui::ForTesting::TrayProbe::ToolTip(window.extras.Tray()), "Tovrin");
     window.form.Show();
-    EXPECT_EQ(window.extras.Tray().ToolTip(), "10.0.0.1");
+    EXPECT_EQ(ui::ForTesting::TrayProbe::ToolTip(window.extras.Tray()), "10.0.0.1");
     service.SetBody("2001:db8:85a3:8d3:1319:8a2e:370:7348\n");
     window.form.Timer1Timer(nullptr);
-    EXPECT_EQ(window.extras.Tray().ToolTip(), "2001:db8:85a3:8d3:1319:8a2e:370:7348")
+    EXPECT_EQ(ui::ForTesting::TrayProbe::ToolTip(window.extras.Tray()), "2001:db8:85a3:8d3:1319:8a2e:370:7348")
         << "whole, where the box shows some fifteen characters";
     service.SetFailing(true);
     EXPECT_THROW(window.form.Timer1Timer(nullptr), Exception);
-    EXPECT_EQ(window.extras.Tray().ToolTip(), "2001:db8:85a3:8d3:1319:8a2e:370:7348") << "kept over a failure";
+    EXPECT_EQ(ui::ForTesting::TrayProbe::ToolTip(window.extras.Tray()), "2001:db8:85a3:8d3:1319:8a2e:370:7348") << "kept over a failure";
 }
 
 TEST_F(DesktopExtrasTest, MenuTextsAndSwitchesAsRead) {
@@ -160,9 +160,9 @@ TEST_F(DesktopExtrasTest, MenuTextsAndSwitchesAsRead) {
     const std::vector<std::pair<TrayItem, const char*>> texts = {
         {TrayItem::CopyAddress, "Copy address"}, {TrayItem::ShowWindow, "Show Tovrin"},
         {TrayItem::ChangeNotices, "Change notices"}, {TrayItem::TrayIcon, "Tray icon"}, {TrayItem::Quit, "Quit"}};
-    for (const auto& [item, text] : texts) EXPECT_EQ(tray.ItemText(item), text);
-    EXPECT_TRUE(tray.ItemChecked(TrayItem::ChangeNotices));
-    EXPECT_TRUE(tray.ItemChecked(TrayItem::TrayIcon));
+    for (const auto& [item, text] : texts) EXPECT_EQ(ui::ForTesting::TrayProbe::ItemText(tray, item), text);
+    EXPECT_TRUE(ui::ForTesting::TrayProbe::ItemChecked(tray, TrayItem::ChangeNotices));
+    EXPECT_TRUE(ui::ForTesting::TrayProbe::ItemChecked(tray, TrayItem::TrayIcon));
 }
 
 TEST_F(DesktopExtrasTest, SwitchesFlippedInTheMenuAreWrittenBack) {
@@ -170,16 +170,16 @@ TEST_F(DesktopExtrasTest, SwitchesFlippedInTheMenuAreWrittenBack) {
     window.form.Show();
     ui::TTrayIcon& tray = window.extras.Tray();
 
-    tray.Trigger(TrayItem::ChangeNotices);
-    EXPECT_FALSE(tray.ItemChecked(TrayItem::ChangeNotices));
+    ui::ForTesting::TrayProbe::Click(tray, TrayItem::ChangeNotices);
+    EXPECT_FALSE(ui::ForTesting::TrayProbe::ItemChecked(tray, TrayItem::ChangeNotices));
     EXPECT_EQ(ReadOptIns(Location()), (OptIns{.notifyOnChange = false, .trayIcon = false}));
     EXPECT_EQ(Store().ReadValue("", "NotifyOnChange"), settings::DwordData(0));
 
-    tray.Trigger(TrayItem::ChangeNotices);
+    ui::ForTesting::TrayProbe::Click(tray, TrayItem::ChangeNotices);
     EXPECT_EQ(Store().ReadValue("", "NotifyOnChange"), settings::DwordData(1));
 
-    tray.Trigger(TrayItem::TrayIcon);
-    EXPECT_FALSE(tray.ItemChecked(TrayItem::TrayIcon));
+    ui::ForTesting::TrayProbe::Click(tray, TrayItem::TrayIcon);
+    EXPECT_FALSE(ui::ForTesting::TrayProbe::ItemChecked(tray, TrayItem::TrayIcon));
     EXPECT_FALSE(tray.Visible());
     EXPECT_EQ(Store().ReadValue("", "TrayIcon"), settings::DwordData(0));
     EXPECT_EQ(ReadOptIns(Location()), (OptIns{.notifyOnChange = true, .trayIcon = false}));
@@ -191,10 +191,10 @@ TEST_F(DesktopExtrasTest, ASwitchThatCannotBeWrittenStaysAsItWasAndTheFailureIsS
     window.form.Show();
     service.SetBody("10.0.0.2\n");
     std::ofstream(Location().file, std::ios::binary) << "damaged\r\n";
-    window.extras.Tray().Trigger(TrayItem::ChangeNotices);
+    ui::ForTesting::TrayProbe::Click(window.extras.Tray(), TrayItem::ChangeNotices);
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_NE(failures[0].find("line 1"), std::string::npos) << failures[0];
-    EXPECT_TRUE(window.extras.Tray().ItemChecked(TrayItem::ChangeNotices));
+    EXPECT_TRUE(ui::ForTesting::TrayProbe::ItemChecked(window.extras.Tray(), TrayItem::ChangeNotices));
     EXPECT_TRUE(window.extras.Switches().notifyOnChange);
     EXPECT_EQ(FileBytes(), "damaged\r\n");
     window.form.Timer1Timer(nullptr);
@@ -211,7 +211,7 @@ TEST_F(DesktopExtrasTest, QuitIsTheNormalCloseThatSavesTheSettings) {
         closed = true;
         endRun();
     };
-    window.extras.Tray().Trigger(TrayItem::Quit);
+    ui::ForTesting::TrayProbe::Click(window.extras.Tray(), TrayItem::Quit);
     EXPECT_TRUE(closed);
     EXPECT_FALSE(window.form.Visible());
     EXPECT_EQ(Store().ValueNames("TForm1").size(), 10u);
@@ -224,13 +224,13 @@ TEST_F(DesktopExtrasTest, ShowTovrinBringsAMinimizedWindowBack) {
     QWidget& widget = *window.form.Widget();
     widget.showMinimized();
     ASSERT_TRUE(test::ProcessEventsUntil([&] { return widget.isMinimized(); }));
-    window.extras.Tray().Trigger(TrayItem::ShowWindow);
+    ui::ForTesting::TrayProbe::Click(window.extras.Tray(), TrayItem::ShowWindow);
     EXPECT_TRUE(test::ProcessEventsUntil([&] { return !widget.isMinimized() && widget.isVisible(); }));
 }
 
 TEST_F(DesktopExtrasTest, ShowTovrinBeforeTheWindowWasShownRunsItsFirstShow) {
     Window window(*this, {.notifyOnChange = false, .trayIcon = true});
-    window.extras.Tray().Trigger(TrayItem::ShowWindow);
+    ui::ForTesting::TrayProbe::Click(window.extras.Tray(), TrayItem::ShowWindow);
     EXPECT_TRUE(window.form.Visible());
     EXPECT_EQ(window.form.Memo.Text(), "10.0.0.1\n") << "the first show fetched";
     EXPECT_EQ(service.Requests(), 1);

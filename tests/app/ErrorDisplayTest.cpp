@@ -128,7 +128,7 @@ TEST_F(ErrorDisplayTest, FirstFailureLeavesTheMemoAndTheWindowShowsAfterTheBox) 
     EXPECT_FALSE(seen[0].mainWindowVisible);
     EXPECT_TRUE(window.Visible());
     EXPECT_EQ(window.Memo.Text(), "Memo\r\n");
-    EXPECT_EQ(window.Timer1.Interval(), 300000u) << "the interval set before the fetch stays";
+    EXPECT_EQ(ui::ForTesting::TimerProbe::Interval(window.Timer1), 300000u) << "the interval set before the fetch stays";
 }
 
 TEST_F(ErrorDisplayTest, VisibleWindowIsDisabledWhileABoxIsOpen) {
@@ -164,8 +164,8 @@ TEST_F(ErrorDisplayTest, RefusedTimerIsReportedAndNothingIsFetched) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].text, "Not enough timers available.");
     EXPECT_EQ(service.Requests(), 0);
-    EXPECT_FALSE(window.Timer1.Running());
-    EXPECT_EQ(window.Timer1.Interval(), 300000u) << "the new value stays although the timer is stopped";
+    EXPECT_FALSE(ui::ForTesting::TimerProbe::Running(window.Timer1));
+    EXPECT_EQ(ui::ForTesting::TimerProbe::Interval(window.Timer1), 300000u) << "the new value stays although the timer is stopped";
 }
 
 // What a termination request cuts short ends quietly: no box for it.

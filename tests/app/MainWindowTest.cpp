@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/fMain.h"
+#include "platform/ui/UiTestSeam.h"
 #include "net/IdHTTP.h"
 #include "platform/Exception.h"
 #include "tests/support/AddressService.h"
@@ -30,8 +31,8 @@ TEST(MainWindowTest, StartsWithTheDesignedContent) {
     EXPECT_EQ(form.OkresE.Text(), "5");
     EXPECT_EQ(form.ClientWidth(), 181);
     EXPECT_EQ(form.ClientHeight(), 23);
-    EXPECT_EQ(form.Timer1.Interval(), 1000u);
-    EXPECT_TRUE(form.Timer1.Running());
+    EXPECT_EQ(ui::ForTesting::TimerProbe::Interval(form.Timer1), 1000u);
+    EXPECT_TRUE(ui::ForTesting::TimerProbe::Running(form.Timer1));
 }
 
 TEST(MainWindowTest, FirstRefreshFillsTheMemoBeforeTheWindowShows) {
@@ -49,7 +50,7 @@ TEST(MainWindowTest, FirstRefreshFillsTheMemoBeforeTheWindowShows) {
     EXPECT_FALSE(visibleDuringShow);
     EXPECT_EQ(memoAfterRefresh, "10.0.0.1\n");
     EXPECT_TRUE(form.Visible());
-    EXPECT_EQ(form.Timer1.Interval(), 300000u);
+    EXPECT_EQ(ui::ForTesting::TimerProbe::Interval(form.Timer1), 300000u);
     EXPECT_EQ(service.Requests(), 1);
 }
 
@@ -112,12 +113,12 @@ TEST(MainWindowTest, NewPeriodTakesEffectAtTheNextTick) {
     TForm1 form([&] { return service.Host(); });
     form.OkresE.SetText("41589600");  // wraps to an interval of 1024 ms
     form.Show();
-    EXPECT_EQ(form.Timer1.Interval(), 1024u);
+    EXPECT_EQ(ui::ForTesting::TimerProbe::Interval(form.Timer1), 1024u);
 
     form.OkresE.SetText("x");  // not a number: one minute
-    EXPECT_EQ(form.Timer1.Interval(), 1024u) << "typing alone changes nothing";
+    EXPECT_EQ(ui::ForTesting::TimerProbe::Interval(form.Timer1), 1024u) << "typing alone changes nothing";
     ASSERT_TRUE(test::ProcessEventsUntil([&] { return service.Requests() == 2; }, 5000));
-    EXPECT_EQ(form.Timer1.Interval(), 60000u);
+    EXPECT_EQ(ui::ForTesting::TimerProbe::Interval(form.Timer1), 60000u);
 }
 
 TEST(MainWindowTest, FocusStartsInTheMemoAndTabSelectsThePeriod) {
@@ -162,7 +163,7 @@ TEST(MainWindowTest, PeriodZeroStopsTheTimerAfterItsFetch) {
     form.OkresE.SetText("0");
     form.Show();
     EXPECT_EQ(service.Requests(), 1);
-    EXPECT_FALSE(form.Timer1.Running());
+    EXPECT_FALSE(ui::ForTesting::TimerProbe::Running(form.Timer1));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/ui/DesktopNotices.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/TrayIcon.h"
+#include "platform/ui/UiTestSeam.h"
 #include "platform/ui/win32/NotifyIcon.h"
 
 // After windows.h, which it needs.
@@ -133,15 +134,15 @@ TEST_F(TrayTest, MenuItemsRunTheirHandlersAndSwitchesFlipFirst) {
     const std::vector<std::pair<TrayItem, const char*>> texts = {
         {TrayItem::CopyAddress, "Copy address"}, {TrayItem::ShowWindow, "Show Tovrin"},
         {TrayItem::ChangeNotices, "Change notices"}, {TrayItem::TrayIcon, "Tray icon"}, {TrayItem::Quit, "Quit"}};
-    for (const auto& [item, text] : texts) EXPECT_EQ(tray.ItemText(item), text);
+    for (const auto& [item, text] : texts) EXPECT_EQ(ui::ForTesting::TrayProbe::ItemText(tray, item), text);
 
     tray.SetItemChecked(TrayItem::ChangeNotices, true);
-    EXPECT_TRUE(tray.ItemChecked(TrayItem::ChangeNotices));
+    EXPECT_TRUE(ui::ForTesting::TrayProbe::ItemChecked(tray, TrayItem::ChangeNotices));
     EXPECT_TRUE(recorded.calls.empty()) << "setting the check mark runs nothing";
 
     tray.SetItemEnabled(TrayItem::CopyAddress, false);
-    EXPECT_FALSE(tray.ItemEnabled(TrayItem::CopyAddress));
-    tray.Trigger(TrayItem::CopyAddress);
+    EXPECT_FALSE(ui::ForTesting::TrayProbe::ItemEnabled(tray, TrayItem::CopyAddress));
+    ui::ForTesting::TrayProbe::Click(tray, TrayItem::CopyAddress);
     EXPECT_TRUE(recorded.calls.empty()) << "a disabled item does nothing";
     tray.SetItemEnabled(TrayItem::CopyAddress, true);
 
@@ -157,8 +158,8 @@ TEST_F(TrayTest, MenuItemsRunTheirHandlersAndSwitchesFlipFirst) {
     SendMessageA(windows.front(), win32::kNotifyIconMessage, win32::kTrayIconId, WM_LBUTTONUP);
     EXPECT_EQ(recorded.calls,
               (std::vector<std::string>{"copy", "show", "notices off", "icon on", "quit", "show"}));
-    EXPECT_FALSE(tray.ItemChecked(TrayItem::ChangeNotices));
-    EXPECT_TRUE(tray.ItemChecked(TrayItem::TrayIcon));
+    EXPECT_FALSE(ui::ForTesting::TrayProbe::ItemChecked(tray, TrayItem::ChangeNotices));
+    EXPECT_TRUE(ui::ForTesting::TrayProbe::ItemChecked(tray, TrayItem::TrayIcon));
 }
 
 // The notification area keeps 127 characters of a tooltip and of a balloon
@@ -167,9 +168,9 @@ TEST_F(TrayTest, TextsAreCutToWhatTheNotificationAreaKeeps) {
     Recorded recorded;
     TTrayIcon tray(recorded.Handlers());
     tray.SetToolTip(std::string(300, 'x'));
-    EXPECT_EQ(tray.ToolTip(), std::string(127, 'x'));
+    EXPECT_EQ(ui::ForTesting::TrayProbe::ToolTip(tray), std::string(127, 'x'));
     tray.SetToolTip("203.0.113.7");
-    EXPECT_EQ(tray.ToolTip(), "203.0.113.7");
+    EXPECT_EQ(ui::ForTesting::TrayProbe::ToolTip(tray), "203.0.113.7");
     tray.SetVisible(true);
     tray.ShowMessage(std::string(100, 't'), std::string(1000, 'b'));
     EXPECT_TRUE(InNotificationArea(win32::kTrayIconId));

@@ -1,66 +1,28 @@
-#include "platform/ui/Application.h"
-
+// The application on Qt: a QApplication whose every event is a dispatch
+// boundary, the termination request watched from whichever loop runs, and a
+// minimize that waits for the window manager.
 #include <QApplication>
 #include <QIcon>
 #include <QScreen>
-#include <QTimer>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <cstdlib>
 
 #include "platform/TerminationRequest.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Dispatch.h"
 #include "platform/ui/DisplayGuard.h"
 #include "platform/ui/Form.h"
-#include "platform/ui/qt/Latin1.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/ui/UiTestSeam.h"
+#include "platform/ui/NativeApplication.h"
+#include "platform/ui/qt/Latin1.h"
 
 namespace tovrin::ui {
 namespace {
 
 using platform::TerminationRequest;
-
-TApplication* gInstance = nullptr;
-
-}  // namespace
-
-// The loop's own boundary: a failure that leaves the handling of any event is
-// reported with the application as sender, and the loop goes on.
-class GuardedApplication final : public QApplication {
-public:
-    GuardedApplication(int& argc, char** argv, const TApplication& owner) : QApplication(argc, argv), owner_(owner) {}
-
-    bool notify(QObject* receiver, QEvent* event) override {
-        try {
-            return QApplication::notify(receiver, event);
-        } catch (...) {
-            ReportFailure(&owner_, std::current_exception());
-            return false;
-        }
-    }
-
-private:
-    const TApplication& owner_;
-};
-
-class TApplication::Impl {
-public:
-    Impl(int& argc, char** argv, const TApplication& owner) : app(argc, argv, owner) { displayGuard.Release(); }
-    DisplayGuard displayGuard;  // first: it watches the display connection that `app` makes
-    GuardedApplication app;
-    std::string title;
-    TForm* mainForm = nullptr;
-    // A minimize waiting for the window manager to map the main window.
-    QTimer minimizeTimer;
-    int minimizeChecksLeft = 0;
-    bool minimizeRequested = false;
-    bool mainFormClosed = false;
-    std::unique_ptr<QSocketNotifier> terminationNotifier;
-};
-
-namespace {
 
 // A Wayland client cannot place its own window, so a remembered position
 // would be lost there. Where XWayland is at hand (DISPLAY is set) the program
@@ -102,95 +64,135 @@ void PrepareEnvironment() {
 constexpr int kMinimizeCheckMs = 20;
 constexpr int kMinimizeChecks = 250;
 
+// The loop's own boundary: a failure that leaves the handling of any event is
+// reported with the application as sender, and the loop goes on.
+class GuardedApplication final : public QApplication {
+public:
+    GuardedApplication(int& argc, char** argv, const TApplication& owner) : QApplication(argc, argv), owner_(owner) {}
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            ReportFailure(&owner_, std::current_exception());
+            return false;
+        }
+    }
+
+private:
+    const TApplication& owner_;
+};
+
+class QtApplication final : public NativeApplication {
+public:
+    QtApplication(TApplication& owner, int& argc, char** argv) : owner_(owner), app_(argc, argv, owner) {
+        displayGuard_.Release();
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON.png")));
+        // The program ends when its main window closes, not when the last window does:
+        // an error box closing while the main window is still hidden must not end it.
+        QApplication::setQuitOnLastWindowClosed(false);
+        minimizeTimer_.setInterval(kMinimizeCheckMs);
+        QObject::connect(&minimizeTimer_, &QTimer::timeout, [this] { MinimizeOnceMapped(); });
+    }
+
+    std::string SetTitle(std::string_view title) override {
+        // Window systems group and label the program's windows by this name.
+        QApplication::setApplicationName(FromBytes(title));
+        return std::string(title);
+    }
+
+    void ShowMainForm(TForm& form) override { form.Show(); }
+    void RunLoop() override { QApplication::exec(); }
+    void EndLoop() override { QApplication::quit(); }
+    void RunEnded() override {}
+
+    void Minimize() override {
+        if (QWidget* widget = MainWidget()) widget->showMinimized();
+    }
+
+    void PostMinimize() override {
+        minimizeChecksLeft_ = kMinimizeChecks;
+        minimize_ = PendingMinimize::WaitingForMap;
+        minimizeTimer_.start();
+    }
+
+    bool Minimized() const override {
+        const QWidget* widget = MainWidget();
+        return widget != nullptr && widget->isMinimized();
+    }
+
+    void MainFormChanged() override { StopMinimizing(); }
+
+    void CloseOnTerminationSignals() override {
+        TerminationRequest::Install();
+        if (terminationNotifier_ || TerminationRequest::Descriptor() < 0) return;
+        terminationNotifier_ =
+            std::make_unique<QSocketNotifier>(TerminationRequest::Descriptor(), QSocketNotifier::Read);
+        // Fires in whichever loop runs: the main loop, or the loop of an open box,
+        // also one opened before the main loop started. The descriptor stays
+        // readable, so this is the only time it is listened to.
+        QObject::connect(terminationNotifier_.get(), &QSocketNotifier::activated, [this] {
+            terminationNotifier_->setEnabled(false);
+            CloseModalBoxes();
+            // Ends every loop that runs now and keeps new ones from running: the
+            // code that waits in them unwinds, and Run() closes the window.
+            QApplication::exit(0);
+        });
+    }
+
+private:
+    // A minimize asked for and not done yet. None: nothing waits. WaitingForMap:
+    // the window is not on the screen yet (still in its show event, behind an
+    // error box, or not mapped by the window manager). Asked: showMinimized
+    // has been called on the mapped window; done once the window manager has
+    // taken it off the screen minimized, asked again should it come back normal.
+    enum class PendingMinimize { None, WaitingForMap, Asked };
+
+    [[nodiscard]] QWidget* MainWidget() const {
+        const TForm* form = owner_.MainForm();
+        return form != nullptr ? form->Widget() : nullptr;
+    }
+
+    void StopMinimizing() {
+        minimizeTimer_.stop();
+        minimize_ = PendingMinimize::None;
+    }
+
+    // A window manager maps a new window when it gets to it; a minimize asked
+    // for before that is lost, and the window comes up normal.
+    void MinimizeOnceMapped() {
+        QWidget* widget = MainWidget();
+        if (widget == nullptr || --minimizeChecksLeft_ < 0) {
+            StopMinimizing();
+            return;
+        }
+        const QWindow* window = widget->windowHandle();
+        if (window == nullptr || !widget->isVisible()) return;
+        if (window->isExposed()) {
+            if (!widget->isMinimized() || minimize_ != PendingMinimize::Asked) {
+                widget->showMinimized();
+                minimize_ = PendingMinimize::Asked;
+            }
+            return;
+        }
+        if (minimize_ == PendingMinimize::Asked && widget->isMinimized()) StopMinimizing();
+    }
+
+    TApplication& owner_;
+    DisplayGuard displayGuard_;  // before `app_`: it watches the display connection that `app_` makes
+    GuardedApplication app_;
+    QTimer minimizeTimer_;
+    int minimizeChecksLeft_ = 0;
+    PendingMinimize minimize_ = PendingMinimize::None;
+    std::unique_ptr<QSocketNotifier> terminationNotifier_;
+};
+
 }  // namespace
 
-TApplication::TApplication(int& argc, char** argv)
-    : impl_((PrepareEnvironment(), std::make_unique<Impl>(argc, argv, *this))) {
-    gInstance = this;
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON.png")));
-    // The program ends when its main window closes, not when the last window does:
-    // an error box closing while the main window is still hidden must not end it.
-    QApplication::setQuitOnLastWindowClosed(false);
-    impl_->minimizeTimer.setInterval(kMinimizeCheckMs);
-    QObject::connect(&impl_->minimizeTimer, &QTimer::timeout, [this] { MinimizeOnceMapped(); });
-}
-
-TApplication::~TApplication() { gInstance = nullptr; }
-
-TApplication* TApplication::Instance() noexcept { return gInstance; }
-
-void TApplication::SetTitle(std::string_view title) {
-    impl_->title = std::string(title);
-    // Window systems group and label the program's windows by this name.
-    QApplication::setApplicationName(FromBytes(title));
-}
-
-const std::string& TApplication::Title() const noexcept { return impl_->title; }
-
-void TApplication::SetMainForm(TForm& form) {
-    impl_->minimizeTimer.stop();  // a minimize waiting was for another window
-    impl_->mainForm = &form;
-    impl_->mainFormClosed = false;
-    form.OnClosed = [this] {
-        impl_->mainFormClosed = true;
-        QApplication::quit();
-    };
-}
-
-TForm* TApplication::MainForm() const noexcept { return impl_->mainForm; }
-
-void ForTesting::ClearMainForm() noexcept {
-    TApplication* application = TApplication::Instance();
-    if (application == nullptr) return;
-    application->impl_->minimizeTimer.stop();
-    application->impl_->mainForm = nullptr;
-}
-
-int TApplication::Run() {
-    // A termination requested before this point, or during the show (which
-    // then leaves the window hidden), ends the run without its loop.
-    if (impl_->mainForm != nullptr && !TerminationRequest::Requested()) impl_->mainForm->Show();
-    if (!TerminationRequest::Requested()) QApplication::exec();
-    // The loop ended for a termination request: the window closes the way
-    // its close box closes it, once.
-    if (TerminationRequest::Requested() && impl_->mainForm != nullptr && !impl_->mainFormClosed) {
-        impl_->mainForm->Close();
-    }
-    return 0;
-}
-
-void TApplication::Minimize() {
-    if (impl_->mainForm != nullptr) impl_->mainForm->Widget()->showMinimized();
-}
-
-void TApplication::PostMinimize() {
-    impl_->minimizeChecksLeft = kMinimizeChecks;
-    impl_->minimizeRequested = false;
-    impl_->minimizeTimer.start();
-}
-
-// A window manager maps a new window when it gets to it; a minimize asked for
-// before that is lost, and the window comes up normal. So the minimize waits
-// until the window is on the screen (exposed), is asked for then, and counts
-// as done once the window manager has taken the window off the screen in the
-// minimized state. Should the window come back normal, it is asked again.
-void TApplication::MinimizeOnceMapped() {
-    QWidget* widget = impl_->mainForm != nullptr ? impl_->mainForm->Widget() : nullptr;
-    if (widget == nullptr || --impl_->minimizeChecksLeft < 0) {
-        impl_->minimizeTimer.stop();
-        return;
-    }
-    // Still in its show event, behind an error box, say: not yet.
-    const QWindow* window = widget->windowHandle();
-    if (window == nullptr || !widget->isVisible()) return;
-    if (window->isExposed()) {
-        if (!widget->isMinimized() || !impl_->minimizeRequested) {
-            widget->showMinimized();
-            impl_->minimizeRequested = true;
-        }
-        return;
-    }
-    if (impl_->minimizeRequested && widget->isMinimized()) impl_->minimizeTimer.stop();
+std::unique_ptr<NativeApplication> MakeNativeApplication(TApplication& application, int& argc, char** argv) {
+    // Before anything of Qt's exists: it reads these once.
+    PrepareEnvironment();
+    return std::make_unique<QtApplication>(application, argc, argv);
 }
 
 int TApplication::ScreenWidth() {
@@ -201,27 +203,6 @@ int TApplication::ScreenWidth() {
 int TApplication::ScreenHeight() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen != nullptr ? screen->geometry().height() : 0;
-}
-
-bool TApplication::Minimized() const {
-    return impl_->mainForm != nullptr && impl_->mainForm->Widget()->isMinimized();
-}
-
-void TApplication::CloseOnTerminationSignals() {
-    TerminationRequest::Install();
-    if (impl_->terminationNotifier || TerminationRequest::Descriptor() < 0) return;
-    impl_->terminationNotifier =
-        std::make_unique<QSocketNotifier>(TerminationRequest::Descriptor(), QSocketNotifier::Read);
-    // Fires in whichever loop runs: the main loop, or the loop of an open box,
-    // also one opened before the main loop started. The descriptor stays
-    // readable, so this is the only time it is listened to.
-    QObject::connect(impl_->terminationNotifier.get(), &QSocketNotifier::activated, [this] {
-        impl_->terminationNotifier->setEnabled(false);
-        CloseModalBoxes();
-        // Ends every loop that runs now and keeps new ones from running: the
-        // code that waits in them unwinds, and Run() closes the window.
-        QApplication::exit(0);
-    });
 }
 
 }  // namespace tovrin::ui

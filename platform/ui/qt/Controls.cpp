@@ -1,24 +1,17 @@
-#include "platform/ui/Controls.h"
-
-#include <algorithm>
-
+// The controls' widgets on Qt: QLineEdit, QPlainTextEdit and QLabel.
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-#include "platform/ui/Form.h"
+#include "platform/ui/NativeControls.h"
 #include "platform/ui/qt/Latin1.h"
+#include "platform/ui/qt/QtFont.h"
 
 namespace tovrin::ui {
 namespace {
 
-void Place(QWidget& widget, const ControlBounds& b, int textHeight) {
-    const int left = ScaleCoordinate(b.left, textHeight);
-    const int top = ScaleCoordinate(b.top, textHeight);
-    widget.setGeometry(left, top, ScaleCoordinate(b.left + b.width, textHeight) - left,
-                       ScaleCoordinate(b.top + b.height, textHeight) - top);
-}
+void Place(QWidget& widget, const PixelBounds& at) { widget.setGeometry(at.left, at.top, at.width, at.height); }
 
 // A line edit that selects all of its text only when the keyboard brings the focus.
 class AutoSelectLineEdit final : public QLineEdit {
@@ -37,121 +30,84 @@ protected:
     }
 };
 
-}  // namespace
-
-class TEdit::Impl {
+class QtEdit final : public NativeEdit {
 public:
-    explicit Impl(QWidget* parent) : edit(parent) {}
-    AutoSelectLineEdit edit;
+    QtEdit(QWidget* parent, const PixelBounds& at, const FontSpec& font) : edit_(parent) {
+        edit_.setFont(QtFontFor(font));
+        Place(edit_, at);
+    }
+    std::string Text() const override { return ToBytes(edit_.text()); }
+    void SetText(std::string_view text) override { edit_.setText(FromBytes(text)); }
+    NativeWidget Widget() noexcept override { return &edit_; }
+
+private:
+    AutoSelectLineEdit edit_;
 };
 
-TEdit::TEdit(TForm& owner, ControlBounds bounds, int textHeight, int pixelsPerInch)
-    : impl_(std::make_unique<Impl>(owner.Widget())) {
-    impl_->edit.setFont(FontFor(FontRole::Window, pixelsPerInch));
-    Place(impl_->edit, bounds, textHeight);
-}
-TEdit::~TEdit() = default;
-
-std::string TEdit::Text() const { return ToBytes(impl_->edit.text()); }
-void TEdit::SetText(std::string_view text) { impl_->edit.setText(FromBytes(text)); }
-NativeWidget TEdit::Widget() const noexcept { return &impl_->edit; }
-
-class TMemo::Impl {
+class QtMemo final : public NativeMemo {
 public:
-    explicit Impl(QWidget* parent) : edit(parent) {
-        QObject::connect(&edit, &QPlainTextEdit::textChanged, [this] {
-            if (!assigning) shown = EditedText();
-        });
+    QtMemo(QWidget* parent, const PixelBounds& at, const FontSpec& font, std::function<void()> edited) : edit_(parent) {
+        edit_.setFont(QtFontFor(font));
+        edit_.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        edit_.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        edit_.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        edit_.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        edit_.setTabChangesFocus(true);
+        edit_.setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        edit_.document()->setDocumentMargin(1);
+        Place(edit_, at);
+        QObject::connect(&edit_, &QPlainTextEdit::textChanged, std::move(edited));
     }
 
-    // What the user typed, with the line breaks of an 8-bit text box.
-    std::string EditedText() const {
-        QString typed = edit.toPlainText();
+    // The widget's line breaks are LF; the program's are CR LF.
+    std::string Shown() const override {
+        QString typed = edit_.toPlainText();
         typed.replace(QChar(u'\n'), QStringLiteral("\r\n"));
         return ToBytes(typed);
     }
+    void Show(std::string_view text) override {
+        QString display = FromBytes(text);
+        display.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        edit_.setPlainText(display);
+    }
+    NativeWidget Widget() noexcept override { return &edit_; }
 
-    QPlainTextEdit edit;
-    // The text exactly as last assigned or typed, in two pieces: the part the
-    // widget holds and the bytes after it that it does not. The widget itself
-    // would turn line breaks and control characters into its own.
-    std::string shown;
-    std::string hidden;
-    bool assigning = false;
+private:
+    QPlainTextEdit edit_;
 };
 
-namespace {
+class QtLabel final : public NativeLabel {
+public:
+    QtLabel(QWidget* parent, const PixelBounds& at, const FontSpec& font, std::string_view caption) : label_(parent) {
+        label_.setText(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
+        label_.setFont(QtFontFor(font));
+        label_.setAutoFillBackground(true);
+        label_.setTextFormat(Qt::PlainText);
+        label_.setContentsMargins(0, 0, 0, 0);
+        label_.setIndent(0);
+        Place(label_, at);
+        label_.resize(label_.sizeHint());  // sized to the caption, left edge kept
+    }
+    NativeWidget Widget() noexcept override { return &label_; }
 
-// How much of a text the widget gets: at most kMaxShownBytes, and never the CR
-// of a CR LF without its LF, so the cut never splits a line break.
-std::size_t ShownLength(std::string_view text) {
-    std::size_t length = std::min(text.size(), TMemo::kMaxShownBytes);
-    if (length < text.size() && length > 0 && text[length - 1] == '\r' && text[length] == '\n') --length;
-    return length;
-}
+private:
+    QLabel label_;
+};
 
 }  // namespace
 
-TMemo::TMemo(TForm& owner, ControlBounds bounds, int textHeight, int pixelsPerInch)
-    : impl_(std::make_unique<Impl>(owner.Widget())) {
-    QPlainTextEdit& edit = impl_->edit;
-    edit.setFont(FontFor(FontRole::Window, pixelsPerInch));
-    edit.setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    edit.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    edit.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    edit.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    edit.setTabChangesFocus(true);
-    edit.setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    edit.document()->setDocumentMargin(1);
-    Place(edit, bounds, textHeight);
-}
-TMemo::~TMemo() = default;
-
-std::string TMemo::Text() const { return impl_->shown + impl_->hidden; }
-
-bool TMemo::TextEquals(std::string_view text) const noexcept {
-    const std::string& shown = impl_->shown;
-    return text.size() == shown.size() + impl_->hidden.size() && text.starts_with(shown) &&
-           text.substr(shown.size()) == impl_->hidden;
+std::unique_ptr<NativeEdit> MakeNativeEdit(NativeWidget parent, PixelBounds at, const FontSpec& font) {
+    return std::make_unique<QtEdit>(parent, at, font);
 }
 
-void TMemo::SetText(std::string_view text) {
-    text = text.substr(0, text.find('\0'));
-    const std::string_view shown = text.substr(0, ShownLength(text));
-    impl_->assigning = true;
-    // CR LF shows as one line break; the bytes themselves are kept as given.
-    QString display = FromBytes(shown);
-    display.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    impl_->edit.setPlainText(display);
-    impl_->assigning = false;
-    // Assigned in place: a new text of the same size reuses the storage of the old one.
-    impl_->shown.assign(shown);
-    impl_->hidden.assign(text.substr(shown.size()));
+std::unique_ptr<NativeMemo> MakeNativeMemo(NativeWidget parent, PixelBounds at, const FontSpec& font,
+                                           std::function<void()> edited) {
+    return std::make_unique<QtMemo>(parent, at, font, std::move(edited));
 }
 
-NativeWidget TMemo::Widget() const noexcept { return &impl_->edit; }
-
-class TLabel::Impl {
-public:
-    explicit Impl(QWidget* parent) : label(parent) {}
-    QLabel label;
-};
-
-TLabel::TLabel(TForm& owner, ControlBounds bounds, std::string_view caption, int textHeight, int pixelsPerInch)
-    : impl_(std::make_unique<Impl>(owner.Widget())) {
-    QLabel& label = impl_->label;
-    // Captions are fixed texts of the program, written in UTF-8.
-    label.setText(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
-    label.setFont(FontFor(FontRole::SmallLabel, pixelsPerInch));
-    label.setAutoFillBackground(true);
-    label.setTextFormat(Qt::PlainText);
-    label.setContentsMargins(0, 0, 0, 0);
-    label.setIndent(0);
-    Place(label, bounds, textHeight);
-    label.resize(label.sizeHint());  // sizes itself to the caption, left edge kept
+std::unique_ptr<NativeLabel> MakeNativeLabel(NativeWidget parent, PixelBounds at, const FontSpec& font,
+                                             std::string_view caption) {
+    return std::make_unique<QtLabel>(parent, at, font, caption);
 }
-TLabel::~TLabel() = default;
-
-NativeWidget TLabel::Widget() const noexcept { return &impl_->label; }
 
 }  // namespace tovrin::ui

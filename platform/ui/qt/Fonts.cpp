@@ -1,10 +1,11 @@
-#include "platform/ui/Fonts.h"
-
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <cmath>
+
+#include "platform/ui/NativeFonts.h"
+#include "platform/ui/qt/QtFont.h"
 
 namespace tovrin::ui {
 namespace {
@@ -22,10 +23,6 @@ void RegisterStandIns() {
     (void)done;
 }
 
-int DesignPixelHeight(FontRole role) {
-    return role == FontRole::Window ? kWindowFontPixelHeight : kSmallLabelFontPixelHeight;
-}
-
 }  // namespace
 
 int ScreenPixelsPerInch() {
@@ -34,21 +31,14 @@ int ScreenPixelsPerInch() {
     return static_cast<int>(std::lround(screen->logicalDotsPerInchY()));
 }
 
-NativeFont FontFor(FontRole role, int pixelsPerInch) {
+QFont QtFontFor(const FontSpec& spec) {
     RegisterStandIns();
-    QFont font(role == FontRole::Window ? "MS Sans Serif" : "Arial");
-    const int height = DesignPixelHeight(role);
-    font.setPixelSize(static_cast<int>(std::lround(static_cast<double>(height) * pixelsPerInch / kDesignPixelsPerInch)));
+    QFont font(QString::fromLatin1(spec.face.data(), static_cast<qsizetype>(spec.face.size())));
+    font.setPixelSize(spec.pixelHeight);
     font.setStyleStrategy(QFont::PreferAntialias);
     return font;
 }
 
-int TextHeightAt(int pixelsPerInch) {
-    if (pixelsPerInch == kDesignPixelsPerInch) return kDesignTextHeight;
-    const int design = QFontMetrics(FontFor(FontRole::Window, kDesignPixelsPerInch)).height();
-    const int actual = QFontMetrics(FontFor(FontRole::Window, pixelsPerInch)).height();
-    if (design <= 0) return kDesignTextHeight;
-    return static_cast<int>(std::lround(static_cast<double>(kDesignTextHeight) * actual / design));
-}
+int NativeLineHeight(const FontSpec& font) { return QFontMetrics(QtFontFor(font)).height(); }
 
 }  // namespace tovrin::ui

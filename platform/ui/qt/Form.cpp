@@ -1,5 +1,5 @@
-#include "platform/ui/Form.h"
-
+// A form's window on Qt: a QWidget with a caption and a close box only, and
+// what it takes to place, maximize and frame it under real window managers.
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -10,8 +10,7 @@
 #include <climits>
 #include <optional>
 
-#include "platform/TerminationRequest.h"
-#include "platform/ui/Dispatch.h"
+#include "platform/ui/NativeForm.h"
 #include "platform/ui/qt/Latin1.h"
 
 namespace tovrin::ui {
@@ -51,14 +50,12 @@ QRect Within(QRect frame, const QRect& area) {
     return frame;
 }
 
-}  // namespace
-
-// The Qt window behind a form: hands its close to the form's close query.
+// The Qt window behind a form: hands its close to the form.
 class FormWidget final : public QWidget {
 public:
-    explicit FormWidget(TForm& form)
+    explicit FormWidget(std::function<bool()> closeAsked)
         : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-          form_(form) {
+          closeAsked_(std::move(closeAsked)) {
         QObject::connect(&maximizeTimer_, &QTimer::timeout, this, [this] { MaximizeStepTick(); });
     }
 
@@ -145,12 +142,11 @@ protected:
     }
 
     void closeEvent(QCloseEvent* event) override {
-        if (!form_.RunCloseQuery()) {
+        if (closeAsked_()) {
+            event->accept();
+        } else {
             event->ignore();
-            return;
         }
-        event->accept();
-        if (form_.OnClosed) form_.OnClosed();
     }
 
 private:
@@ -207,7 +203,7 @@ private:
         }
     }
 
-    TForm& form_;
+    std::function<bool()> closeAsked_;
     bool watching_ = false;
     QTimer maximizeTimer_;
     MaximizeStep maximizeStep_ = MaximizeStep::None;
@@ -215,156 +211,138 @@ private:
     int maximizedChecks_ = 0;
 };
 
-class TForm::Impl {
+class QtForm final : public NativeForm {
 public:
-    explicit Impl(TForm& form) : widget(form) {}
-    FormWidget widget;
-    bool shownOnce = false;
-    bool destroyed = false;
-    WindowState state = WindowState::Normal;
+    explicit QtForm(Events events) : widget_(std::move(events.closeAsked)) {}
+
+    void SetCaption(std::string_view caption) override { widget_.setWindowTitle(FromBytes(caption)); }
+    std::string Caption() const override { return ToBytes(widget_.windowTitle()); }
+
+    void SetPosition(int left, int top) override {
+        widget_.normalTopLeft = QPoint(left, top);
+        widget_.rescueArea.reset();
+        if (!widget_.IsMaximized()) widget_.move(left, top);
+    }
+    void SetClientSize(int width, int height) override { widget_.setFixedSize(width, height); }
+    Rect Frame() const override {
+        const QRect frame = widget_.frameGeometry();
+        return {frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()};
+    }
+    int ClientWidth() const override { return widget_.width(); }
+    int ClientHeight() const override { return widget_.height(); }
+
+    WindowState State() const override {
+        const auto states = widget_.windowState();
+        if (!widget_.isVisible() || widget_.Maximizing()) return state_;
+        if (states & Qt::WindowMinimized) return WindowState::Minimized;
+        if (states & Qt::WindowMaximized) return WindowState::Maximized;
+        return WindowState::Normal;
+    }
+
+    void SetState(WindowState state) override {
+        state_ = state;
+        widget_.StopMaximizing();
+        if (!widget_.IsMaximized()) widget_.normalTopLeft = widget_.frameGeometry().topLeft();
+        if (!widget_.isVisible()) return;
+        switch (state) {
+            case WindowState::Normal: {
+                const QPoint normal = widget_.normalTopLeft;
+                widget_.showNormal();
+                widget_.move(normal);
+                break;
+            }
+            case WindowState::Minimized: widget_.showMinimized(); break;
+            case WindowState::Maximized: widget_.showMaximized(); break;
+        }
+    }
+
+    bool Visible() const override { return widget_.isVisible(); }
+    bool Enabled() const override { return widget_.isEnabled(); }
+
+    void Show() override {
+        // The window system's window exists from here on, so its mapping and
+        // framing are seen from the start.
+        widget_.winId();
+        widget_.WatchWindow();
+        switch (state_) {
+            case WindowState::Normal: widget_.show(); break;
+            case WindowState::Minimized: widget_.showMinimized(); break;
+            case WindowState::Maximized:
+                if ((widget_.isVisible() && widget_.windowHandle()->isExposed()) || widget_.normalMargins) {
+                    widget_.showMaximized();
+                } else {
+                    widget_.MaximizeOnceFramed();
+                }
+                break;
+        }
+        widget_.activateWindow();
+    }
+
+    void AskToClose() override { widget_.close(); }
+
+    WindowPlacement GetPlacement() const override {
+        WindowPlacement placement;
+        placement.flags = widget_.flags;
+        const QRect frame = widget_.NormalFrame();
+        placement.normalPosition = {frame.left(), frame.top(), frame.left() + frame.width(),
+                                    frame.top() + frame.height()};
+        placement.minPosition = {widget_.minPosition.x(), widget_.minPosition.y()};
+        placement.maxPosition = {widget_.maxPosition.x(), widget_.maxPosition.y()};
+        switch (State()) {
+            case WindowState::Normal: placement.showCmd = kShowNormal; break;
+            case WindowState::Minimized: placement.showCmd = kShowMinimized; break;
+            case WindowState::Maximized: placement.showCmd = kShowMaximized; break;
+        }
+        return placement;
+    }
+
+    void SetPlacement(const WindowPlacement& placement) override {
+        widget_.flags = placement.flags;
+        widget_.minPosition = {placement.minPosition.x, placement.minPosition.y};
+        widget_.maxPosition = {placement.maxPosition.x, placement.maxPosition.y};
+        const Rect& normal = placement.normalPosition;
+        const QRect normalFrame = widget_.NormalFrame();
+        const QRect wanted(normal.left, normal.top, std::max(1, normalFrame.width()),
+                           std::max(1, normalFrame.height()));
+        // A place on no screen (one on a monitor that is gone) is brought onto
+        // the nearest one, the whole outer frame. Before the window manager has
+        // framed the window only the inner size is known; the rescue is finished
+        // once the frame is there.
+        const std::optional<QRect> area = RescueArea(wanted);
+        const QRect onScreen = area ? Within(wanted, *area) : wanted;
+        const bool framed = !widget_.CurrentMargins().isNull() || widget_.normalMargins.has_value();
+        if (area) {
+            widget_.rescueArea = framed ? std::nullopt : area;
+        } else if (wanted.topLeft() != widget_.normalTopLeft) {
+            widget_.rescueArea.reset();  // a new place; applying the rescued one again keeps the rescue
+        }
+        widget_.normalTopLeft = onScreen.topLeft();
+        // A maximized window keeps standing where it is; the place applies when it is normal again.
+        if (!widget_.IsMaximized()) widget_.move(onScreen.topLeft());
+        switch (placement.showCmd) {
+            case kShowHide:
+                if (widget_.isVisible()) widget_.hide();
+                break;
+            case kShowMinimized:
+            case kShowMinimizedNoActivate: SetState(WindowState::Minimized); break;
+            case kShowMaximized: SetState(WindowState::Maximized); break;
+            default: SetState(WindowState::Normal); break;
+        }
+    }
+
+    NativeWidget Widget() noexcept override { return &widget_; }
+
+private:
+    FormWidget widget_;
+    // The state the window takes when it is shown; while it is visible and
+    // settled, the window system keeps it.
+    WindowState state_ = WindowState::Normal;
 };
 
-TForm::TForm() : impl_(std::make_unique<Impl>(*this)) {}
+}  // namespace
 
-TForm::~TForm() { Destroy(); }
-
-NativeWidget TForm::Widget() const noexcept { return &impl_->widget; }
-
-void TForm::SetCaption(std::string_view caption) { impl_->widget.setWindowTitle(FromBytes(caption)); }
-std::string TForm::Caption() const { return ToBytes(impl_->widget.windowTitle()); }
-
-void TForm::SetPosition(int left, int top) {
-    FormWidget& widget = impl_->widget;
-    widget.normalTopLeft = QPoint(left, top);
-    widget.rescueArea.reset();
-    if (!widget.IsMaximized()) widget.move(left, top);
-}
-void TForm::SetClientSize(int width, int height) { impl_->widget.setFixedSize(width, height); }
-int TForm::Left() const { return impl_->widget.frameGeometry().left(); }
-int TForm::Top() const { return impl_->widget.frameGeometry().top(); }
-int TForm::Width() const { return impl_->widget.frameGeometry().width(); }
-int TForm::Height() const { return impl_->widget.frameGeometry().height(); }
-int TForm::ClientWidth() const { return impl_->widget.width(); }
-int TForm::ClientHeight() const { return impl_->widget.height(); }
-
-WindowState TForm::State() const {
-    const auto states = impl_->widget.windowState();
-    if (!impl_->widget.isVisible() || impl_->widget.Maximizing()) return impl_->state;
-    if (states & Qt::WindowMinimized) return WindowState::Minimized;
-    if (states & Qt::WindowMaximized) return WindowState::Maximized;
-    return WindowState::Normal;
-}
-
-void TForm::SetState(WindowState state) {
-    FormWidget& widget = impl_->widget;
-    impl_->state = state;
-    widget.StopMaximizing();
-    if (!widget.IsMaximized()) widget.normalTopLeft = widget.frameGeometry().topLeft();
-    if (!widget.isVisible()) return;
-    switch (state) {
-        case WindowState::Normal: {
-            const QPoint normal = widget.normalTopLeft;
-            widget.showNormal();
-            widget.move(normal);
-            break;
-        }
-        case WindowState::Minimized: widget.showMinimized(); break;
-        case WindowState::Maximized: widget.showMaximized(); break;
-    }
-}
-
-WindowPlacement TForm::GetPlacement() const {
-    const FormWidget& widget = impl_->widget;
-    WindowPlacement placement;
-    placement.flags = widget.flags;
-    const QRect frame = widget.NormalFrame();
-    placement.normalPosition = {frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()};
-    placement.minPosition = {widget.minPosition.x(), widget.minPosition.y()};
-    placement.maxPosition = {widget.maxPosition.x(), widget.maxPosition.y()};
-    switch (State()) {
-        case WindowState::Normal: placement.showCmd = kShowNormal; break;
-        case WindowState::Minimized: placement.showCmd = kShowMinimized; break;
-        case WindowState::Maximized: placement.showCmd = kShowMaximized; break;
-    }
-    return placement;
-}
-
-void TForm::SetPlacement(const WindowPlacement& placement) {
-    FormWidget& widget = impl_->widget;
-    widget.flags = placement.flags;
-    widget.minPosition = {placement.minPosition.x, placement.minPosition.y};
-    widget.maxPosition = {placement.maxPosition.x, placement.maxPosition.y};
-    const Rect& normal = placement.normalPosition;
-    const QRect normalFrame = widget.NormalFrame();
-    const QRect wanted(normal.left, normal.top, std::max(1, normalFrame.width()), std::max(1, normalFrame.height()));
-    // A place on no screen (one on a monitor that is gone) is brought onto
-    // the nearest one, the whole outer frame. Before the window manager has
-    // framed the window only the inner size is known; the rescue is finished
-    // once the frame is there.
-    const std::optional<QRect> area = RescueArea(wanted);
-    const QRect onScreen = area ? Within(wanted, *area) : wanted;
-    const bool framed = !widget.CurrentMargins().isNull() || widget.normalMargins.has_value();
-    if (area) {
-        widget.rescueArea = framed ? std::nullopt : area;
-    } else if (wanted.topLeft() != widget.normalTopLeft) {
-        widget.rescueArea.reset();  // a new place; applying the rescued one again keeps the rescue
-    }
-    widget.normalTopLeft = onScreen.topLeft();
-    // A maximized window keeps standing where it is; the place applies when it is normal again.
-    if (!widget.IsMaximized()) widget.move(onScreen.topLeft());
-    switch (placement.showCmd) {
-        case kShowHide:
-            if (widget.isVisible()) widget.hide();
-            break;
-        case kShowMinimized:
-        case kShowMinimizedNoActivate: SetState(WindowState::Minimized); break;
-        case kShowMaximized: SetState(WindowState::Maximized); break;
-        default: SetState(WindowState::Normal); break;
-    }
-}
-
-bool TForm::Visible() const { return impl_->widget.isVisible(); }
-bool TForm::Enabled() const { return impl_->widget.isEnabled(); }
-
-void TForm::Show() {
-    if (!impl_->shownOnce) {
-        impl_->shownOnce = true;
-        Dispatch(this, OnShow);
-        // The program was asked to end while the show event ran (its fetch
-        // or its box): the window is closed from hidden, not shown first.
-        if (platform::TerminationRequest::Requested()) return;
-    }
-    // The window system's window exists from here on, so its mapping and
-    // framing are seen from the start.
-    impl_->widget.winId();
-    impl_->widget.WatchWindow();
-    switch (impl_->state) {
-        case WindowState::Normal: impl_->widget.show(); break;
-        case WindowState::Minimized: impl_->widget.showMinimized(); break;
-        case WindowState::Maximized:
-            if ((impl_->widget.isVisible() && impl_->widget.windowHandle()->isExposed()) ||
-                impl_->widget.normalMargins) {
-                impl_->widget.showMaximized();
-            } else {
-                impl_->widget.MaximizeOnceFramed();
-            }
-            break;
-    }
-    impl_->widget.activateWindow();
-}
-
-bool TForm::RunCloseQuery() {
-    bool canClose = true;
-    if (OnCloseQuery) Dispatch(this, [&] { OnCloseQuery(canClose); });
-    return canClose;
-}
-
-void TForm::Close() { impl_->widget.close(); }
-
-void TForm::Destroy() {
-    if (impl_->destroyed) return;
-    impl_->destroyed = true;
-    Dispatch(this, OnDestroy);
+std::unique_ptr<NativeForm> MakeNativeForm(NativeForm::Events events) {
+    return std::make_unique<QtForm>(std::move(events));
 }
 
 }  // namespace tovrin::ui

@@ -5,6 +5,7 @@
 #include <oleacc.h>
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/win32/ScopedHandles.h"
 #include "platform/ui/win32/Win32Window.h"
 
 namespace tovrin::ui {
@@ -13,15 +14,14 @@ namespace {
 // Annotates the control's own accessible object: Windows' accessibility
 // layer then reports these texts in place of what it would guess.
 void Annotate(HWND hwnd, const MSAAPROPID& property, std::string_view text) {
-    IAccPropServices* services = nullptr;
+    win32::ComPtr<IAccPropServices> services;
     if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
-                                reinterpret_cast<void**>(&services))) ||
-        services == nullptr) {
+                                services.Receive())) ||
+        !services) {
         return;  // without COM or the service, the control keeps the name Windows gives it
     }
     const std::wstring wide = win32::WideFromUtf8(text);
     services->SetHwndPropStr(hwnd, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, property, wide.c_str());
-    services->Release();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/Exception.h"
+#include "platform/ui/win32/ScopedHandles.h"
 #include "platform/ui/win32/Win32Window.h"
 
 namespace tovrin::ui {
@@ -34,40 +35,32 @@ public:
 // The text goes as CF_TEXT, in the ANSI code page: the program's 8-bit text
 // as it is. Windows makes the Unicode forms from it for those who ask.
 void CopyToClipboard(std::string_view text) {
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-    if (memory == nullptr) throw EOutOfResources("Out of memory for the clipboard");
-    auto* bytes = static_cast<char*>(GlobalLock(memory));
-    if (bytes == nullptr) {
-        GlobalFree(memory);
-        throw EOutOfResources("Out of memory for the clipboard");
+    win32::GlobalMemory memory(text.size() + 1);
+    if (!memory) throw EOutOfResources("Out of memory for the clipboard");
+    {
+        const win32::LockedGlobal locked(memory.Get());
+        auto* bytes = static_cast<char*>(locked.Bytes());
+        if (bytes == nullptr) throw EOutOfResources("Out of memory for the clipboard");
+        if (!text.empty()) std::memcpy(bytes, text.data(), text.size());
+        bytes[text.size()] = '\0';
     }
-    if (!text.empty()) std::memcpy(bytes, text.data(), text.size());
-    bytes[text.size()] = '\0';
-    GlobalUnlock(memory);
-    try {
-        const OpenedClipboard clipboard;
-        EmptyClipboard();
-        // Once set, the memory is the clipboard's.
-        if (SetClipboardData(CF_TEXT, memory) != nullptr) return;
-    } catch (...) {
-        GlobalFree(memory);
-        throw;
+    const OpenedClipboard clipboard;
+    EmptyClipboard();
+    if (SetClipboardData(CF_TEXT, memory.Get()) == nullptr) {
+        throw EClipboardException("Cannot put the text on the clipboard");
     }
-    GlobalFree(memory);
-    throw EClipboardException("Cannot put the text on the clipboard");
+    memory.Release();  // once set, the memory is the clipboard's
 }
 
 std::string ClipboardText() {
     const OpenedClipboard clipboard;
     HANDLE data = GetClipboardData(CF_TEXT);
     if (data == nullptr) return {};
-    const auto* bytes = static_cast<const char*>(GlobalLock(data));
+    const win32::LockedGlobal locked(data);
+    const auto* bytes = static_cast<const char*>(locked.Bytes());
     if (bytes == nullptr) return {};
     // The text ends at its NUL, and never beyond the memory that holds it.
-    const std::size_t size = GlobalSize(data);
-    const std::string text(bytes, strnlen(bytes, size));
-    GlobalUnlock(data);
-    return text;
+    return std::string(bytes, strnlen(bytes, GlobalSize(data)));
 }
 
 }  // namespace tovrin::ui

@@ -1,27 +1,10 @@
-#include "platform/ui/Controls.h"
-
-#include <algorithm>
-
-#include "platform/ui/Form.h"
+// The controls' widgets on Windows: EDIT and STATIC windows.
+#include "platform/ui/NativeControls.h"
+#include "platform/ui/win32/ScopedHandles.h"
 #include "platform/ui/win32/Win32Window.h"
 
 namespace tovrin::ui {
 namespace {
-
-struct PixelBounds {
-    int left;
-    int top;
-    int width;
-    int height;
-};
-
-// The design bounds scaled by m / 13: edges first, sizes from the scaled edges.
-PixelBounds Scaled(const ControlBounds& b, int textHeight) {
-    const int left = ScaleCoordinate(b.left, textHeight);
-    const int top = ScaleCoordinate(b.top, textHeight);
-    return {left, top, ScaleCoordinate(b.left + b.width, textHeight) - left,
-            ScaleCoordinate(b.top + b.height, textHeight) - top};
-}
 
 // Tab stops keep the order in which they were created, which is their tab
 // order; other controls go in front of what is there, so that a later one is
@@ -36,125 +19,95 @@ HWND CreateControl(DWORD exStyle, const char* className, DWORD style, const Pixe
 
 void SetFont(HWND hwnd, HFONT font) { SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE); }
 
-}  // namespace
-
-class TEdit::Impl final : public win32::ControlSink {
+// An EDIT window with no length limit of its own, told of its own
+// notifications through the form (see Win32Window.h).
+class EditWindow : public win32::ControlSink {
 public:
-    HWND hwnd = nullptr;
+    EditWindow(DWORD style, const PixelBounds& at, HWND parent, const FontSpec& font)
+        : hwnd_(CreateControl(WS_EX_CLIENTEDGE, "EDIT", style, at, parent)) {
+        SetFont(hwnd_, win32::FontHandleFor(font));
+        SendMessageA(hwnd_, EM_SETLIMITTEXT, 0, 0);
+        win32::AttachSink(hwnd_, this);
+    }
+    ~EditWindow() override {
+        win32::AttachSink(hwnd_, nullptr);
+        DestroyWindow(hwnd_);
+    }
+
+protected:
+    HWND hwnd_;
+};
+
+class Win32Edit final : public NativeEdit, EditWindow {
+public:
+    Win32Edit(const PixelBounds& at, HWND parent, const FontSpec& font)
+        : EditWindow(WS_TABSTOP | ES_AUTOHSCROLL, at, parent, font) {}
+    std::string Text() const override { return win32::WindowTextOf(hwnd_); }
+    void SetText(std::string_view text) override { SetWindowTextA(hwnd_, std::string(text).c_str()); }
+    NativeWidget Widget() noexcept override { return hwnd_; }
     void Notified(unsigned /*code*/) override {}
     [[nodiscard]] bool SelectsAllOnKeyboardFocus() const noexcept override { return true; }
 };
 
-TEdit::TEdit(TForm& owner, ControlBounds bounds, int textHeight, int pixelsPerInch)
-    : impl_(std::make_unique<Impl>()) {
-    impl_->hwnd = CreateControl(WS_EX_CLIENTEDGE, "EDIT", WS_TABSTOP | ES_AUTOHSCROLL, Scaled(bounds, textHeight),
-                                owner.Widget());
-    SetFont(impl_->hwnd, FontFor(FontRole::Window, pixelsPerInch));
-    SendMessageA(impl_->hwnd, EM_SETLIMITTEXT, 0, 0);  // no limit of our own
-    win32::AttachSink(impl_->hwnd, impl_.get());
-}
-
-TEdit::~TEdit() {
-    win32::AttachSink(impl_->hwnd, nullptr);
-    DestroyWindow(impl_->hwnd);
-}
-
-std::string TEdit::Text() const { return win32::WindowTextOf(impl_->hwnd); }
-void TEdit::SetText(std::string_view text) { SetWindowTextA(impl_->hwnd, std::string(text).c_str()); }
-NativeWidget TEdit::Widget() const noexcept { return impl_->hwnd; }
-
-class TMemo::Impl final : public win32::ControlSink {
+class Win32Memo final : public NativeMemo, EditWindow {
 public:
+    // Word wrap (no horizontal scrolling), no scroll bars, Enter breaks the line.
+    Win32Memo(const PixelBounds& at, HWND parent, const FontSpec& font, std::function<void()> edited)
+        : EditWindow(WS_TABSTOP | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL, at, parent, font),
+          edited_(std::move(edited)) {}
+    std::string Shown() const override { return win32::WindowTextOf(hwnd_); }
+    void Show(std::string_view text) override { SetWindowTextA(hwnd_, std::string(text).c_str()); }
+    NativeWidget Widget() noexcept override { return hwnd_; }
     void Notified(unsigned code) override {
-        if (code == EN_CHANGE && !assigning) shown = win32::WindowTextOf(hwnd);
+        if (code == EN_CHANGE) edited_();
     }
 
-    HWND hwnd = nullptr;
-    // The text exactly as last assigned or typed, in two pieces: the part the
-    // control holds and the bytes after it that it does not.
-    std::string shown;
-    std::string hidden;
-    bool assigning = false;
+private:
+    std::function<void()> edited_;
 };
 
-namespace {
+class Win32Label final : public NativeLabel {
+public:
+    // Static text, left-aligned, one line; painted in the window's colour.
+    Win32Label(const PixelBounds& at, HWND parent, const FontSpec& spec, std::string_view caption)
+        : hwnd_(CreateControl(0, "STATIC", SS_LEFT, at, parent)) {
+        const HFONT font = win32::FontHandleFor(spec);
+        SetFont(hwnd_, font);
+        // Captions are fixed texts of the program, written in UTF-8.
+        const std::wstring wide = win32::WideFromUtf8(caption);
+        SetWindowTextW(hwnd_, wide.c_str());
+        // Sized to the caption; the left edge stays.
+        RECT text{0, 0, 0, 0};
+        if (const win32::WindowDC dc(hwnd_); dc) {
+            const win32::SelectedObject selected(dc.Get(), font);
+            DrawTextW(dc.Get(), wide.c_str(), static_cast<int>(wide.size()), &text,
+                      DT_CALCRECT | DT_LEFT | DT_SINGLELINE);
+        }
+        SetWindowPos(hwnd_, nullptr, 0, 0, text.right - text.left, text.bottom - text.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    ~Win32Label() override { DestroyWindow(hwnd_); }
+    NativeWidget Widget() noexcept override { return hwnd_; }
 
-// How much of a text the control gets: at most kMaxShownBytes, and never the
-// CR of a CR LF without its LF, so the cut never splits a line break.
-std::size_t ShownLength(std::string_view text) {
-    std::size_t length = std::min(text.size(), TMemo::kMaxShownBytes);
-    if (length < text.size() && length > 0 && text[length - 1] == '\r' && text[length] == '\n') --length;
-    return length;
-}
+private:
+    HWND hwnd_;
+};
 
 }  // namespace
 
-TMemo::TMemo(TForm& owner, ControlBounds bounds, int textHeight, int pixelsPerInch)
-    : impl_(std::make_unique<Impl>()) {
-    // Word wrap (no horizontal scrolling), no scroll bars, Enter breaks the line.
-    impl_->hwnd = CreateControl(WS_EX_CLIENTEDGE, "EDIT", WS_TABSTOP | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL,
-                                Scaled(bounds, textHeight), owner.Widget());
-    SetFont(impl_->hwnd, FontFor(FontRole::Window, pixelsPerInch));
-    SendMessageA(impl_->hwnd, EM_SETLIMITTEXT, 0, 0);
-    win32::AttachSink(impl_->hwnd, impl_.get());
+std::unique_ptr<NativeEdit> MakeNativeEdit(NativeWidget parent, PixelBounds at, const FontSpec& font) {
+    return std::make_unique<Win32Edit>(at, parent, font);
 }
 
-TMemo::~TMemo() {
-    win32::AttachSink(impl_->hwnd, nullptr);
-    DestroyWindow(impl_->hwnd);
+std::unique_ptr<NativeMemo> MakeNativeMemo(NativeWidget parent, PixelBounds at, const FontSpec& font,
+                                           std::function<void()> edited) {
+    return std::make_unique<Win32Memo>(at, parent, font, std::move(edited));
 }
 
-std::string TMemo::Text() const { return impl_->shown + impl_->hidden; }
-
-bool TMemo::TextEquals(std::string_view text) const noexcept {
-    const std::string& shown = impl_->shown;
-    return text.size() == shown.size() + impl_->hidden.size() && text.starts_with(shown) &&
-           text.substr(shown.size()) == impl_->hidden;
+std::unique_ptr<NativeLabel> MakeNativeLabel(NativeWidget parent, PixelBounds at, const FontSpec& font,
+                                             std::string_view caption) {
+    return std::make_unique<Win32Label>(at, parent, font, caption);
 }
-
-void TMemo::SetText(std::string_view text) {
-    text = text.substr(0, text.find('\0'));
-    const std::string_view shown = text.substr(0, ShownLength(text));
-    impl_->assigning = true;
-    SetWindowTextA(impl_->hwnd, std::string(shown).c_str());
-    impl_->assigning = false;
-    impl_->shown.assign(shown);
-    impl_->hidden.assign(text.substr(shown.size()));
-}
-
-NativeWidget TMemo::Widget() const noexcept { return impl_->hwnd; }
-
-class TLabel::Impl {
-public:
-    HWND hwnd = nullptr;
-};
-
-TLabel::TLabel(TForm& owner, ControlBounds bounds, std::string_view caption, int textHeight, int pixelsPerInch)
-    : impl_(std::make_unique<Impl>()) {
-    const PixelBounds at = Scaled(bounds, textHeight);
-    // Static text, left-aligned, one line; painted in the window's colour.
-    const HWND hwnd = CreateControl(0, "STATIC", SS_LEFT, at, owner.Widget());
-    impl_->hwnd = hwnd;
-    const HFONT font = FontFor(FontRole::SmallLabel, pixelsPerInch);
-    SetFont(hwnd, font);
-    // Captions are fixed texts of the program, written in UTF-8.
-    const std::wstring wide = win32::WideFromUtf8(caption);
-    SetWindowTextW(hwnd, wide.c_str());
-    // Sized to the caption; the left edge stays.
-    RECT text{0, 0, 0, 0};
-    if (const HDC dc = GetDC(hwnd)) {
-        const HGDIOBJ old = SelectObject(dc, font);
-        DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &text, DT_CALCRECT | DT_LEFT | DT_SINGLELINE);
-        SelectObject(dc, old);
-        ReleaseDC(hwnd, dc);
-    }
-    SetWindowPos(hwnd, nullptr, 0, 0, text.right - text.left, text.bottom - text.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-TLabel::~TLabel() { DestroyWindow(impl_->hwnd); }
-
-NativeWidget TLabel::Widget() const noexcept { return impl_->hwnd; }
 
 namespace win32 {
 

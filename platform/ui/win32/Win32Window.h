@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ui/Fonts.h"
+
 namespace tovrin::ui::win32 {
 
 // The application's hidden window, which owns every form and stands for the
@@ -34,6 +36,9 @@ bool TranslateFormKey(const MSG& message);
 
 // A window's text as bytes of the ANSI code page.
 [[nodiscard]] std::string WindowTextOf(HWND window);
+
+// The GDI font of a font the window layer asks for; kept for the run.
+[[nodiscard]] HFONT FontHandleFor(const FontSpec& spec);
 
 // UTF-8 to UTF-16, for the program's fixed texts.
 [[nodiscard]] std::wstring WideFromUtf8(std::string_view text);

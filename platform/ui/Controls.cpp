@@ -1,0 +1,74 @@
+#include "platform/ui/Controls.h"
+
+#include <algorithm>
+
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/NativeControls.h"
+
+namespace tovrin::ui {
+namespace {
+
+// The design bounds scaled by m / 13: edges first, sizes from the scaled edges.
+PixelBounds Scaled(const ControlBounds& b, int textHeight) {
+    const int left = ScaleCoordinate(b.left, textHeight);
+    const int top = ScaleCoordinate(b.top, textHeight);
+    return {left, top, ScaleCoordinate(b.left + b.width, textHeight) - left,
+            ScaleCoordinate(b.top + b.height, textHeight) - top};
+}
+
+// How much of a text the widget gets: at most kMaxShownBytes, and never the CR
+// of a CR LF without its LF, so the cut never splits a line break.
+std::size_t ShownLength(std::string_view text) {
+    std::size_t length = std::min(text.size(), TMemo::kMaxShownBytes);
+    if (length < text.size() && length > 0 && text[length - 1] == '\r' && text[length] == '\n') --length;
+    return length;
+}
+
+}  // namespace
+
+TEdit::TEdit(TForm& owner, ControlBounds bounds, int textHeight, int pixelsPerInch)
+    : native_(MakeNativeEdit(owner.Widget(), Scaled(bounds, textHeight), FontFor(FontRole::Window, pixelsPerInch))) {}
+TEdit::~TEdit() = default;
+
+std::string TEdit::Text() const { return native_->Text(); }
+void TEdit::SetText(std::string_view text) { native_->SetText(text); }
+NativeWidget TEdit::Widget() const noexcept { return native_->Widget(); }
+
+TMemo::TMemo(TForm& owner, ControlBounds bounds, int textHeight, int pixelsPerInch)
+    : native_(MakeNativeMemo(owner.Widget(), Scaled(bounds, textHeight), FontFor(FontRole::Window, pixelsPerInch),
+                             [this] { Edited(); })) {}
+TMemo::~TMemo() = default;
+
+std::string TMemo::Text() const { return shown_ + hidden_; }
+
+bool TMemo::TextEquals(std::string_view text) const noexcept {
+    return text.size() == shown_.size() + hidden_.size() && text.starts_with(shown_) &&
+           text.substr(shown_.size()) == hidden_;
+}
+
+void TMemo::SetText(std::string_view text) {
+    text = text.substr(0, text.find('\0'));
+    const std::string_view shown = text.substr(0, ShownLength(text));
+    assigning_ = true;
+    native_->Show(shown);
+    assigning_ = false;
+    // Assigned in place: a new text of the same size reuses the storage of the old one.
+    shown_.assign(shown);
+    hidden_.assign(text.substr(shown.size()));
+}
+
+void TMemo::Edited() {
+    if (!assigning_) shown_ = native_->Shown();
+}
+
+NativeWidget TMemo::Widget() const noexcept { return native_->Widget(); }
+
+TLabel::TLabel(TForm& owner, ControlBounds bounds, std::string_view caption, int textHeight, int pixelsPerInch)
+    : native_(MakeNativeLabel(owner.Widget(), Scaled(bounds, textHeight), FontFor(FontRole::SmallLabel, pixelsPerInch),
+                              caption)) {}
+TLabel::~TLabel() = default;
+
+NativeWidget TLabel::Widget() const noexcept { return native_->Widget(); }
+
+}  // namespace tovrin::ui

@@ -1,0 +1,101 @@
+#pragma once
+// Handles that give themselves back, so no early return leaks one: device
+// contexts, selected GDI objects, COM interfaces, movable global memory. For
+// the Windows window layer's own files.
+#include <windows.h>
+
+namespace tovrin::ui::win32 {
+
+// The device context of a window, or of the whole screen for a null window.
+class WindowDC {
+public:
+    explicit WindowDC(HWND window = nullptr) noexcept : window_(window), dc_(::GetDC(window)) {}
+    ~WindowDC() {
+        if (dc_ != nullptr) ::ReleaseDC(window_, dc_);
+    }
+    WindowDC(const WindowDC&) = delete;
+    WindowDC& operator=(const WindowDC&) = delete;
+
+    [[nodiscard]] HDC Get() const noexcept { return dc_; }
+    explicit operator bool() const noexcept { return dc_ != nullptr; }
+
+private:
+    HWND window_;
+    HDC dc_;
+};
+
+using ScreenDC = WindowDC;
+
+// An object selected into a device context for a while; the one it replaced
+// goes back in at the end.
+class SelectedObject {
+public:
+    SelectedObject(HDC dc, HGDIOBJ object) noexcept : dc_(dc), old_(::SelectObject(dc, object)) {}
+    ~SelectedObject() {
+        if (old_ != nullptr && old_ != HGDI_ERROR) ::SelectObject(dc_, old_);
+    }
+    SelectedObject(const SelectedObject&) = delete;
+    SelectedObject& operator=(const SelectedObject&) = delete;
+
+private:
+    HDC dc_;
+    HGDIOBJ old_;
+};
+
+// A COM interface pointer that is released at the end.
+template <class Interface>
+class ComPtr {
+public:
+    ComPtr() = default;
+    ~ComPtr() {
+        if (pointer_ != nullptr) pointer_->Release();
+    }
+    ComPtr(const ComPtr&) = delete;
+    ComPtr& operator=(const ComPtr&) = delete;
+
+    // Where a creating call puts the new pointer (as void**, as CoCreateInstance wants it).
+    [[nodiscard]] void** Receive() noexcept { return reinterpret_cast<void**>(&pointer_); }
+    [[nodiscard]] Interface* operator->() const noexcept { return pointer_; }
+    explicit operator bool() const noexcept { return pointer_ != nullptr; }
+
+private:
+    Interface* pointer_ = nullptr;
+};
+
+// Movable global memory, freed at the end unless handed over with Release.
+class GlobalMemory {
+public:
+    explicit GlobalMemory(SIZE_T size) noexcept : memory_(::GlobalAlloc(GMEM_MOVEABLE, size)) {}
+    ~GlobalMemory() {
+        if (memory_ != nullptr) ::GlobalFree(memory_);
+    }
+    GlobalMemory(const GlobalMemory&) = delete;
+    GlobalMemory& operator=(const GlobalMemory&) = delete;
+
+    [[nodiscard]] HGLOBAL Get() const noexcept { return memory_; }
+    explicit operator bool() const noexcept { return memory_ != nullptr; }
+    // Someone else (the clipboard) owns it from now on.
+    void Release() noexcept { memory_ = nullptr; }
+
+private:
+    HGLOBAL memory_;
+};
+
+// Global memory locked for reading or writing while this lives.
+class LockedGlobal {
+public:
+    explicit LockedGlobal(HGLOBAL memory) noexcept : memory_(memory), bytes_(::GlobalLock(memory)) {}
+    ~LockedGlobal() {
+        if (bytes_ != nullptr) ::GlobalUnlock(memory_);
+    }
+    LockedGlobal(const LockedGlobal&) = delete;
+    LockedGlobal& operator=(const LockedGlobal&) = delete;
+
+    [[nodiscard]] void* Bytes() const noexcept { return bytes_; }
+
+private:
+    HGLOBAL memory_;
+    void* bytes_;
+};
+
+}  // namespace tovrin::ui::win32
