@@ -68,17 +68,17 @@ TEST_F(TimerAndBoxTest, ARefusedTimerFailsWithNotEnoughTimersAvailable) {
             EXPECT_STREQ(e.ClassName(), "EOutOfResources");
             EXPECT_EQ(e.Message(), "Not enough timers available");
         }
-        EXPECT_FALSE(timer.Running());
+        EXPECT_FALSE(ForTesting::TimerProbe::Running(timer));
     }
-    EXPECT_EQ(timer.Interval(), 300000u);
+    EXPECT_EQ(ForTesting::TimerProbe::Interval(timer), 300000u);
     EXPECT_NO_THROW(timer.SetInterval(300000));
-    EXPECT_FALSE(timer.Running());
+    EXPECT_FALSE(ForTesting::TimerProbe::Running(timer));
 
     ForTesting::SetSystemTimerLimit(-1);
     timer.SetInterval(60000);
-    EXPECT_TRUE(timer.Running());
+    EXPECT_TRUE(ForTesting::TimerProbe::Running(timer));
     timer.SetInterval(0);
-    EXPECT_FALSE(timer.Running());
+    EXPECT_FALSE(ForTesting::TimerProbe::Running(timer));
 }
 
 // Intervals above what one Windows timer waits (0x7FFFFFFF ms) are waited
@@ -96,7 +96,7 @@ TEST_F(TimerAndBoxTest, LongIntervalsDoNotTickEarly) {
         TTimer shortTimer;
         shortTimer.SetInterval(20);
         shortTimer.SetOnTimer([&] { ++shortTicks; });
-        EXPECT_TRUE(longTimer.Running());
+        EXPECT_TRUE(ForTesting::TimerProbe::Running(longTimer));
         EXPECT_TRUE(PumpUntil([&] { return shortTicks >= 5; }));
         EXPECT_EQ(longTicks, 0);
     }

@@ -465,7 +465,7 @@ TEST_F(WindowTest, MinimizingTheProgramHidesTheMainWindowUntilItIsRestored) {
     const HWND application = GetWindow(window.form.Widget(), GW_OWNER);
     ShowWindow(application, SW_SHOWNOACTIVATE);
     EXPECT_FALSE(Application().Minimized());
-    Application().Minimize();
+    ForTesting::ApplicationProbe::Minimize(Application());
     EXPECT_TRUE(PumpUntil([&] { return Application().Minimized() && !window.form.Visible(); }));
     EXPECT_TRUE(IsIconic(application));
     EXPECT_FALSE(window.form.Visible());
