@@ -1,7 +1,7 @@
 #pragma once
-// A blocking IPv4 stream socket over POSIX or Windows Sockets, the program's
-// transport. Every call reports failure as a Windows Sockets error number (0
-// for success).
+// A blocking IPv4 stream socket, the program's transport, over the system's
+// sockets (SocketCalls.h: POSIX or Windows Sockets). Every call reports
+// failure as a Windows Sockets error number (0 for success).
 // Each wait (the connect, readability, room to send) also watches for a
 // termination request and gives up when one comes, so that no peer can hold
 // off the program's end.
@@ -15,26 +15,22 @@ namespace tovrin::platform {
 
 class TcpSocket final : public Transport {
 public:
-#ifdef _WIN32
-    using NativeSocket = std::uintptr_t;  // a Windows Sockets SOCKET
+    // A file descriptor on POSIX, a SOCKET on Windows.
+    using NativeSocket = std::uintptr_t;
     static constexpr NativeSocket kNoSocket = ~NativeSocket{0};
-#else
-    using NativeSocket = int;  // a file descriptor
-    static constexpr NativeSocket kNoSocket = -1;
-#endif
 
     TcpSocket() = default;
-    // Closes the socket; on Windows then lets go of the sockets library.
+    // Closes the socket, then lets go of the sockets library if it held it.
     ~TcpSocket() override;
+    TcpSocket(const TcpSocket&) = delete;
+    TcpSocket& operator=(const TcpSocket&) = delete;
 
-    [[nodiscard]] bool IsValid() const noexcept { return fd_ != kNoSocket; }
-    [[nodiscard]] NativeSocket Native() const noexcept { return fd_; }
+    [[nodiscard]] NativeSocket Native() const noexcept { return socket_; }
 
-#ifdef _WIN32
-    // Loads WS2_32.DLL by name and starts it for version 2.2, once per
-    // process: the library stays until the last started socket is destroyed.
+    // On Windows loads WS2_32.DLL by name and starts it for version 2.2, once
+    // per process: the library stays until the last started socket is
+    // destroyed. POSIX sockets need nothing started.
     [[nodiscard]] SocketsStart Start() override;
-#endif
 
     [[nodiscard]] int Create() noexcept override;
     [[nodiscard]] int BindAnyAddress() noexcept override;
@@ -56,10 +52,8 @@ public:
     [[nodiscard]] std::uint16_t PeerPort() const noexcept override { return peerPort_; }
 
 private:
-    NativeSocket fd_ = kNoSocket;
-#ifdef _WIN32
+    NativeSocket socket_ = kNoSocket;
     bool started_ = false;  // holds the sockets library
-#endif
     std::string localAddress_;
     std::uint16_t localPort_ = 0;
     std::string peerAddress_;

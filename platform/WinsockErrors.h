@@ -6,8 +6,10 @@
 
 namespace tovrin::platform {
 
+inline constexpr int kWsaWouldBlock = 10035;
 inline constexpr int kWsaConnectionAborted = 10053;
 inline constexpr int kWsaConnectionReset = 10054;
+inline constexpr int kWsaNoBufferSpace = 10055;
 inline constexpr int kWsaShutdown = 10058;
 inline constexpr int kWsaAddressInUse = 10048;
 

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/WinsockErrors.h"
+
 namespace tovrin::platform {
 namespace {
 
@@ -32,7 +34,6 @@ constexpr int kWsaHostNotFound = 11001;  // no such host
 constexpr int kWsaTryAgain = 11002;      // a temporary failure of the resolver
 constexpr int kWsaNoRecovery = 11003;    // a failure that asking again will not mend
 constexpr int kWsaNoData = 11004;        // the name exists but has no address
-constexpr int kWsaNoBufferSpace = 10055;
 
 }  // namespace
 

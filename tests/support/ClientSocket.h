@@ -40,7 +40,7 @@ enum class PeerDid {
 // ends false at the deadline.
 inline bool AwaitOnClientSocket(const platform::TcpSocket& client, PeerDid what,
                                 std::chrono::milliseconds deadline = kClientSocketDeadline) {
-    if (!client.IsValid()) return true;  // the client has seen it already and dropped its socket
+    if (client.Native() == platform::TcpSocket::kNoSocket) return true;  // the client has seen it already and dropped its socket
     const auto socket = static_cast<SOCKET>(client.Native());
     const auto until = std::chrono::steady_clock::now() + deadline;
     while (std::chrono::steady_clock::now() < until) {
@@ -113,7 +113,7 @@ inline short PollUntil(int fd, short events, std::chrono::steady_clock::time_poi
 // false when the deadline passed first or the socket is not found.
 inline bool AwaitOnClientSocket(const platform::TcpSocket& client, PeerDid what,
                                 std::chrono::milliseconds deadline = kClientSocketDeadline) {
-    if (!client.IsValid()) return true;  // the client has seen it already and dropped its socket
+    if (client.Native() == platform::TcpSocket::kNoSocket) return true;  // the client has seen it already and dropped its socket
     const int fd = DescriptorOf(client);
     if (fd < 0) return false;
     const auto until = std::chrono::steady_clock::now() + deadline;

@@ -44,6 +44,14 @@ private:
     AutoSelectLineEdit edit_;
 };
 
+}  // namespace
+
+std::unique_ptr<NativeEdit> MakeNativeEdit(NativeWidget parent, PixelBounds at, const FontSpec& font) {
+    return std::make_unique<QtEdit>(parent, at, font);
+}
+
+namespace {
+
 class QtMemo final : public NativeMemo {
 public:
     QtMemo(QWidget* parent, const PixelBounds& at, const FontSpec& font, std::function<void()> edited) : edit_(parent) {
@@ -76,6 +84,15 @@ private:
     QPlainTextEdit edit_;
 };
 
+}  // namespace
+
+std::unique_ptr<NativeMemo> MakeNativeMemo(NativeWidget parent, PixelBounds at, const FontSpec& font,
+                                           std::function<void()> edited) {
+    return std::make_unique<QtMemo>(parent, at, font, std::move(edited));
+}
+
+namespace {
+
 class QtLabel final : public NativeLabel {
 public:
     QtLabel(QWidget* parent, const PixelBounds& at, const FontSpec& font, std::string_view caption) : label_(parent) {
@@ -96,18 +113,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<NativeEdit> MakeNativeEdit(NativeWidget parent, PixelBounds at, const FontSpec& font) {
-    return std::make_unique<QtEdit>(parent, at, font);
-}
-
-std::unique_ptr<NativeMemo> MakeNativeMemo(NativeWidget parent, PixelBounds at, const FontSpec& font,
-                                           std::function<void()> edited) {
-    return std::make_unique<QtMemo>(parent, at, font, std::move(edited));
-}
-
 std::unique_ptr<NativeLabel> MakeNativeLabel(NativeWidget parent, PixelBounds at, const FontSpec& font,
                                              std::string_view caption) {
     return std::make_unique<QtLabel>(parent, at, font, caption);
 }
+
 
 }  // namespace tovrin::ui

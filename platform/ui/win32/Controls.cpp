@@ -49,6 +49,14 @@ public:
     [[nodiscard]] bool SelectsAllOnKeyboardFocus() const noexcept override { return true; }
 };
 
+}  // namespace
+
+std::unique_ptr<NativeEdit> MakeNativeEdit(NativeWidget parent, PixelBounds at, const FontSpec& font) {
+    return std::make_unique<Win32Edit>(at, parent, font);
+}
+
+namespace {
+
 class Win32Memo final : public NativeMemo, EditWindow {
 public:
     // Word wrap (no horizontal scrolling), no scroll bars, Enter breaks the line.
@@ -65,6 +73,15 @@ public:
 private:
     std::function<void()> edited_;
 };
+
+}  // namespace
+
+std::unique_ptr<NativeMemo> MakeNativeMemo(NativeWidget parent, PixelBounds at, const FontSpec& font,
+                                           std::function<void()> edited) {
+    return std::make_unique<Win32Memo>(at, parent, font, std::move(edited));
+}
+
+namespace {
 
 class Win32Label final : public NativeLabel {
 public:
@@ -95,19 +112,11 @@ private:
 
 }  // namespace
 
-std::unique_ptr<NativeEdit> MakeNativeEdit(NativeWidget parent, PixelBounds at, const FontSpec& font) {
-    return std::make_unique<Win32Edit>(at, parent, font);
-}
-
-std::unique_ptr<NativeMemo> MakeNativeMemo(NativeWidget parent, PixelBounds at, const FontSpec& font,
-                                           std::function<void()> edited) {
-    return std::make_unique<Win32Memo>(at, parent, font, std::move(edited));
-}
-
 std::unique_ptr<NativeLabel> MakeNativeLabel(NativeWidget parent, PixelBounds at, const FontSpec& font,
                                              std::string_view caption) {
     return std::make_unique<Win32Label>(at, parent, font, caption);
 }
+
 
 namespace win32 {
 

@@ -1,0 +1,155 @@
+// The socket calls on Windows Sockets, through the functions of WS2_32.DLL
+// loaded at run time.
+#include "platform/SocketCalls.h"
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+
+#include "platform/ByteOrder.h"
+#include "platform/TerminationRequest.h"
+#include "platform/WinsockErrors.h"
+#include "platform/win32/Winsock.h"
+
+namespace tovrin::platform::sockets {
+namespace {
+
+using winsock::Api;
+
+// How long one select may run before a wait looks at the termination request
+// again: select cannot watch an event, and a stalled peer must not keep the
+// program from ending.
+constexpr int kSliceMs = 50;
+
+SOCKET AsSocket(Socket socket) noexcept { return static_cast<SOCKET>(socket); }
+
+int ClampedSize(std::size_t size) noexcept { return static_cast<int>(std::min<std::size_t>(size, INT_MAX)); }
+
+std::string DottedText(const in_addr& address) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&address);
+    char text[16];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", bytes[0], bytes[1], bytes[2], bytes[3]);
+    return text;
+}
+
+// One select of at most `sliceMs`: > 0 when the socket is ready, 0 when the
+// time ran out, SOCKET_ERROR when select failed.
+int SelectOnce(SOCKET socket, Direction direction, long sliceMs) noexcept {
+    fd_set watched;
+    FD_ZERO(&watched);
+    FD_SET(socket, &watched);
+    fd_set failed;
+    FD_ZERO(&failed);
+    FD_SET(socket, &failed);
+    timeval limit{sliceMs / 1000, (sliceMs % 1000) * 1000};
+    // A failed connect shows in the exception set, a finished one in the write set.
+    return direction == Direction::Read ? Api().select(0, &watched, nullptr, nullptr, &limit)
+                                        : Api().select(0, nullptr, &watched, &failed, &limit);
+}
+
+}  // namespace
+
+SocketsStart StartLibrary() { return winsock::Acquire(); }
+void StopLibrary() noexcept { winsock::Release(); }
+
+int LastError() noexcept { return winsock::LastError(); }
+
+int Open(Socket& socket, bool libraryStarted) noexcept {
+    if (!libraryStarted) return winsock::kNotInitialised;
+    const SOCKET opened = Api().socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (opened == INVALID_SOCKET) return LastError();
+    socket = static_cast<Socket>(opened);
+    return 0;
+}
+
+int BindAnyAddress(Socket socket) noexcept {
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_addr.s_addr = INADDR_ANY;
+    any.sin_port = 0;
+    return Api().bind(AsSocket(socket), reinterpret_cast<const sockaddr*>(&any), sizeof any) == 0 ? 0 : LastError();
+}
+
+bool SetBlocking(Socket socket, bool blocking) noexcept {
+    u_long nonBlocking = blocking ? 0 : 1;
+    return Api().ioctlsocket(AsSocket(socket), static_cast<long>(FIONBIO), &nonBlocking) == 0;
+}
+
+int StartConnect(Socket socket, std::uint32_t address, std::uint16_t port) noexcept {
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_addr.s_addr = address;
+    peer.sin_port = PortToNetwork(port);
+    if (Api().connect(AsSocket(socket), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) return 0;
+    const int error = LastError();
+    return error == WSAEWOULDBLOCK ? kConnectPending : error;
+}
+
+int ConnectOutcome(Socket socket) noexcept {
+    int error = 0;
+    int length = sizeof error;
+    if (Api().getsockopt(AsSocket(socket), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0) {
+        return LastError();
+    }
+    return error;
+}
+
+Wait WaitFor(Socket socket, Direction direction, int timeoutMs) noexcept {
+    const ULONGLONG start = ::GetTickCount64();
+    for (;;) {
+        if (TerminationRequest::Requested()) return Wait::TerminationRequested;
+        long slice = kSliceMs;
+        if (timeoutMs >= 0) {
+            const ULONGLONG elapsed = ::GetTickCount64() - start;
+            const ULONGLONG left = elapsed >= static_cast<ULONGLONG>(timeoutMs) ? 0 : timeoutMs - elapsed;
+            slice = static_cast<long>(std::min<ULONGLONG>(left, kSliceMs));
+        }
+        const int ready = SelectOnce(AsSocket(socket), direction, slice);
+        if (ready == SOCKET_ERROR) return Wait::Failed;
+        if (ready > 0) return TerminationRequest::Requested() ? Wait::TerminationRequested : Wait::Ready;
+        if (timeoutMs >= 0 && ::GetTickCount64() - start >= static_cast<ULONGLONG>(timeoutMs)) {
+            return Wait::TimedOut;
+        }
+    }
+}
+
+int ReadName(Socket socket, bool peer, std::string& address, std::uint16_t& port) noexcept {
+    sockaddr_in name{};
+    int length = sizeof name;
+    auto* raw = reinterpret_cast<sockaddr*>(&name);
+    const SOCKET s = AsSocket(socket);
+    const int result = peer ? Api().getpeername(s, raw, &length) : Api().getsockname(s, raw, &length);
+    if (result != 0) return LastError();
+    try {
+        address = DottedText(name.sin_addr);
+    } catch (...) {
+        return kWsaNoBufferSpace;
+    }
+    port = PortFromNetwork(name.sin_port);
+    return 0;
+}
+
+IoResult Receive(Socket socket, char* buffer, std::size_t size) noexcept {
+    const int received = Api().recv(AsSocket(socket), buffer, ClampedSize(size), 0);
+    if (received == SOCKET_ERROR) return {0, LastError()};
+    return {static_cast<std::size_t>(received), 0};
+}
+
+// The socket blocks: a send is made only once select says it takes bytes, so
+// that the wait for room happens where a termination request is watched.
+IoResult SendNow(Socket socket, const char* data, std::size_t size) noexcept {
+    const int ready = SelectOnce(AsSocket(socket), Direction::Write, 0);
+    if (ready == SOCKET_ERROR) return {0, LastError()};
+    if (ready == 0) return {0, kWsaWouldBlock};
+    const int sent = Api().send(AsSocket(socket), data, ClampedSize(size), 0);
+    if (sent == SOCKET_ERROR) return {0, LastError()};
+    return {static_cast<std::size_t>(sent), 0};
+}
+
+int ShutdownSend(Socket socket) noexcept { return Api().shutdown(AsSocket(socket), SD_SEND) == 0 ? 0 : LastError(); }
+int CloseSocket(Socket socket) noexcept { return Api().closesocket(AsSocket(socket)) == 0 ? 0 : LastError(); }
+
+}  // namespace tovrin::platform::sockets
