@@ -5,9 +5,10 @@
 // it on, anything else (another number, another type, no value) leaves it
 // off. They are read once, at start-up; the tray menu writes them back when
 // the user flips one, so nobody has to edit the file for them twice.
+#include <optional>
 #include <string_view>
 
-#include "app/fMain.h"
+#include "app/SettingsLocation.h"
 
 namespace tovrin::app {
 

@@ -2,7 +2,8 @@
 #include <optional>
 #include <string>
 
-#include "app/fMain.h"
+#include "app/ServiceHostChoice.h"
+#include "app/SettingsLocation.h"
 
 namespace tovrin::app {
 

@@ -5,6 +5,7 @@
 #include "app/ApplicationTitle.h"
 #include "app/DesktopExtras.h"
 #include "app/ErrorDisplay.h"
+#include "app/fMain.h"
 #include "app/ServiceHost.h"
 #include "platform/ProgramImage.h"
 #include "platform/TerminationRequest.h"

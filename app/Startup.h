@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/fMain.h"
+#include "app/SettingsLocation.h"
 
 namespace tovrin::app {
 

@@ -1,14 +1,14 @@
 #pragma once
 // The main window: the address text box, the period box with its two labels,
 // and the components that refresh the address once per period.
-#include <exception>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/ApplicationFormHost.h"
+#include "app/ServiceHostChoice.h"
+#include "app/SettingsLocation.h"
 #include "net/IdHTTP.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
@@ -16,26 +16,6 @@
 #include "settings/JvFormStorage.h"
 
 namespace tovrin::app {
-
-// The address service ("host" or "host:port") for one refresh. `failure`, when
-// set, is a problem with the configured service that the user has not been
-// told of yet: the refresh fetches from `host` all the same and raises it
-// afterwards, so it is shown once while the address still comes.
-struct ServiceHostChoice {
-    ServiceHostChoice(std::string chosenHost, std::exception_ptr unreportedFailure = nullptr)  // NOLINT: a plain host converts
-        : host(std::move(chosenHost)), failure(std::move(unreportedFailure)) {}
-    std::string host;
-    std::exception_ptr failure;
-};
-
-// Gives the address service at each refresh.
-using ServiceHostSource = std::function<ServiceHostChoice()>;
-
-// Where the window's settings are kept: the file and the application's key in it.
-struct SettingsLocation {
-    std::filesystem::path file;
-    std::string applicationKey;
-};
 
 // The window's layout at the design resolution.
 inline constexpr int kDesignLeft = 243;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/ScopeGuard.h"
 #include "platform/TextTrim.h"
 #include "platform/WholeNumber.h"
 #include "platform/ui/Dispatch.h"
@@ -61,11 +60,7 @@ TJvFormStorage::TJvFormStorage(ui::TForm& form, FormStorageHost& host, std::file
     };
     auto previousDestroy = std::move(form_.OnDestroy);
     form_.OnDestroy = [this, previousDestroy] {
-        if (!hasSaved_) {
-            savingAtDestroy_ = true;
-            const platform::ScopeGuard notSaving([this] { savingAtDestroy_ = false; });
-            ui::Dispatch(this, [this] { SaveSettings(); });
-        }
+        if (!HasSaved()) ui::Dispatch(this, [this] { Save(SavedAt::Destroy); });
         if (previousDestroy) previousDestroy();
     };
 }
@@ -84,7 +79,7 @@ std::string TJvFormStorage::Suffixed(std::string_view name) const {
 }
 
 void TJvFormStorage::RestoreSettings() {
-    hasSaved_ = false;
+    if (stage_ == Stage::Saved) stage_ = Stage::Restored;
     // Opened for a restore too: from the first show on, the application key exists.
     store_.OpenApplicationKey();
     if (ReadInteger(kFormVersion, 0) >= kVersion) {
@@ -92,7 +87,7 @@ void TJvFormStorage::RestoreSettings() {
         ReadState();
         ReadProperties();
     }
-    hasRestored_ = true;
+    stage_ = Stage::Restored;
     SetMaximizedPosition();
 }
 
@@ -162,15 +157,17 @@ void TJvFormStorage::SetMaximizedPosition() {
     form_.SetPlacement(placement);
 }
 
-void TJvFormStorage::SaveSettings() {
-    if (!hasRestored_) return;
+void TJvFormStorage::SaveSettings() { Save(SavedAt::CloseQuery); }
+
+void TJvFormStorage::Save(SavedAt when) {
+    if (!HasRestored()) return;
     store_.OpenApplicationKey();
     // Every value in one save of the file, in this order.
     std::vector<NamedString> values;
     try {
         values.push_back({kFormVersion, std::to_string(kVersion)});
         AddPlacement(values);
-        values.push_back({kVisible, savingAtDestroy_ ? "1" : "0"});
+        values.push_back({kVisible, when == SavedAt::Destroy ? "1" : "0"});
         AddProperties(values);
     } catch (...) {
         // Taking a value failed: the ones before it are saved all the same.
@@ -179,7 +176,7 @@ void TJvFormStorage::SaveSettings() {
         throw;
     }
     store_.WriteStrings(section_, values);
-    hasSaved_ = true;
+    stage_ = Stage::Saved;
 }
 
 void TJvFormStorage::AddPlacement(std::vector<NamedString>& values) const {

@@ -51,6 +51,20 @@ private:
         std::function<void(std::string_view)> set;
     };
 
+    // Where the storage is in its run. Saved implies restored: a save writes
+    // nothing before the first restore. A restore that starts forgets the last
+    // save, whether or not it completes; a completed restore is never forgotten.
+    enum class Stage { NotRestored, Restored, Saved };
+    // Which event saves: the close query, or the destroy event when no save
+    // has completed since the last restore ("Visible" tells them apart).
+    enum class SavedAt { CloseQuery, Destroy };
+
+    // A restore has completed in this run, so a save may write.
+    [[nodiscard]] bool HasRestored() const noexcept { return stage_ != Stage::NotRestored; }
+    // A save has completed since the last restore started, so the destroy event writes nothing.
+    [[nodiscard]] bool HasSaved() const noexcept { return stage_ == Stage::Saved; }
+
+    void Save(SavedAt when);
     [[nodiscard]] std::string ReadString(std::string_view name, std::string_view fallback) const;
     [[nodiscard]] std::int32_t ReadInteger(std::string_view name, std::int32_t fallback) const;
 
@@ -68,9 +82,7 @@ private:
     SettingsStore store_;  // reads the file at each call; holds nothing open
     std::string section_;
     std::vector<ResolvedProperty> properties_;
-    bool hasRestored_ = false;
-    bool hasSaved_ = false;
-    bool savingAtDestroy_ = false;
+    Stage stage_ = Stage::NotRestored;
 };
 
 }  // namespace tovrin::settings

@@ -13,7 +13,7 @@
 #include "platform/TerminationRequest.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dispatch.h"
-#include "platform/ui/DisplayGuard.h"
+#include "platform/ui/qt/DisplayGuard.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/NativeApplication.h"

@@ -1,4 +1,4 @@
-#include "platform/ui/DisplayGuard.h"
+#include "platform/ui/qt/DisplayGuard.h"
 
 #include <QString>
 #include <QtGlobal>

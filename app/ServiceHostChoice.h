@@ -1,0 +1,24 @@
+#pragma once
+// The address service that one refresh asks.
+#include <exception>
+#include <functional>
+#include <string>
+#include <utility>
+
+namespace tovrin::app {
+
+// The address service ("host" or "host:port") for one refresh. `failure`, when
+// set, is a problem with the configured service that the user has not been
+// told of yet: the refresh fetches from `host` all the same and raises it
+// afterwards, so it is shown once while the address still comes.
+struct ServiceHostChoice {
+    ServiceHostChoice(std::string chosenHost, std::exception_ptr unreportedFailure = nullptr)  // NOLINT: a plain host converts
+        : host(std::move(chosenHost)), failure(std::move(unreportedFailure)) {}
+    std::string host;
+    std::exception_ptr failure;
+};
+
+// Gives the address service at each refresh.
+using ServiceHostSource = std::function<ServiceHostChoice()>;
+
+}  // namespace tovrin::app
