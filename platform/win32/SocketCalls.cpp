@@ -20,8 +20,8 @@ namespace {
 using winsock::Api;
 
 // How long one select may run before a wait looks at the termination request
-// again: select cannot watch an event, and a stalled peer must not keep the
-// program from ending.
+// and the thread's messages again: select cannot watch an event or the
+// message queue, and a stalled peer must not keep the program from ending.
 constexpr int kSliceMs = 50;
 
 SOCKET AsSocket(Socket socket) noexcept { return static_cast<SOCKET>(socket); }
@@ -48,6 +48,19 @@ int SelectOnce(SOCKET socket, Direction direction, long sliceMs) noexcept {
     // A failed connect shows in the exception set, a finished one in the write set.
     return direction == Direction::Read ? Api().select(0, &watched, nullptr, nullptr, &limit)
                                         : Api().select(0, nullptr, &watched, &failed, &limit);
+}
+
+// Between two selects the wait hears what the desktop asks of the program.
+// Messages that other threads and processes send to the thread's windows are
+// handled now, as every long wait of a window's thread must: the end of the
+// session (WM_QUERYENDSESSION, then WM_ENDSESSION) is sent, and its handling
+// saves the settings and requests the termination. A close posted to one of
+// the program's windows (WM_CLOSE, as taskkill sends it) ends the wait like a
+// termination request; the loop takes the close itself afterwards.
+void HearFromTheDesktop() noexcept {
+    MSG message{};
+    ::PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    if (::PeekMessageA(&message, nullptr, WM_CLOSE, WM_CLOSE, PM_NOREMOVE) != 0) TerminationRequest::Request();
 }
 
 }  // namespace
@@ -100,6 +113,7 @@ int ConnectOutcome(Socket socket) noexcept {
 Wait WaitFor(Socket socket, Direction direction, int timeoutMs) noexcept {
     const ULONGLONG start = ::GetTickCount64();
     for (;;) {
+        HearFromTheDesktop();
         if (TerminationRequest::Requested()) return Wait::TerminationRequested;
         long slice = kSliceMs;
         if (timeoutMs >= 0) {

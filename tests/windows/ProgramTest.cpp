@@ -175,6 +175,59 @@ private:
     std::thread thread_;
 };
 
+// An address service that answers its first `answered` connections with an
+// address and closes, then accepts every later one and says nothing on it:
+// a fetch from then on stalls until the program gives up on it.
+class FallingSilentService {
+public:
+    explicit FallingSilentService(std::size_t answered) : answered_(answered) {
+        listener_ = ListeningSocket(port_);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~FallingSilentService() {
+        ::closesocket(listener_);
+        thread_.join();
+        for (const SOCKET connection : silent_) ::closesocket(connection);
+    }
+    FallingSilentService(const FallingSilentService&) = delete;
+    FallingSilentService& operator=(const FallingSilentService&) = delete;
+
+    [[nodiscard]] std::string HostAndPort() const { return "127.0.0.1:" + std::to_string(port_); }
+    // Connections taken without an answer so far.
+    [[nodiscard]] std::size_t Stalled() const { return stalled_.load(); }
+
+private:
+    void Serve() {
+        for (std::size_t served = 0;; ++served) {
+            const SOCKET connection = ::accept(listener_, nullptr, nullptr);
+            if (connection == INVALID_SOCKET) return;
+            if (served >= answered_) {
+                silent_.push_back(connection);
+                ++stalled_;
+                continue;
+            }
+            char buffer[4096];
+            std::string received;
+            while (received.find("\r\n\r\n") == std::string::npos) {
+                const int n = ::recv(connection, buffer, sizeof buffer, 0);
+                if (n <= 0) break;
+                received.append(buffer, static_cast<std::size_t>(n));
+            }
+            const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 9\r\nConnection: close\r\n\r\n10.0.0.1\n";
+            ::send(connection, reply.data(), static_cast<int>(reply.size()), 0);
+            ::shutdown(connection, SD_SEND);
+            ::closesocket(connection);
+        }
+    }
+
+    std::size_t answered_;
+    std::uint16_t port_ = 0;
+    SOCKET listener_ = INVALID_SOCKET;
+    std::vector<SOCKET> silent_;
+    std::atomic<std::size_t> stalled_{0};
+    std::thread thread_;
+};
+
 // The program's settings in this Wine prefix's registry: a fresh key with the
 // service to ask and, if given, the period text the window restores.
 void WriteSettings(const std::string& serviceHost, const std::string& period = {}) {
@@ -210,6 +263,33 @@ bool HasValue(const char* subkey, const char* name) {
     const std::string path = std::string(kApplicationKey) + (*subkey != '\0' ? "\\" : "") + subkey;
     return ::RegGetValueA(HKEY_CURRENT_USER, path.c_str(), name, RRF_RT_ANY, nullptr, nullptr, nullptr) ==
            ERROR_SUCCESS;
+}
+
+// How many values the window's section holds.
+std::size_t StoredFormValues() {
+    HKEY key = nullptr;
+    const std::string path = std::string(kApplicationKey) + "\\TForm1";
+    if (::RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return 0;
+    DWORD values = 0;
+    ::RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr, nullptr,
+                       nullptr);
+    ::RegCloseKey(key);
+    return values;
+}
+
+// Runs one of Wine's own programs (taskkill, wineboot) to its end.
+bool RunToItsEnd(std::string commandLine) {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                         &process) == 0) {
+        return false;
+    }
+    const bool ended = ::WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0;
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return ended;
 }
 
 // A started tovrin.exe; ended by force if the test has not ended it.
@@ -271,9 +351,9 @@ public:
         return boxes;
     }
 
-    // The exit code, or -1 if it had not ended after a generous while.
-    [[nodiscard]] int ExitCode() const {
-        if (::WaitForSingleObject(process_.hProcess, 30000) != WAIT_OBJECT_0) return -1;
+    // The exit code, or -1 if it had not ended within `deadline` (a generous while by default).
+    [[nodiscard]] int ExitCode(std::chrono::milliseconds deadline = 30s) const {
+        if (::WaitForSingleObject(process_.hProcess, static_cast<DWORD>(deadline.count())) != WAIT_OBJECT_0) return -1;
         DWORD code = 0;
         ::GetExitCodeProcess(process_.hProcess, &code);
         return static_cast<int>(code);
@@ -374,6 +454,42 @@ TEST_F(ProgramTest, FailedTicksStackBoxes) {
 // A start-up failure: the timer is refused while the window loads. The
 // last-resort box names the wrapping class, the module and the place, then
 // the message; there is no window, and the run ends with 1.
+// A fetch that the service never answers holds the only thread of the
+// program. A polite close (taskkill without /f posts WM_CLOSE to the
+// program's windows) and the end of the session (sent WM_QUERYENDSESSION and
+// WM_ENDSESSION) still end it within moments, with its settings saved, both
+// during the first fetch (the window not shown yet) and during a later one.
+TEST_F(ProgramTest, StalledFetchEndsOnAPoliteCloseAndOnTheSessionsEnd) {
+    const struct {
+        const char* what;
+        std::size_t answeredFirst;  // 0: the first fetch stalls; 1: the first tick's
+        const char* ask;
+    } cases[] = {
+        {"taskkill during the first fetch", 0, "taskkill.exe /im tovrin.exe"},
+        {"end of the session during the first fetch", 0, "wineboot.exe --end-session"},
+        {"taskkill during a tick's fetch", 1, "taskkill.exe /im tovrin.exe"},
+        {"end of the session during a tick's fetch", 1, "wineboot.exe --end-session"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FallingSilentService service(c.answeredFirst);
+        // The period wraps to 1024 ms, so the first tick comes soon.
+        WriteSettings(service.HostAndPort(), c.answeredFirst > 0 ? "41589600" : "");
+        Program program;
+        ASSERT_TRUE(program.Started()) << ProgramPath();
+        if (c.answeredFirst > 0) {
+            ASSERT_TRUE(Eventually([&] { return program.MainWindow() != nullptr; })) << "no window showed";
+        }
+        ASSERT_TRUE(Eventually([&] { return service.Stalled() > 0; })) << "no fetch reached the service";
+        ::Sleep(500);  // well inside the stalled fetch
+        EXPECT_EQ(c.answeredFirst > 0, program.MainWindow() != nullptr);
+        ASSERT_TRUE(RunToItsEnd(c.ask));
+        EXPECT_EQ(program.ExitCode(2s), 0);
+        EXPECT_EQ(StoredFormValues(), 10u);
+        EXPECT_TRUE(program.Boxes().empty());
+    }
+}
+
 TEST_F(ProgramTest, RefusedTimerAtStartEndsWithTheLastResortBox) {
     WriteSettings("127.0.0.1:" + std::to_string(RefusingPort()));
     Program program(WindowsPath(TOVRIN_REFUSED_TIMER_EXECUTABLE));
@@ -452,7 +568,15 @@ TEST_F(ProgramTest, TrayIconCopiesTheAddressAndItsMenuQuits) {
     EXPECT_FALSE(InNotificationArea(tray, ui::win32::kTrayIconId + 1)) << "the probe tells icons apart";
 
     ::PostMessageA(tray, WM_COMMAND, CommandOf(ui::TrayItem::CopyAddress), 0);
-    EXPECT_TRUE(Eventually([] { return ClipboardText() == "203.0.113.7"; })) << ClipboardText();
+    // Read once the program owns the clipboard: polling it open from here
+    // while the program copies could keep the clipboard from the program.
+    EXPECT_TRUE(Eventually([&] {
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(::GetClipboardOwner(), &owner);
+        return owner == program.Id();
+    }));
+    EXPECT_EQ(ClipboardText(), "203.0.113.7");
+    EXPECT_TRUE(program.Boxes().empty());
     EXPECT_FALSE(HasValue("TForm1", "FormVersion")) << "saved before the close";
 
     ::PostMessageA(tray, ui::win32::kNotifyIconMessage, ui::win32::kTrayIconId, WM_RBUTTONUP);
