@@ -2,10 +2,7 @@
 // The modal message box of the program. While it is open every other visible
 // window of the program is disabled; its own event loop keeps timers and
 // their refreshes going, so boxes can stack.
-#include <functional>
 #include <string_view>
-
-class QWidget;
 
 namespace tovrin::ui {
 
@@ -16,9 +13,11 @@ inline constexpr unsigned kFatalErrorBoxFlags = 8208;
 
 // Shows `text` (8-bit, CR LF line breaks) under `caption` and waits until the
 // user closes the box, or until CloseModalBoxes does. Afterwards the windows it disabled are enabled again,
-// and the window that was active and the focus come back. Without a Qt
-// application (a failure before it existed) the text goes to standard error.
-int ShowModalBox(std::string_view text, std::string_view caption, unsigned flags);
+// and the window that was active and the focus come back. Characters that
+// would act rather than show are written out (InertText.h). Once the program
+// has been asked to end, no box opens: nobody is left to read it, and it
+// would hold the end off.
+void ShowModalBox(std::string_view text, std::string_view caption, unsigned flags);
 
 // How many boxes are open now.
 [[nodiscard]] int OpenModalBoxes() noexcept;

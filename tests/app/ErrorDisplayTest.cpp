@@ -169,6 +169,24 @@ TEST_F(ErrorDisplayTest, RefusedTimerIsReportedAndNothingIsFetched) {
 }
 
 // What a termination request cuts short ends quietly: no box for it.
+// A status line is the service's own text: what in it would act on the box
+// (escape sequences, a bell, a bare CR, a right-to-left override) is shown
+// written out, and the rest as it came.
+TEST_F(ErrorDisplayTest, StatusLineShowsItsControlCharactersWrittenOut) {
+    AddressService service;
+    service.SetFailing(true, "HTTP/1.1 404 Not\x1B[2J\x07 Found \xE2\x80\xAE" "edoc\rX");
+    TForm1 window([&] { return service.Host(); });
+    form = &window;
+    ui::ForTesting::SetModalBoxObserver([&](QWidget& widget) {
+        auto* box = static_cast<QMessageBox*>(&widget);
+        seen.push_back({box, box->text().toStdString(), box->windowTitle().toStdString(), false, false});
+        box->done(QMessageBox::Ok);
+    });
+    window.Show();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen.front().text, "HTTP/1.1 404 Not\\x1B[2J\\x07 Found \\u202Eedoc\\x0DX.");
+}
+
 TEST_F(ErrorDisplayTest, QuietFailureOpensNoBox) {
     ui::ForTesting::SetModalBoxObserver([&](QWidget& box) {
         seen.push_back({nullptr, static_cast<QMessageBox&>(box).text().toStdString(), "", false, false});

@@ -193,6 +193,18 @@ TEST_F(TimerAndBoxTest, ABoxDisablesTheVisibleWindowsWhileItIsOpen) {
     ::DestroyWindow(shown);
 }
 
+// What would act on the box rather than show is written out; the Windows
+// box reads the rest in the ANSI code page, as it came.
+TEST_F(TimerAndBoxTest, ControlCharactersInABoxAreWrittenOut) {
+    std::string seen;
+    ForTesting::SetModalBoxObserver([&](HWND box) {
+        seen = DescribeBox(box);
+        CloseModalBoxes();
+    });
+    ShowModalBox("HTTP/1.1 404 Not\x1B[2J\x07 Found\r!\r\nnext line \xE9", "tovrin", kErrorBoxFlags);
+    EXPECT_EQ(seen, "tovrin|HTTP/1.1 404 Not\\x1B[2J\\x07 Found\\x0D!\r\nnext line \xE9");
+}
+
 // The error box belongs to the application's hidden window, so that it has no
 // taskbar button of its own; the last-resort box has no owner.
 TEST_F(TimerAndBoxTest, ErrorBoxesBelongToTheApplicationWindowTheLastResortBoxToNone) {

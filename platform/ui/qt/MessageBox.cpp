@@ -1,19 +1,19 @@
-#include "platform/ui/MessageBox.h"
-
+// The message box on Qt: a QMessageBox with its own loop, the program's other
+// windows disabled while it is open.
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
-#include <QStringDecoder>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
 #include <vector>
 
-#include "platform/TerminationRequest.h"
-#include "platform/ui/qt/Latin1.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/NativeMessageBox.h"
 #include "platform/ui/UiTestSeam.h"
+#include "platform/ui/qt/Latin1.h"
 
 namespace tovrin::ui {
 namespace {
@@ -22,11 +22,10 @@ std::function<void(ForTesting::ModalBox)> gObserver;
 std::vector<QMessageBox*> gOpenBoxes;  // oldest first
 
 // Our own texts and file names are UTF-8; texts from the network are 8-bit
-// bytes. Show whichever reading is valid, with CR LF as one line break.
-QString DisplayText(std::string_view text) {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString shown = utf8.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
-    if (utf8.hasError()) shown = FromBytes(text);
+// bytes. Each is shown in the reading decided for it, with CR LF as one line break.
+QString DisplayText(const InertTextResult& text) {
+    QString shown = text.utf8 ? QString::fromUtf8(text.text.data(), static_cast<qsizetype>(text.text.size()))
+                              : FromBytes(text.text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return shown;
 }
@@ -47,14 +46,14 @@ void CloseModalBoxes() {
     for (auto box = gOpenBoxes.rbegin(); box != gOpenBoxes.rend(); ++box) (*box)->done(QMessageBox::Ok);
 }
 
-int ShowModalBox(std::string_view text, std::string_view caption, unsigned flags) {
-    // Nobody is left to read a box once the program is asked to end, and a
-    // box would hold the end off.
-    if (platform::TerminationRequest::Requested()) return QMessageBox::Ok;
+TextReading NativeBoxTextReading() noexcept { return TextReading::Utf8OrLatin1; }
+
+// Without a Qt application (a failure before it existed) the text goes to standard error.
+void NativeShowModalBox(const InertTextResult& text, const InertTextResult& caption, unsigned flags) {
     if (QApplication::instance() == nullptr) {
-        std::fprintf(stderr, "%.*s\n%.*s", static_cast<int>(caption.size()), caption.data(),
-                     static_cast<int>(text.size()), text.data());
-        return QMessageBox::Ok;
+        std::fprintf(stderr, "%.*s\n%.*s", static_cast<int>(caption.text.size()), caption.text.data(),
+                     static_cast<int>(text.text.size()), text.text.data());
+        return;
     }
 
     const QPointer<QWidget> active = QApplication::activeWindow();
@@ -81,7 +80,7 @@ int ShowModalBox(std::string_view text, std::string_view caption, unsigned flags
     });
 
     gOpenBoxes.push_back(&box);
-    const int result = box.exec();
+    box.exec();
     gOpenBoxes.pop_back();
 
     for (const auto& window : disabled) {
@@ -89,7 +88,6 @@ int ShowModalBox(std::string_view text, std::string_view caption, unsigned flags
     }
     if (active) active->activateWindow();
     if (focus) focus->setFocus(Qt::OtherFocusReason);
-    return result;
 }
 
 }  // namespace tovrin::ui

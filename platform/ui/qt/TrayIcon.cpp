@@ -8,6 +8,7 @@
 
 #include "platform/ui/NativeTray.h"
 #include "platform/ui/qt/Latin1.h"
+#include "platform/ui/qt/PlainText.h"
 
 namespace tovrin::ui {
 namespace {
@@ -31,15 +32,16 @@ public:
     }
 
     void SetVisible(bool visible) override { icon_.setVisible(visible); }
-    void SetToolTip(std::string_view text) override { icon_.setToolTip(FromBytes(text)); }
+    // The address from the network, shown as the text it is.
+    void SetToolTip(std::string_view text) override { icon_.setToolTip(KeptPlain(FromBytes(text))); }
     void SetItemEnabled(TrayItem item, bool enabled) override { Action(item)->setEnabled(enabled); }
     // Only a click (triggered) tells the tray icon; this does not.
     void SetItemChecked(TrayItem item, bool checked) override { Action(item)->setChecked(checked); }
     void ShowMessage(std::string_view title, std::string_view body) override {
-        icon_.showMessage(FromBytes(title), FromBytes(body), icon_.icon());
+        icon_.showMessage(KeptPlain(FromBytes(title)), KeptPlain(FromBytes(body)), icon_.icon());
     }
 
-    std::string ToolTip() const override { return ToBytes(icon_.toolTip()); }
+    std::string ToolTip() const override { return ToBytes(WithoutJoiners(icon_.toolTip())); }
     std::string ItemText(TrayItem item) const override { return ToBytes(Action(item)->text()); }
     bool ItemEnabled(TrayItem item) const override { return Action(item)->isEnabled(); }
     bool ItemChecked(TrayItem item) const override { return Action(item)->isChecked(); }

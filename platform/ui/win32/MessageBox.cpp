@@ -1,5 +1,6 @@
-#include "platform/ui/MessageBox.h"
-
+// The message box on Windows: MessageBoxA, owned by the application's window
+// (or by none for the last resort), the thread's other windows disabled
+// while it is open.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -9,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/TerminationRequest.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/NativeMessageBox.h"
 #include "platform/ui/UiTestSeam.h"
 #include "platform/ui/win32/Win32Window.h"
 
@@ -105,16 +107,13 @@ void CloseModalBoxes() {
     }
 }
 
-int ShowModalBox(std::string_view text, std::string_view caption, unsigned flags) {
-    // Nobody is left to read a box once the program is asked to end, and a
-    // box would hold the end off.
-    if (platform::TerminationRequest::Requested()) return IDOK;
+// MessageBoxA reads its texts in the ANSI code page.
+TextReading NativeBoxTextReading() noexcept { return TextReading::AnsiCodePage; }
 
+void NativeShowModalBox(const InertTextResult& text, const InertTextResult& caption, unsigned flags) {
     // A drag in progress ends: the window holding the mouse is told to let go.
     if (HWND capture = ::GetCapture()) ::SendMessageA(capture, WM_CANCELMODE, 0, 0);
 
-    const std::string boxText(text);
-    const std::string boxCaption(caption);
     // The last-resort box is task-modal and has no owner; the others belong
     // to the program's hidden window, which is moved, if need be, to the
     // monitor the user works on so that the box opens there.
@@ -131,7 +130,7 @@ int ShowModalBox(std::string_view text, std::string_view caption, unsigned flags
     gOpenBoxes.push_back(nullptr);
     const bool hooked = gBoxHook == nullptr;
     if (hooked) gBoxHook = ::SetWindowsHookExA(WH_CBT, WatchBoxCreation, nullptr, ::GetCurrentThreadId());
-    const int result = ::MessageBoxA(owner, boxText.c_str(), boxCaption.c_str(), flags);
+    ::MessageBoxA(owner, text.text.c_str(), caption.text.c_str(), flags);
     if (hooked && gBoxHook != nullptr) {
         ::UnhookWindowsHookEx(gBoxHook);
         gBoxHook = nullptr;
@@ -151,7 +150,6 @@ int ShowModalBox(std::string_view text, std::string_view caption, unsigned flags
     }
     if (active != nullptr && ::IsWindow(active)) ::SetActiveWindow(active);
     if (focus != nullptr && ::IsWindow(focus)) ::SetFocus(focus);
-    return result;
 }
 
 }  // namespace tovrin::ui
