@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "net/CookieStore.h"
-#include "net/HeaderFolding.h"
 #include "net/IdExceptions.h"
 #include "net/ReplyFields.h"
 #include "net/UrlParts.h"
@@ -88,9 +87,8 @@ void TIdHTTP::SendRequest(const UrlParts& url) {
     if (sendProxyAuthorization_) connection_.SendLine(std::string("Proxy-Authorization: ") + kEmptyBasicCredentials);
     if (cookies_) {
         const std::string cookies = cookies_->CookieHeaderValue(host_, url.path, std::chrono::system_clock::now());
-        if (!cookies.empty()) {
-            for (const auto& line : FoldHeaderLine("Cookie: " + cookies)) connection_.SendLine(line);
-        }
+        // One line, however long: servers refuse folded request headers.
+        if (!cookies.empty()) connection_.SendLine("Cookie: " + cookies);
     }
     connection_.SendLine("");
     connection_.EndSendBatch();
