@@ -1,18 +1,22 @@
 #include "settings/SettingsStore.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <system_error>
 #include <utility>
 
 #include "platform/ScopeGuard.h"
+#include "platform/TerminationRequest.h"
 #include "settings/RegistryException.h"
 #include "settings/RegistryText.h"
 
@@ -24,6 +28,9 @@ namespace fs = std::filesystem;
 constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kFileMode = 0600;
 constexpr std::size_t kReadChunk = 64 * 1024;
+// How often a lock that another program holds is tried again: a save that
+// waits on another's gets its turn a moment after it, at little cost.
+constexpr std::chrono::milliseconds kLockRetry{10};
 
 class FileDescriptor {
 public:
@@ -118,15 +125,39 @@ bool MakeFolders(const fs::path& folder) {
     return isFolder(folder);
 }
 
-FileDescriptor TakeLock(const fs::path& lockFile) {
+std::string LockedMessage(const fs::path& file, const fs::path& lockFile) {
+    return "The settings file " + file.string() + " is locked by another program (" + lockFile.string() +
+           "); it is left as it is.";
+}
+
+// The lock, once it is free, waiting while another program holds it: no
+// longer than kLockWaitLimit, nor than kLockWaitAfterTermination once the
+// program is asked to end. No descriptor when the lock file cannot be opened
+// or locked; ESettingsFileLocked when the wait ran out.
+FileDescriptor TakeLock(const fs::path& file, const fs::path& lockFile) {
+    using Clock = std::chrono::steady_clock;
     FileDescriptor fd(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, kFileMode));
     if (!fd.IsOpen()) return fd;
     // A strict umask must not leave a lock file that our next save cannot open.
     ::fchmod(fd.Get(), kFileMode);
-    while (::flock(fd.Get(), LOCK_EX) != 0) {
-        if (errno != EINTR) return FileDescriptor();
+    Clock::time_point deadline = Clock::now() + kLockWaitLimit;
+    bool terminationSeen = false;
+    for (;;) {
+        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) return fd;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return FileDescriptor();
+        const Clock::time_point now = Clock::now();
+        if (!terminationSeen && platform::TerminationRequest::Requested()) {
+            terminationSeen = true;
+            deadline = std::min(deadline, now + kLockWaitAfterTermination);
+        }
+        if (now >= deadline) throw ESettingsFileLocked(LockedMessage(file, lockFile));
+        // A termination request wakes the wait at once, as it shortens it;
+        // once seen, its descriptor (readable for good) is left out.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+        pollfd termination{terminationSeen ? -1 : platform::TerminationRequest::Descriptor(), POLLIN, 0};
+        (void)::poll(&termination, 1, static_cast<int>(std::min(left, kLockRetry).count()));
     }
-    return fd;
 }
 
 // A settings file that is a symbolic link (a dotfile kept elsewhere) stays
@@ -241,7 +272,7 @@ SettingsStore::ChangeResult SettingsStore::Change(const std::function<bool(Regis
     if (!folder.empty() && !MakeFolders(folder)) return ChangeResult::Failed;
     fs::path lockFile = file_;
     lockFile += kLockFileSuffix;
-    const FileDescriptor lock = TakeLock(lockFile);
+    const FileDescriptor lock = TakeLock(file_, lockFile);
     if (!lock.IsOpen()) return ChangeResult::Failed;
 
     RegistryDocument document = Load();

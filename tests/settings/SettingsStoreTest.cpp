@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <ostream>
 #include <stdexcept>
@@ -18,9 +19,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ScopeGuard.h"
+#include "platform/TerminationRequest.h"
 #include "settings/RegistryException.h"
 #include "settings/RegistryText.h"
 #include "settings/SettingsTestSeam.h"
+#include "tests/support/LockHolder.h"
 
 namespace tovrin::settings {
 namespace {
@@ -601,6 +605,70 @@ TEST_F(SettingsStoreTest, ASymbolicLinkStaysOneAndItsTargetIsSaved) {
     EXPECT_EQ(fs::read_symlink(file_), target);
     EXPECT_EQ(Store().ReadString("TForm1", "Flags", ""), "1");
     EXPECT_FALSE(fs::exists(fs::path(target) += ".tmp"));
+}
+
+// A lock that another program holds is waited for, but not for good: the
+// read or save that needs it fails once kLockWaitLimit has passed, naming
+// the lock, and the file stays as it was. A termination request shortens
+// the wait to kLockWaitAfterTermination, whenever it comes.
+TEST_F(SettingsStoreTest, ALockHeldTooLongFailsTheChangeNamingItAndKeepsTheFile) {
+    using Clock = std::chrono::steady_clock;
+    const std::string keyOnly = std::string(kHeaderLines) + std::string(kApplicationKeyLine) + "\r\n";
+    const std::string withValue = std::string(kHeaderLines) + std::string(kFormKeyLine) + "\"Flags\"=\"0\"\r\n\r\n";
+    const struct {
+        const char* what;
+        std::string file;                                  // as it stands before
+        std::function<void(SettingsStore&)> change;
+        std::optional<std::chrono::milliseconds> request;  // a termination request that long into the wait
+        std::chrono::milliseconds waited;                  // how long the change waits for the lock
+    } cases[] = {
+        {"creating the application key", "", [](SettingsStore& s) { (void)s.OpenApplicationKey(); }, std::nullopt,
+         kLockWaitLimit},
+        {"a value", withValue, [](SettingsStore& s) { s.WriteString("TForm1", "Flags", "1"); }, std::nullopt,
+         kLockWaitLimit},
+        {"a batch", keyOnly, [](SettingsStore& s) { s.WriteStrings("TForm1", {{"Flags", "1"}, {"ShowCmd", "1"}}); },
+         std::nullopt, kLockWaitLimit},
+        {"a value, the program asked to end before", withValue,
+         [](SettingsStore& s) { s.WriteString("TForm1", "Flags", "1"); }, 0ms, kLockWaitAfterTermination},
+        {"a value, the program asked to end meanwhile", withValue,
+         [](SettingsStore& s) { s.WriteString("TForm1", "Flags", "1"); }, 300ms, 300ms + kLockWaitAfterTermination},
+    };
+    const fs::path lockFile = fs::path(file_) += ".lock";
+    platform::TerminationRequest::Install();
+    const platform::ScopeGuard uninstall([] { platform::TerminationRequest::Uninstall(); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root_ / "config");
+        fs::create_directories(file_.parent_path());
+        if (!c.file.empty()) WriteBytes(file_, c.file);
+        const test::LockHolder holder(lockFile);
+        ASSERT_TRUE(holder.Holding());
+
+        platform::TerminationRequest::Reset();
+        std::thread requester;
+        if (c.request == 0ms) {
+            platform::TerminationRequest::Request();
+        } else if (c.request) {
+            requester = std::thread([delay = *c.request] {
+                std::this_thread::sleep_for(delay);
+                platform::TerminationRequest::Request();
+            });
+        }
+        SettingsStore store = Store();
+        const Clock::time_point start = Clock::now();
+        EXPECT_EQ(RaisedBy([&] { c.change(store); }),
+                  (Raised{"ESettingsFileLocked", "The settings file " + file_.string() + " is locked by another program (" +
+                                                     lockFile.string() + "); it is left as it is."}));
+        const auto waited = Clock::now() - start;
+        if (requester.joinable()) requester.join();
+        platform::TerminationRequest::Reset();
+        EXPECT_GE(waited, c.waited);
+        EXPECT_LT(waited, c.waited + 2s) << "the wait ends at its limit, not when the lock comes free";
+        EXPECT_EQ(fs::exists(file_), !c.file.empty());
+        if (!c.file.empty()) {
+            EXPECT_EQ(BytesOf(file_), c.file);
+        }
+    }
 }
 
 TEST(SettingsFilePathTest, FollowsTheXdgRules) {
