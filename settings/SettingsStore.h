@@ -23,7 +23,13 @@
 // asked to end at most kLockWaitAfterTermination more; a lock held longer
 // (by a copy that is stopped or hangs) fails the change with
 // ESettingsFileLocked, naming the lock file, and the file stays as it was.
-
+//
+// A settings file that is a symbolic link (a dotfile kept elsewhere) stays one:
+// a save replaces the file it leads to, which need not exist yet. The link is
+// followed only when nobody else could have placed it or turned it elsewhere:
+// every link on the way, and the folder each lies in, belongs to the user (or
+// to root) and the folder is writable by nobody else, as OpenSSH asks of its
+// files. Otherwise a save raises ESettingsLinkUnsafe and writes nothing.
 //
 // On Windows the store is the registry itself (settings/win32/): the same
 // calls and messages over the registry functions, under HKEY_CURRENT_USER,
@@ -90,8 +96,8 @@ public:
     // Opens the application key, creating it when it is missing, which writes
     // the file; an existing key is left alone. Returns whether the key exists
     // afterwards: failing to create it is reported by the reads and writes
-    // that follow, not here. Raises only for a damaged or unreadable file or
-    // a lock held too long.
+    // that follow, not here. Raises only for a damaged or unreadable file,
+    // a lock held too long or a link not to be written through.
     bool OpenApplicationKey();
 
     // Whether the section, a subkey of the application key, exists; the empty
@@ -150,8 +156,8 @@ private:
     [[nodiscard]] std::optional<std::string> KeyPath(std::string_view section) const;
     [[nodiscard]] RegistryDocument Load() const;
     // Runs `change` on the freshly read document under the lock and saves
-    // the result when `change` says it changed anything. A damaged file and a
-    // lock held too long raise.
+    // the result when `change` says it changed anything. A damaged file, a
+    // lock held too long and a link not to be written through raise.
     [[nodiscard]] ChangeResult Change(const std::function<bool(RegistryDocument&)>& change);
 
     std::filesystem::path file_;
