@@ -169,8 +169,8 @@ bool IsOwnedByUserOrRoot(const struct stat& status) { return status.st_uid == ::
 bool IsWritableByOthers(const struct stat& status) { return (status.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
 
 [[noreturn]] void RaiseUnsafeLink(const fs::path& file, const std::string& why) {
-    throw ESettingsLinkUnsafe("The settings file " + file.string() + " is a symbolic link that is not written through: " +
-                              why + ".");
+    throw ESettingsLinkUnsafe("The settings file " + file.string() +
+                              " is a symbolic link that is not written through: " + why + ".");
 }
 
 // Where a save puts the settings file: the file itself, or, when it is a
@@ -189,7 +189,9 @@ std::optional<fs::path> ReplaceTarget(const fs::path& file) {
         const fs::path folder = current.parent_path().empty() ? fs::path(".") : current.parent_path();
         struct stat folderStatus {};
         if (::stat(folder.c_str(), &folderStatus) != 0) return std::nullopt;
-        if (!IsOwnedByUserOrRoot(folderStatus)) RaiseUnsafeLink(file, "the folder " + folder.string() + " is another user's");
+        if (!IsOwnedByUserOrRoot(folderStatus)) {
+            RaiseUnsafeLink(file, "the folder " + folder.string() + " is another user's");
+        }
         if (IsWritableByOthers(folderStatus)) {
             RaiseUnsafeLink(file, "other users can write in the folder " + folder.string());
         }

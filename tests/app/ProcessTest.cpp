@@ -407,7 +407,8 @@ TEST_P(HeldLockTest, SigtermEndsTheRunWithZeroAndTheFileStaysAsItWas) {
         // Another program's key only; the address service is then the built-in
         // one, which nothing answers.
         std::ofstream(file, std::ios::binary | std::ios::trunc)
-            << "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\other]\r\n\"x\"=\"1\"\r\n\r\n";
+            << "Windows Registry Editor Version 5.00\r\n\r\n"
+            << "[HKEY_CURRENT_USER\\Software\\other]\r\n\"x\"=\"1\"\r\n\r\n";
     }
     const std::string before = [&file] {
         std::ifstream in(file, std::ios::binary);
@@ -426,8 +427,9 @@ TEST_P(HeldLockTest, SigtermEndsTheRunWithZeroAndTheFileStaysAsItWas) {
     running.Signal(SIGTERM);
     EXPECT_EQ(running.ExitCode(), 0) << "a deadline of 5 s, where the lock is held for a minute";
     if (c.before == HeldLockCase::Before::LockBox) {
-        EXPECT_EQ(running.boxes.front(), "tovrin|The settings file " + file.string() + " is locked by another program (" +
-                                             lockFile.string() + "); it is left as it is.");
+        EXPECT_EQ(running.boxes.front(), "tovrin|The settings file " + file.string() +
+                                             " is locked by another program (" + lockFile.string() +
+                                             "); it is left as it is.");
     } else {
         EXPECT_TRUE(running.boxes.empty()) << running.boxes.front();
     }

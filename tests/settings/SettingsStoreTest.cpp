@@ -657,8 +657,9 @@ TEST_F(SettingsStoreTest, ALockHeldTooLongFailsTheChangeNamingItAndKeepsTheFile)
         SettingsStore store = Store();
         const Clock::time_point start = Clock::now();
         EXPECT_EQ(RaisedBy([&] { c.change(store); }),
-                  (Raised{"ESettingsFileLocked", "The settings file " + file_.string() + " is locked by another program (" +
-                                                     lockFile.string() + "); it is left as it is."}));
+                  (Raised{"ESettingsFileLocked", "The settings file " + file_.string() +
+                                                     " is locked by another program (" + lockFile.string() +
+                                                     "); it is left as it is."}));
         const auto waited = Clock::now() - start;
         if (requester.joinable()) requester.join();
         platform::TerminationRequest::Reset();
@@ -724,9 +725,9 @@ TEST_P(SettingsLinkTest, ASaveFollowsOnlyLinksThatOthersCannotHaveMadeOrTurned) 
     } else {
         std::string why = c.why;
         why.replace(why.find("<root>"), 6, root.string());
-        EXPECT_EQ(raised, (Raised{"ESettingsLinkUnsafe",
-                                  "The settings file " + file.string() + " is a symbolic link that is not written through: " +
-                                      why + "."}));
+        EXPECT_EQ(raised, (Raised{"ESettingsLinkUnsafe", "The settings file " + file.string() +
+                                                             " is a symbolic link that is not written through: " + why +
+                                                             "."}));
         EXPECT_EQ(fs::exists(dotfile), dotfileExisted);
         if (dotfileExisted) {
             EXPECT_EQ(BytesOf(dotfile), dotfileBefore);
@@ -738,7 +739,8 @@ TEST_P(SettingsLinkTest, ASaveFollowsOnlyLinksThatOthersCannotHaveMadeOrTurned) 
 fs::path Dotfile(const fs::path& root) {
     fs::create_directories(root / "dotfiles");
     fs::permissions(root / "dotfiles", fs::perms(0700));
-    WriteBytes(root / "dotfiles" / "tovrin.reg", std::string(kHeaderLines) + std::string(kFormKeyLine) + "\"Flags\"=\"0\"\r\n");
+    WriteBytes(root / "dotfiles" / "tovrin.reg",
+               std::string(kHeaderLines) + std::string(kFormKeyLine) + "\"Flags\"=\"0\"\r\n");
     return root / "dotfiles" / "tovrin.reg";
 }
 
