@@ -33,7 +33,6 @@
 #include "app/AddressPage.h"
 #include "net/Connection.h"
 #include "net/CookieStore.h"
-#include "net/HeaderFolding.h"
 #include "net/IdHTTP.h"
 #include "net/UrlParts.h"
 #include "net/testing/ScriptedPeer.h"
@@ -51,11 +50,8 @@ constexpr std::size_t kPlanBytes = kPlanBytesPerReply * kFetches;
 constexpr std::string_view kSeparator = "<<next>>";
 
 // The request head the client sends: the fixed lines (host, agent,
-// authorization) take a few hundred bytes; the cookies add their limit, and
-// folding adds a line break and a blank per kFoldWidth.
-constexpr std::size_t kMostCookieLineBytes =
-    tovrin::net::CookieStore::kMaxCookieHeaderBytes + sizeof "Cookie: " +
-    3 * (tovrin::net::CookieStore::kMaxCookieHeaderBytes / (tovrin::net::kFoldWidth / 2) + 1);
+// authorization) take a few hundred bytes; the "Cookie" line adds its limit.
+constexpr std::size_t kMostCookieLineBytes = tovrin::net::CookieStore::kMaxCookieLineBytes;
 constexpr std::size_t kMostRequestHeadBytes = 1024 + kMostCookieLineBytes;
 
 [[noreturn]] void Fail(const char* what) {
@@ -340,7 +336,7 @@ void CheckCookies(const tovrin::net::TIdHTTP& http) {
 }
 
 // Every request head the client sent: a request line, the header lines we
-// send (a "Cookie" line possibly folded), within their limits.
+// send, each on a line of its own (never folded), within their limits.
 void CheckRequests(std::string_view sent) {
     while (!sent.empty()) {
         const auto end = sent.find("\r\n\r\n");
@@ -349,8 +345,7 @@ void CheckRequests(std::string_view sent) {
         sent.remove_prefix(end + 4);
         Check(head.size() <= kMostRequestHeadBytes, "a request head is larger than its limit");
         Check(head.starts_with("GET /"), "a request does not start with its request line");
-        std::size_t cookieBytes = 0;
-        bool inCookie = false;
+        bool cookieSeen = false;
         for (bool first = true; !head.empty(); first = false) {
             const auto lineEnd = head.find("\r\n");
             const std::string_view line = head.substr(0, lineEnd);
@@ -358,15 +353,11 @@ void CheckRequests(std::string_view sent) {
             Check(!HasLineBreakOrNul(line), "a request line holds a line break or a NUL");
             if (first) continue;
             Check(!line.empty(), "a request head has an empty line inside");
-            if (line.front() == ' ' || line.front() == '\t') {
-                Check(inCookie, "a continuation line follows no Cookie line");
-                cookieBytes += line.size();
-                continue;
-            }
-            inCookie = line.starts_with("Cookie: ");
-            if (inCookie) {
-                Check(cookieBytes == 0, "a request carries two Cookie lines");
-                cookieBytes += line.size();
+            Check(line.front() != ' ' && line.front() != '\t', "a request head holds a folded line");
+            if (line.starts_with("Cookie: ")) {
+                Check(!cookieSeen, "a request carries two Cookie lines");
+                Check(line.size() <= kMostCookieLineBytes, "a Cookie line is larger than its limit");
+                cookieSeen = true;
                 continue;
             }
             const bool known = line.starts_with("Content-Type: ") || line.starts_with("Host: ") ||
@@ -374,7 +365,6 @@ void CheckRequests(std::string_view sent) {
                                line.starts_with("Authorization: ") || line.starts_with("Proxy-Authorization: ");
             Check(known, "a request head holds a line we never send");
         }
-        Check(cookieBytes <= kMostCookieLineBytes, "a Cookie line is larger than its limit");
     }
 }
 

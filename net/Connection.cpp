@@ -1,6 +1,7 @@
 #include "net/Connection.h"
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <utility>
 
@@ -28,6 +29,8 @@ bool MeansSendingGone(int number) noexcept {
 
 // A termination request ended a wait: the fetch ends quietly, with nothing to show.
 [[noreturn]] void RaiseAbort() { throw EAbort(kOperationAbortedMessage); }
+
+[[noreturn]] void RaiseReadLimitReached() { throw EIdReadLimitReached(kReadLimitReachedMessage); }
 
 }  // namespace
 
@@ -124,20 +127,39 @@ bool Connection::TakeReceived() {
     return true;
 }
 
+void Connection::LimitReads(ReadLimit limit) {
+    readLimit_ = ReadAllowance{limit.bytes, socket_->Now() + limit.time};
+}
+
 bool Connection::Fill() {
     switch (state_) {
         case State::Closed: throw EIdNotConnected(kNotConnectedMessage);
         case State::Dropped: return false;  // the close has been seen
         case State::Open: break;
     }
+    int timeoutMs = readTimeout_ > 0 ? readTimeout_ : -1;
+    bool waitEndsAtReadLimit = false;
+    if (readLimit_) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(readLimit_->deadline - socket_->Now()).count();
+        if (readLimit_->bytesLeft == 0 || left <= 0) RaiseReadLimitReached();
+        if (timeoutMs < 0 || left < timeoutMs) {
+            timeoutMs = static_cast<int>(std::min<decltype(left)>(left, INT_MAX));
+            waitEndsAtReadLimit = true;
+        }
+    }
     int error = 0;
-    switch (socket_->WaitReadable(readTimeout_ > 0 ? readTimeout_ : -1, error)) {
-        case platform::Readiness::TimedOut: throw EIdReadTimeout(kReadTimeoutMessage);
+    switch (socket_->WaitReadable(timeoutMs, error)) {
+        case platform::Readiness::TimedOut:
+            if (waitEndsAtReadLimit) RaiseReadLimitReached();
+            throw EIdReadTimeout(kReadTimeoutMessage);
         case platform::Readiness::TerminationRequested: RaiseAbort();
         case platform::Readiness::Failed: return HandleReceiveError(error);
         case platform::Readiness::Readable: break;
     }
-    return TakeReceived();
+    const std::size_t bufferedBefore = BufferedBytes();
+    const bool open = TakeReceived();
+    if (readLimit_) readLimit_->bytesLeft -= std::min(readLimit_->bytesLeft, BufferedBytes() - bufferedBefore);
+    return open;
 }
 
 void Connection::ProbeForClose() {

@@ -4,9 +4,11 @@
 // to a termination request, which ends the operation with EAbort. The socket
 // is a transport made by the factory the connection is given: the TCP socket
 // unless told otherwise.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,6 +58,17 @@ public:
     void Skip(std::size_t count);
     void SkipUntilClose();
 
+    // A bound on all the reads to come, until LiftReadLimit: at most `bytes`
+    // more taken from the socket, and no wait past `time` from now on the
+    // transport's clock. A read that needs more once either is spent raises
+    // EIdReadLimitReached, and the bytes it had taken stay buffered.
+    struct ReadLimit {
+        std::size_t bytes;
+        std::chrono::milliseconds time;
+    };
+    void LimitReads(ReadLimit limit);
+    void LiftReadLimit() noexcept { readLimit_.reset(); }
+
     // Limit in milliseconds for each wait for data; 0 waits without limit.
     [[nodiscard]] int ReadTimeout() const noexcept { return readTimeout_; }
     void SetReadTimeout(int milliseconds) noexcept { readTimeout_ = milliseconds; }
@@ -98,6 +111,11 @@ private:
     std::unique_ptr<char[]> receiveArea_;  // kReceiveSize bytes, made at the first receive
     std::size_t start_ = 0;  // bytes before it are consumed
     int readTimeout_ = 0;
+    struct ReadAllowance {
+        std::size_t bytesLeft;
+        std::chrono::steady_clock::time_point deadline;
+    };
+    std::optional<ReadAllowance> readLimit_;
     std::string batch_;
     bool batching_ = false;
 };

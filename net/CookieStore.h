@@ -34,11 +34,15 @@ public:
     // A cookie whose name and value together are longer is ignored, as
     // browsers do: it would be sent back with every request.
     static constexpr std::size_t kMaxCookieBytes = 4096;
-    // The most bytes of cookies one request carries (the "Cookie" value before
-    // folding): room for three cookies of the largest size kept, or dozens of
-    // ordinary ones, while the request head stays well below the 32 KiB that
-    // common servers accept.
-    static constexpr std::size_t kMaxCookieHeaderBytes = 16384;
+    // The longest "Cookie" line a request carries, name and ": " included:
+    // nginx and Apache refuse a request with a longer header line (400) by
+    // default, and folding it onto more lines is no way out, as HTTP/1.1
+    // (RFC 9112, section 5.2) forbids folding in requests.
+    static constexpr std::size_t kMaxCookieLineBytes = 8190;
+    // So the most bytes of cookies one request carries, the "Cookie" value:
+    // room for two cookies of nearly the largest size kept, or dozens of
+    // ordinary ones.
+    static constexpr std::size_t kMaxCookieHeaderBytes = kMaxCookieLineBytes - std::string_view("Cookie: ").size();
 
     // Takes one "Set-cookie" (or, with isSetCookie2, "Set-cookie2") value
     // received from host at now. A cookie whose domain does not fit the host,

@@ -24,6 +24,9 @@ TOVRIN_EXCEPTION_CLASS(EIdStackInitializationFailed, EIdException);
 TOVRIN_EXCEPTION_CLASS(EIdProtocolReplyError, EIdException);
 // A limit of ours that a hostile or broken service has exceeded.
 TOVRIN_EXCEPTION_CLASS(EIdReplyTooLarge, EIdException);
+// A bound the client set on its own reads (Connection::LimitReads) is spent;
+// the client turns it into the failure it stands for, so it is never shown.
+TOVRIN_EXCEPTION_CLASS(EIdReadLimitReached, EIdException);
 
 inline constexpr const char* kConnClosedGracefullyMessage = "Connection Closed Gracefully.";
 inline constexpr const char* kReadTimeoutMessage = "Read Timeout";
@@ -33,6 +36,7 @@ inline constexpr const char* kMaxLineLengthExceededMessage = "Max line length ex
 inline constexpr const char* kInvalidSocketMessage = "Cannot allocate socket.";
 inline constexpr const char* kCouldNotBindMessage = "Could not bind socket. Address and port are already in use.";
 inline constexpr const char* kUndefinedSituationMessage = "Undefined situation";
+inline constexpr const char* kReadLimitReachedMessage = "Read limit reached";
 inline constexpr const char* kWinsockLoadFailedMessage = "Error on loading Winsock2 library (WS2_32.DLL)";
 inline constexpr const char* kStackInitializationFailedMessage = "Winsock Initialization Error.";
 

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "net/CookieStore.h"
-#include "net/HeaderFolding.h"
 #include "net/IdExceptions.h"
 #include "net/ReplyFields.h"
 #include "net/UrlParts.h"
@@ -88,9 +87,8 @@ void TIdHTTP::SendRequest(const UrlParts& url) {
     if (sendProxyAuthorization_) connection_.SendLine(std::string("Proxy-Authorization: ") + kEmptyBasicCredentials);
     if (cookies_) {
         const std::string cookies = cookies_->CookieHeaderValue(host_, url.path, std::chrono::system_clock::now());
-        if (!cookies.empty()) {
-            for (const auto& line : FoldHeaderLine("Cookie: " + cookies)) connection_.SendLine(line);
-        }
+        // One line, however long: servers refuse folded request headers.
+        if (!cookies.empty()) connection_.SendLine("Cookie: " + cookies);
     }
     connection_.SendLine("");
     connection_.EndSendBatch();
@@ -225,13 +223,20 @@ void TIdHTTP::FailWithStatusLine(const ReplyHead& reply) {
     NoteBasicChallenges(reply);
     const int previousTimeoutMs = connection_.ReadTimeout();
     connection_.SetReadTimeout(kErrorBodyReadTimeoutMs);
-    const platform::ScopeGuard restoreTimeout([this, previousTimeoutMs] {
+    connection_.LimitReads({kMaxBodyBytes, std::chrono::milliseconds(kErrorBodyDrainMs)});
+    const platform::ScopeGuard restoreLimits([this, previousTimeoutMs] {
         connection_.SetReadTimeout(previousTimeoutMs);
+        connection_.LiftReadLimit();
     });
-    // Nothing uses a failed reply's body, so none of it is kept and it may be
-    // of any size; the failure carries empty text in its place.
+    // Nothing uses a failed reply's body, so none of it is kept; the failure
+    // carries empty text in its place.
     std::string unused;
-    ReadBody(reply.headers, unused, BodyUse::Discard);
+    try {
+        ReadBody(reply.headers, unused, BodyUse::Discard);
+    } catch (const EIdReadLimitReached&) {
+        // The rest of the body would be read as the next reply.
+        connection_.CloseConnection();
+    }
     throw EIdHTTPProtocolException(reply.statusLine, reply.statusCode, std::string());
 }
 

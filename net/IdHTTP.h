@@ -24,9 +24,14 @@ public:
     // address page and low enough that a hostile service cannot exhaust memory.
     // A successful reply's body is kept whole, so a byte past this fails it.
     // Only bytes that arrive count: a larger declared length fails nothing by
-    // itself, as the service may close early. A failed reply's body is never
-    // kept, so it has no limit.
+    // itself, as the service may close early.
     static constexpr std::size_t kMaxBodyBytes = 16 * 1024 * 1024;
+    // A failed reply's body is never kept; it is read only so that the next
+    // reply on the connection starts in the right place. Reading it stops
+    // after kMaxBodyBytes or this long in all, whichever comes first, and the
+    // connection is dropped instead: a body that drips or never ends cannot
+    // hold the window, and the status line is shown all the same.
+    static constexpr int kErrorBodyDrainMs = 5000;
     // The head is kept until the reply is done with; these bound it, each line
     // being bounded by the connection's line length limit.
     static constexpr std::size_t kMaxHeaderLines = 1000;

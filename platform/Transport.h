@@ -7,6 +7,7 @@
 // Every call reports failure as a Windows Sockets error number (0 for
 // success), the numbers the connection shows in its messages on every
 // platform, and the interface holds no type of any one sockets layer.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -75,6 +76,12 @@ public:
     // layer holds it afterwards: `lastError`, unless shutting down or closing
     // failed too and left a number of its own.
     [[nodiscard]] virtual int CloseAfterError(int lastError) noexcept = 0;
+
+    // The clock that limits on the time of a read are measured on: the
+    // system's steady clock, or the in-memory peer's simulated one.
+    [[nodiscard]] virtual std::chrono::steady_clock::time_point Now() const noexcept {
+        return std::chrono::steady_clock::now();
+    }
 
     [[nodiscard]] virtual const std::string& LocalAddress() const noexcept = 0;
     [[nodiscard]] virtual std::uint16_t LocalPort() const noexcept = 0;

@@ -15,6 +15,12 @@ TOVRIN_EXCEPTION_CLASS(ERegistryException, Exception);
 TOVRIN_EXCEPTION_CLASS(ESettingsFileDamaged, ERegistryException);
 // The settings file exists but cannot be read (no permission, not a regular file).
 TOVRIN_EXCEPTION_CLASS(ESettingsFileUnreadable, ERegistryException);
+// Another program held the settings file's lock for longer than a save takes;
+// the file is left as it is.
+TOVRIN_EXCEPTION_CLASS(ESettingsFileLocked, ERegistryException);
+// The settings file is a symbolic link that another user could have placed or
+// turned elsewhere; it is not written through.
+TOVRIN_EXCEPTION_CLASS(ESettingsLinkUnsafe, ERegistryException);
 
 [[nodiscard]] inline std::string InvalidDataTypeMessage(std::string_view valueName) {
     return "Invalid data type for '" + std::string(valueName) + "'";

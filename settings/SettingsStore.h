@@ -19,10 +19,23 @@
 // naming the file and the line, and is never written over. A file that cannot
 // be read at all (no permission, not a regular file) raises ESettingsFileUnreadable.
 //
+// A change waits for the lock at most kLockWaitLimit, and once the program is
+// asked to end at most kLockWaitAfterTermination more; a lock held longer
+// (by a copy that is stopped or hangs) fails the change with
+// ESettingsFileLocked, naming the lock file, and the file stays as it was.
+//
+// A settings file that is a symbolic link (a dotfile kept elsewhere) stays one:
+// a save replaces the file it leads to, which need not exist yet. The link is
+// followed only when nobody else could have placed it or turned it elsewhere:
+// every link on the way, and the folder each lies in, belongs to the user (or
+// to root) and the folder is writable by nobody else, as OpenSSH asks of its
+// files. Otherwise a save raises ESettingsLinkUnsafe and writes nothing.
+//
 // On Windows the store is the registry itself (settings/win32/): the same
 // calls and messages over the registry functions, under HKEY_CURRENT_USER,
 // with no file, no lock and no size limit of its own; the file given to the
 // constructor is not used there.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -39,6 +52,13 @@ inline constexpr std::string_view kSettingsFileName = "registry.reg";
 // Beside the settings file: the lock, and the temporary of a save in progress.
 inline constexpr std::string_view kLockFileSuffix = ".lock";
 inline constexpr std::string_view kTemporaryFileSuffix = ".tmp";
+// A save holds the lock for a read, a write and a flush: milliseconds, a
+// second on a slow disk. Held longer, it is held by a copy that has stopped or
+// hangs, and waiting on would freeze the window for good.
+inline constexpr std::chrono::milliseconds kLockWaitLimit{3000};
+// At a log-off every copy saves at once, so one may still wait its turn; but
+// a hung copy must not hold the end off.
+inline constexpr std::chrono::milliseconds kLockWaitAfterTermination{400};
 
 // Where a program of that name keeps the user's settings:
 // $XDG_CONFIG_HOME/<name>/registry.reg, or ~/.config/<name>/registry.reg when
@@ -76,7 +96,8 @@ public:
     // Opens the application key, creating it when it is missing, which writes
     // the file; an existing key is left alone. Returns whether the key exists
     // afterwards: failing to create it is reported by the reads and writes
-    // that follow, not here. Raises only for a damaged or unreadable file.
+    // that follow, not here. Raises only for a damaged or unreadable file,
+    // a lock held too long or a link not to be written through.
     bool OpenApplicationKey();
 
     // Whether the section, a subkey of the application key, exists; the empty
@@ -135,7 +156,8 @@ private:
     [[nodiscard]] std::optional<std::string> KeyPath(std::string_view section) const;
     [[nodiscard]] RegistryDocument Load() const;
     // Runs `change` on the freshly read document under the lock and saves
-    // the result when `change` says it changed anything. A damaged file raises.
+    // the result when `change` says it changed anything. A damaged file, a
+    // lock held too long and a link not to be written through raise.
     [[nodiscard]] ChangeResult Change(const std::function<bool(RegistryDocument&)>& change);
 
     std::filesystem::path file_;

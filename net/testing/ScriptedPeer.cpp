@@ -74,6 +74,10 @@ public:
         return lastError;
     }
 
+    std::chrono::steady_clock::time_point Now() const noexcept override {
+        return std::chrono::steady_clock::time_point(peer_.Now());
+    }
+
     const std::string& LocalAddress() const noexcept override { return localAddress_; }
     std::uint16_t LocalPort() const noexcept override { return localPort_; }
     const std::string& PeerAddress() const noexcept override { return peerAddress_; }

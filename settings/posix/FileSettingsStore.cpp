@@ -1,18 +1,22 @@
 #include "settings/SettingsStore.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <system_error>
 #include <utility>
 
 #include "platform/ScopeGuard.h"
+#include "platform/TerminationRequest.h"
 #include "settings/RegistryException.h"
 #include "settings/RegistryText.h"
 
@@ -24,6 +28,12 @@ namespace fs = std::filesystem;
 constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kFileMode = 0600;
 constexpr std::size_t kReadChunk = 64 * 1024;
+// How often a lock that another program holds is tried again: a save that
+// waits on another's gets its turn a moment after it, at little cost.
+constexpr std::chrono::milliseconds kLockRetry{10};
+// Links followed from the settings file to the file saved, as the system's
+// own limit on a path (40 on Linux) but fewer: no dotfile setup needs more.
+constexpr int kMostLinksFollowed = 8;
 
 class FileDescriptor {
 public:
@@ -118,26 +128,80 @@ bool MakeFolders(const fs::path& folder) {
     return isFolder(folder);
 }
 
-FileDescriptor TakeLock(const fs::path& lockFile) {
+std::string LockedMessage(const fs::path& file, const fs::path& lockFile) {
+    return "The settings file " + file.string() + " is locked by another program (" + lockFile.string() +
+           "); it is left as it is.";
+}
+
+// The lock, once it is free, waiting while another program holds it: no
+// longer than kLockWaitLimit, nor than kLockWaitAfterTermination once the
+// program is asked to end. No descriptor when the lock file cannot be opened
+// or locked; ESettingsFileLocked when the wait ran out.
+FileDescriptor TakeLock(const fs::path& file, const fs::path& lockFile) {
+    using Clock = std::chrono::steady_clock;
     FileDescriptor fd(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, kFileMode));
     if (!fd.IsOpen()) return fd;
     // A strict umask must not leave a lock file that our next save cannot open.
     ::fchmod(fd.Get(), kFileMode);
-    while (::flock(fd.Get(), LOCK_EX) != 0) {
-        if (errno != EINTR) return FileDescriptor();
+    Clock::time_point deadline = Clock::now() + kLockWaitLimit;
+    bool terminationSeen = false;
+    for (;;) {
+        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) return fd;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return FileDescriptor();
+        const Clock::time_point now = Clock::now();
+        if (!terminationSeen && platform::TerminationRequest::Requested()) {
+            terminationSeen = true;
+            deadline = std::min(deadline, now + kLockWaitAfterTermination);
+        }
+        if (now >= deadline) throw ESettingsFileLocked(LockedMessage(file, lockFile));
+        // A termination request wakes the wait at once, as it shortens it;
+        // once seen, its descriptor (readable for good) is left out.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+        pollfd termination{terminationSeen ? -1 : platform::TerminationRequest::Descriptor(), POLLIN, 0};
+        (void)::poll(&termination, 1, static_cast<int>(std::min(left, kLockRetry).count()));
     }
-    return fd;
 }
 
-// A settings file that is a symbolic link (a dotfile kept elsewhere) stays
-// one: the save replaces the file it points to.
-fs::path ReplaceTarget(const fs::path& file) {
-    std::error_code error;
-    if (fs::is_symlink(file, error)) {
-        fs::path target = fs::canonical(file, error);
-        if (!error) return target;
+// Root may have placed anything anyway; every other owner is another user.
+bool IsOwnedByUserOrRoot(const struct stat& status) { return status.st_uid == ::geteuid() || status.st_uid == 0; }
+
+bool IsWritableByOthers(const struct stat& status) { return (status.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
+
+[[noreturn]] void RaiseUnsafeLink(const fs::path& file, const std::string& why) {
+    throw ESettingsLinkUnsafe("The settings file " + file.string() +
+                              " is a symbolic link that is not written through: " + why + ".");
+}
+
+// Where a save puts the settings file: the file itself, or, when it is a
+// symbolic link (a dotfile kept elsewhere), the file it leads to, which need
+// not exist yet, so that the link stays a link. Each link on the way is
+// followed only when neither it nor its folder is within other users' reach;
+// otherwise ESettingsLinkUnsafe. No place for a chain that is too long.
+std::optional<fs::path> ReplaceTarget(const fs::path& file) {
+    fs::path current = file;
+    for (int followed = 0; followed <= kMostLinksFollowed; ++followed) {
+        struct stat link {};
+        // A missing file is written where it is missing; anything else that
+        // lstat cannot see fails the save when it is written.
+        if (::lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return current;
+        if (followed == kMostLinksFollowed) return std::nullopt;
+        const fs::path folder = current.parent_path().empty() ? fs::path(".") : current.parent_path();
+        struct stat folderStatus {};
+        if (::stat(folder.c_str(), &folderStatus) != 0) return std::nullopt;
+        if (!IsOwnedByUserOrRoot(folderStatus)) {
+            RaiseUnsafeLink(file, "the folder " + folder.string() + " is another user's");
+        }
+        if (IsWritableByOthers(folderStatus)) {
+            RaiseUnsafeLink(file, "other users can write in the folder " + folder.string());
+        }
+        if (!IsOwnedByUserOrRoot(link)) RaiseUnsafeLink(file, "the link " + current.string() + " is another user's");
+        std::error_code error;
+        const fs::path target = fs::read_symlink(current, error);
+        if (error) return std::nullopt;
+        current = target.is_absolute() ? target : folder / target;
     }
-    return file;
+    return std::nullopt;
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -241,7 +305,7 @@ SettingsStore::ChangeResult SettingsStore::Change(const std::function<bool(Regis
     if (!folder.empty() && !MakeFolders(folder)) return ChangeResult::Failed;
     fs::path lockFile = file_;
     lockFile += kLockFileSuffix;
-    const FileDescriptor lock = TakeLock(lockFile);
+    const FileDescriptor lock = TakeLock(file_, lockFile);
     if (!lock.IsOpen()) return ChangeResult::Failed;
 
     RegistryDocument document = Load();
@@ -249,7 +313,8 @@ SettingsStore::ChangeResult SettingsStore::Change(const std::function<bool(Regis
     const std::string bytes = SerializeRegistryFile(document);
     // We would refuse to read a larger file, and so lose all of it.
     if (bytes.size() > kLargestSettingsFile) return ChangeResult::TooLarge;
-    if (!ReplaceFile(ReplaceTarget(file_), bytes, beforeReplace_)) return ChangeResult::Failed;
+    const std::optional<fs::path> target = ReplaceTarget(file_);
+    if (!target || !ReplaceFile(*target, bytes, beforeReplace_)) return ChangeResult::Failed;
     return ChangeResult::Saved;
 }
 

@@ -28,6 +28,7 @@
 #include "platform/ui/Timer.h"
 #include "settings/SettingsStore.h"
 #include "tests/support/AddressService.h"
+#include "tests/support/LockHolder.h"
 #include "tests/support/ScriptDone.h"
 #include "tests/support/ScriptedServer.h"
 
@@ -377,6 +378,71 @@ INSTANTIATE_TEST_SUITE_P(
                            connection.WaitForClientClose(std::chrono::seconds(30));
                        }}),
     [](const testing::TestParamInfo<HoldingService>& tested) { return std::string(tested.param.name); });
+
+// Another program holds the settings file's lock and never lets go, as a copy
+// stopped in the middle of a save would. The program waits for it a while,
+// then says so, and a termination request cuts the wait short: the run ends
+// with zero at once, and the file stays as it was.
+struct HeldLockCase {
+    const char* name;
+    // Without it, the restore waits for the lock to create the key; with
+    // it, the restore needs no lock and the save at the end waits.
+    bool applicationKey;
+    // What comes before the signal: the box that tells of the lock, or the
+    // first fetch, done; or else, a second into the run, the signal
+    // comes during the restore's wait.
+    enum class Before { LockBox, FirstFetch, RestoreWaiting } before;
+};
+
+void PrintTo(const HeldLockCase& c, std::ostream* out) { *out << c.name; }
+
+class HeldLockTest : public testing::TestWithParam<HeldLockCase> {};
+
+TEST_P(HeldLockTest, SigtermEndsTheRunWithZeroAndTheFileStaysAsItWas) {
+    const HeldLockCase& c = GetParam();
+    RealProgram program;
+    program.service.SetAskingToClose(true);
+    const fs::path file = program.Folder() / "tovrin" / "registry.reg";
+    if (!c.applicationKey) {
+        // Another program's key only; the address service is then the built-in
+        // one, which nothing answers.
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            << "Windows Registry Editor Version 5.00\r\n\r\n"
+            << "[HKEY_CURRENT_USER\\Software\\other]\r\n\"x\"=\"1\"\r\n\r\n";
+    }
+    const std::string before = [&file] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }();
+    const fs::path lockFile = fs::path(file) += ".lock";
+    const test::LockHolder holder(lockFile);
+    ASSERT_TRUE(holder.Holding());
+
+    RealProgram::Running running = program.Start({});
+    switch (c.before) {
+        case HeldLockCase::Before::LockBox: ASSERT_TRUE(running.AwaitBoxes(1)); break;
+        case HeldLockCase::Before::FirstFetch: ASSERT_TRUE(program.service.AwaitClientCloses(1)); break;
+        case HeldLockCase::Before::RestoreWaiting: std::this_thread::sleep_for(std::chrono::seconds(1)); break;
+    }
+    running.Signal(SIGTERM);
+    EXPECT_EQ(running.ExitCode(), 0) << "a deadline of 5 s, where the lock is held for a minute";
+    if (c.before == HeldLockCase::Before::LockBox) {
+        EXPECT_EQ(running.boxes.front(), "tovrin|The settings file " + file.string() +
+                                             " is locked by another program (" + lockFile.string() +
+                                             "); it is left as it is.");
+    } else {
+        EXPECT_TRUE(running.boxes.empty()) << running.boxes.front();
+    }
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locks, HeldLockTest,
+    testing::Values(HeldLockCase{"RestoreGivesUpAndSays", false, HeldLockCase::Before::LockBox},
+                    HeldLockCase{"SignalDuringTheRestoresWait", false, HeldLockCase::Before::RestoreWaiting},
+                    HeldLockCase{"SignalWithTheWindowShownAndTheSaveWaiting", true, HeldLockCase::Before::FirstFetch}),
+    [](const testing::TestParamInfo<HeldLockCase>& tested) { return std::string(tested.param.name); });
 
 // With the switches for notices and the tray icon off, the program is what it
 // was before they existed: the same requests on the wire, and after the close

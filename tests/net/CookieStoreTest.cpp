@@ -401,19 +401,20 @@ TEST(CookieStoreTest, IgnoresCookiesThatWouldSplitTheRequestHead) {
 }
 
 TEST(CookieStoreTest, CookieValueStaysWithinItsLimitLeavingOutWhatDoesNotFit) {
-    // Three cookies of 4097 bytes ("n=" and 4095 bytes), a fourth ten bytes
-    // shorter and three separators fill exactly 16384 bytes.
+    // A cookie of 4097 bytes ("a=" and 4095 bytes), one of 4083 and a
+    // separator fill exactly 8182 bytes, a "Cookie" line of 8190.
     const std::string full(4095, 'v');
-    const std::string shorter(4085, 'w');
-    auto store = StoreWith({"a=" + full, "b=" + full, "c=" + full, "d=" + shorter});
-    const std::string fits = "a=" + full + "; b=" + full + "; c=" + full + "; d=" + shorter;
+    const std::string shorter(4081, 'w');
+    auto store = StoreWith({"a=" + full, "d=" + shorter});
+    const std::string fits = "a=" + full + "; d=" + shorter;
     ASSERT_EQ(fits.size(), CookieStore::kMaxCookieHeaderBytes);
+    ASSERT_EQ(("Cookie: " + fits).size(), CookieStore::kMaxCookieLineBytes);
     EXPECT_EQ(store.CookieHeaderValue(kHost, "/", kNow), fits);
 
     // One byte more leaves d out, but a small cookie after it still goes.
     store.Offer("d=" + shorter + "w", false, kHost, kNow);
     store.Offer("e=1", false, kHost, kNow);
-    EXPECT_EQ(store.CookieHeaderValue(kHost, "/", kNow), "a=" + full + "; b=" + full + "; c=" + full + "; e=1");
+    EXPECT_EQ(store.CookieHeaderValue(kHost, "/", kNow), "a=" + full + "; e=1");
 
     // However many large cookies are stored, the value stays bounded.
     CookieStore big;

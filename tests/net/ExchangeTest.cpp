@@ -8,7 +8,6 @@
 
 #include "app/AddressPage.h"
 #include "net/CookieStore.h"
-#include "net/HeaderFolding.h"
 #include "net/IdExceptions.h"
 #include "net/IdHTTP.h"
 #include "net/UrlParts.h"
@@ -223,7 +222,9 @@ TEST(ExchangeTest, BasicChallengeAddsEmptyCredentialsForTheRestOfTheRun) {
     EXPECT_EQ(server.Received(), head + head + third);
 }
 
-TEST(ExchangeTest, LongCookieLineIsFolded) {
+// Servers refuse folded request headers (RFC 9112 forbids them), so the
+// "Cookie" line goes whole, however long.
+TEST(ExchangeTest, LongCookieLineIsSentWhole) {
     const std::string big(600, 'v');
     ScriptedServer server(ScriptedServer::Replies({
         "HTTP/1.1 200 OK\r\nSet-Cookie: a=" + big + "\r\nSet-Cookie: b=" + big + "\r\nContent-Length: 0\r\n\r\n",
@@ -233,7 +234,7 @@ TEST(ExchangeTest, LongCookieLineIsFolded) {
     (void)Fetch(http, server);
     (void)Fetch(http, server);
     const std::string received = server.Received();
-    EXPECT_NE(received.find("\r\nCookie: a=" + big + "; \r\n b=" + big + "\r\n\r\n"), std::string::npos);
+    EXPECT_NE(received.find("\r\nCookie: a=" + big + "; b=" + big + "\r\n\r\n"), std::string::npos);
 }
 
 struct IgnoredCookieCase {
@@ -263,11 +264,7 @@ TEST(ExchangeTest, CookiesTooLargeOrWithLineBreaksAreIgnored) {
         EXPECT_EQ(Fetch(http, server).body, "ok");
         const std::string head = FirstRequestHead(server.HostAndPort());
         std::string second = head;
-        if (c.sent) {
-            second.resize(head.size() - 2);
-            for (const auto& line : FoldHeaderLine("Cookie: " + c.setCookie)) second += line + "\r\n";
-            second += "\r\n";
-        }
+        if (c.sent) second = head.substr(0, head.size() - 2) + "Cookie: " + c.setCookie + "\r\n\r\n";
         EXPECT_EQ(server.Received(), head + second);
     }
 }
@@ -296,9 +293,9 @@ TEST(ExchangeTest, RotatingCookieNamesKeepWorkingWithBoundedRequests) {
     ASSERT_NE(http.Cookies(), nullptr);
     EXPECT_EQ(http.Cookies()->Cookies().size(), CookieStore::kMaxCookies);
     EXPECT_EQ(server.Connections(), 1);
-    // The fixed lines and the folding's line breaks come on top of the value.
+    // The fixed lines come on top of the value.
     EXPECT_LE(largestHead.load(), CookieStore::kMaxCookieHeaderBytes + 1024);
-    EXPECT_GT(largestHead.load(), 3 * value.size()) << "the largest requests did carry cookies";
+    EXPECT_GT(largestHead.load(), 2 * value.size()) << "the largest requests did carry cookies";
 }
 
 TEST(ExchangeTest, RefusedConnectionFailsWithTheSocketError) {

@@ -169,6 +169,55 @@ TEST(InMemoryExchangeTest, ErrorBodyWaitsEndAfterTwoSecondsOnTheClock) {
     }
 }
 
+// A failed reply's body is drained for the next reply's sake, but no longer
+// than TIdHTTP::kErrorBodyDrainMs on the clock and no further than
+// TIdHTTP::kMaxBodyBytes: a service that drips its body, or sends more than
+// that, has its status line shown then, and the connection, which still holds
+// the rest of that body, is dropped.
+TEST(InMemoryExchangeTest, ErrorBodyDrainEndsAtItsTimeOrSizeLimitWithTheStatusLine) {
+    const std::string notFound = "HTTP/1.1 404 Not Found";
+    const auto dripping = [&notFound](const std::string& head, const std::string& drop) {
+        PeerScript script;
+        script.AwaitRequest().Deliver(notFound + "\r\n" + head + "\r\n");
+        for (int i = 0; i < 200; ++i) script.Deliver(drop).Stall(1500);
+        return script.Close();
+    };
+    const std::string mebibyte(1024 * 1024, 'e');
+    // More than the limit, then a silence that a client reading on would wait out into "Read Timeout".
+    const auto flooding = [&](const std::string& head, const std::string& piece) {
+        PeerScript script;
+        script.AwaitRequest().Deliver(notFound + "\r\n" + head + "\r\n");
+        for (std::size_t sent = 0; sent <= TIdHTTP::kMaxBodyBytes; sent += piece.size()) script.Deliver(piece);
+        return script.Stall(3600000).Close();
+    };
+    struct Case {
+        const char* name;
+        PeerScript script;
+        long clock;  // milliseconds on the peer's clock afterwards
+    };
+    const std::vector<Case> cases = {
+        {"counted, one byte every 1.5 s", dripping("Content-Length: 1000\r\n", "x"), TIdHTTP::kErrorBodyDrainMs},
+        {"until the close, one byte every 1.5 s", dripping("", "x"), TIdHTTP::kErrorBodyDrainMs},
+        {"chunked, a chunk of one byte every 1.5 s", dripping("Transfer-Encoding: chunked\r\n", "1\r\nx\r\n"),
+         TIdHTTP::kErrorBodyDrainMs},
+        {"counted, 1 GiB declared", flooding("Content-Length: 1073741824\r\n", mebibyte), 0},
+        {"until the close, more than the limit", flooding("", mebibyte), 0},
+        {"chunked, more than the limit", flooding("Transfer-Encoding: chunked\r\n", "100000\r\n" + mebibyte + "\r\n"),
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPeer peer({c.script});
+        TIdHTTP http(peer.Factory());
+        EXPECT_EQ(Fetch(http), (Outcome{"", "EIdHTTPProtocolException", notFound}));
+        EXPECT_EQ(peer.Now(), milliseconds(c.clock));
+        EXPECT_TRUE(peer.ClosedByClient(0)) << "the rest of the body is left unread";
+        EXPECT_FALSE(http.Socket().IsOpen());
+        EXPECT_EQ(http.Socket().ReadTimeout(), 0) << "the limit is put back";
+        EXPECT_EQ(peer.EndlessWaits(), 0);
+    }
+}
+
 // What a kept connection holds when the next fetch starts is the start of its reply.
 TEST(InMemoryExchangeTest, BytesLeftOnAKeptConnectionStartTheNextReply) {
     struct Case {

@@ -3,6 +3,7 @@
 // without an address, over-long lines, and services that never stop sending.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <future>
@@ -319,23 +320,32 @@ struct ErrorBodyCase {
     bool connectionKept;  // the next request goes on the same connection
 };
 
-// A failed reply's body is read and dropped, so its size limits nothing: the
-// failure is the status line's, and the connection is left where the next
-// reply begins.
-TEST(TransportFailureTest, ErrorBodiesOfAnySizeFailWithTheStatusLine) {
+// A failed reply's body is read and dropped, so that the next reply on the
+// connection starts where it should, and the failure is the status line's.
+// Within the body limit the connection is kept; past it the rest of the body
+// is not read, and the connection, which still holds it, is dropped.
+TEST(TransportFailureTest, ErrorBodiesFailWithTheStatusLineAndKeepTheConnectionWithinTheLimit) {
     const std::string notFound = "HTTP/1.1 404 Not Found\r\n";
-    std::string chunks;
-    for (int i = 0; i < 17; ++i) chunks += "100000\r\n" + std::string(kMiB, 'c') + "\r\n";
+    const auto chunks = [](int mebibytes) {
+        std::string all;
+        for (int i = 0; i < mebibytes; ++i) all += "100000\r\n" + std::string(kMiB, 'c') + "\r\n";
+        return all + "0\r\n\r\n";
+    };
     const ErrorBodyCase cases[] = {
-        {"counted", notFound + "Content-Length: 20971520\r\n\r\n" + std::string(20 * kMiB, 'e'), true},
-        {"chunked", notFound + "Transfer-Encoding: chunked\r\n\r\n" + chunks + "0\r\n\r\n", true},
-        {"until the close", notFound + "\r\n" + std::string(17 * kMiB, 'e'), false},
+        {"counted, within the limit", notFound + "Content-Length: 15728640\r\n\r\n" + std::string(15 * kMiB, 'e'),
+         true},
+        {"chunked, within the limit", notFound + "Transfer-Encoding: chunked\r\n\r\n" + chunks(15), true},
+        {"until the close, within the limit", notFound + "\r\n" + std::string(15 * kMiB, 'e'), false},
+        {"counted, past the limit", notFound + "Content-Length: 20971520\r\n\r\n" + std::string(20 * kMiB, 'e'),
+         false},
+        {"chunked, past the limit", notFound + "Transfer-Encoding: chunked\r\n\r\n" + chunks(17), false},
+        {"until the close, past the limit", notFound + "\r\n" + std::string(17 * kMiB, 'e'), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedServer server([&c](ServerConnection& peer) {
             if (peer.ReadRequestHead().empty()) return;
-            peer.Send(c.reply);
+            if (!peer.Send(c.reply)) return;
             if (!c.connectionKept) {
                 peer.Close();
                 return;
@@ -354,11 +364,34 @@ TEST(TransportFailureTest, ErrorBodiesOfAnySizeFailWithTheStatusLine) {
             EXPECT_EQ(e.ErrorBody(), "") << "a failed reply's body is not kept";
         }
         EXPECT_EQ(http.Socket().ReadTimeout(), 0);
+        EXPECT_EQ(http.Socket().IsOpen(), c.connectionKept);
         if (c.connectionKept) {
             EXPECT_EQ(Fetch(http, server), Success("10.0.0.1"));
             EXPECT_EQ(server.Connections(), 1);
         }
     }
+}
+
+// A service whose error reply never ends: its status line is shown once the
+// body limit has been read, and the connection is dropped then, so that the
+// service stops being read. It gives up after far more than the limit, so
+// that a client that reads on fails this test instead of hanging it.
+TEST(TransportFailureTest, EndlessErrorBodyFailsWithTheStatusLineAfterTheLimit) {
+    constexpr std::size_t kGivesUpAfter = 8 * TIdHTTP::kMaxBodyBytes;
+    std::atomic<std::size_t> sent{0};
+    ScriptedServer server([&sent](ServerConnection& peer) {
+        if (peer.ReadRequestHead().empty()) return;
+        if (!peer.Send("HTTP/1.1 404 Not Found\r\n\r\n")) return;
+        const std::string block(64 * 1024, 'e');
+        while (sent < kGivesUpAfter && peer.Send(block)) sent += block.size();
+        peer.Close();
+    });
+    TIdHTTP http;
+    EXPECT_EQ(Fetch(http, server), (Outcome{"", "EIdHTTPProtocolException", "HTTP/1.1 404 Not Found"}));
+    EXPECT_FALSE(http.Socket().IsOpen());
+    // What the service got out before it saw the close: the limit, a receive,
+    // and what the two ends' socket buffers hold.
+    EXPECT_LT(sent.load(), 2 * TIdHTTP::kMaxBodyBytes);
 }
 
 TEST(TransportFailureTest, LargeErrorBodyThatStopsArrivingTimesOut) {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <ostream>
 #include <stdexcept>
@@ -18,9 +19,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ScopeGuard.h"
+#include "platform/TerminationRequest.h"
 #include "settings/RegistryException.h"
 #include "settings/RegistryText.h"
 #include "settings/SettingsTestSeam.h"
+#include "tests/support/LockHolder.h"
 
 namespace tovrin::settings {
 namespace {
@@ -602,6 +606,229 @@ TEST_F(SettingsStoreTest, ASymbolicLinkStaysOneAndItsTargetIsSaved) {
     EXPECT_EQ(Store().ReadString("TForm1", "Flags", ""), "1");
     EXPECT_FALSE(fs::exists(fs::path(target) += ".tmp"));
 }
+
+// A lock that another program holds is waited for, but not for good: the
+// read or save that needs it fails once kLockWaitLimit has passed, naming
+// the lock, and the file stays as it was. A termination request shortens
+// the wait to kLockWaitAfterTermination, whenever it comes.
+TEST_F(SettingsStoreTest, ALockHeldTooLongFailsTheChangeNamingItAndKeepsTheFile) {
+    using Clock = std::chrono::steady_clock;
+    const std::string keyOnly = std::string(kHeaderLines) + std::string(kApplicationKeyLine) + "\r\n";
+    const std::string withValue = std::string(kHeaderLines) + std::string(kFormKeyLine) + "\"Flags\"=\"0\"\r\n\r\n";
+    const struct {
+        const char* what;
+        std::string file;                                  // as it stands before
+        std::function<void(SettingsStore&)> change;
+        std::optional<std::chrono::milliseconds> request;  // a termination request that long into the wait
+        std::chrono::milliseconds waited;                  // how long the change waits for the lock
+    } cases[] = {
+        {"creating the application key", "", [](SettingsStore& s) { (void)s.OpenApplicationKey(); }, std::nullopt,
+         kLockWaitLimit},
+        {"a value", withValue, [](SettingsStore& s) { s.WriteString("TForm1", "Flags", "1"); }, std::nullopt,
+         kLockWaitLimit},
+        {"a batch", keyOnly, [](SettingsStore& s) { s.WriteStrings("TForm1", {{"Flags", "1"}, {"ShowCmd", "1"}}); },
+         std::nullopt, kLockWaitLimit},
+        {"a value, the program asked to end before", withValue,
+         [](SettingsStore& s) { s.WriteString("TForm1", "Flags", "1"); }, 0ms, kLockWaitAfterTermination},
+        {"a value, the program asked to end meanwhile", withValue,
+         [](SettingsStore& s) { s.WriteString("TForm1", "Flags", "1"); }, 300ms, 300ms + kLockWaitAfterTermination},
+    };
+    const fs::path lockFile = fs::path(file_) += ".lock";
+    platform::TerminationRequest::Install();
+    const platform::ScopeGuard uninstall([] { platform::TerminationRequest::Uninstall(); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root_ / "config");
+        fs::create_directories(file_.parent_path());
+        if (!c.file.empty()) WriteBytes(file_, c.file);
+        const test::LockHolder holder(lockFile);
+        ASSERT_TRUE(holder.Holding());
+
+        platform::TerminationRequest::Reset();
+        std::thread requester;
+        if (c.request == 0ms) {
+            platform::TerminationRequest::Request();
+        } else if (c.request) {
+            requester = std::thread([delay = *c.request] {
+                std::this_thread::sleep_for(delay);
+                platform::TerminationRequest::Request();
+            });
+        }
+        SettingsStore store = Store();
+        const Clock::time_point start = Clock::now();
+        EXPECT_EQ(RaisedBy([&] { c.change(store); }),
+                  (Raised{"ESettingsFileLocked", "The settings file " + file_.string() +
+                                                     " is locked by another program (" + lockFile.string() +
+                                                     "); it is left as it is."}));
+        const auto waited = Clock::now() - start;
+        if (requester.joinable()) requester.join();
+        platform::TerminationRequest::Reset();
+        EXPECT_GE(waited, c.waited);
+        EXPECT_LT(waited, c.waited + 2s) << "the wait ends at its limit, not when the lock comes free";
+        EXPECT_EQ(fs::exists(file_), !c.file.empty());
+        if (!c.file.empty()) {
+            EXPECT_EQ(BytesOf(file_), c.file);
+        }
+    }
+}
+
+struct LinkCase {
+    const char* what;
+    // Makes `file` (in a folder of its own under `root`) a link, its target
+    // and their folders; gives the file a save through the link writes, or
+    // none when the link must not be written through.
+    std::function<std::optional<fs::path>(const fs::path& root, const fs::path& file)> arrange;
+    std::string why;  // the end of the message when not written through; "<root>" stands for the case's folder
+    bool onlyAsRoot = false;  // files of another user can only be made as root
+};
+
+void PrintTo(const LinkCase& c, std::ostream* out) { *out << c.what; }
+
+class SettingsLinkTest : public testing::TestWithParam<LinkCase> {};
+
+constexpr uid_t kAnotherUser = 65534;  // nobody
+
+// A save through a symbolic link replaces the file the link leads to and
+// leaves the link as it was, even when that file does not exist yet; but only
+// where no other user could have placed a link on the way or turned it
+// elsewhere. Otherwise the save writes nothing and says why.
+TEST_P(SettingsLinkTest, ASaveFollowsOnlyLinksThatOthersCannotHaveMadeOrTurned) {
+    const LinkCase& c = GetParam();
+    if (c.onlyAsRoot && ::geteuid() != 0) GTEST_SKIP() << "files of another user can be made as root only";
+    std::string pattern = (fs::temp_directory_path() / "tovrin-links-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path root = pattern;
+    const platform::ScopeGuard remove([&root] { fs::remove_all(root); });
+    fs::permissions(root, fs::perms(0700));
+    const fs::path file = root / "config" / "tovrin" / "registry.reg";
+    fs::create_directories(file.parent_path());
+    fs::permissions(file.parent_path(), fs::perms(0700));
+    const std::optional<fs::path> written = c.arrange(root, file);
+    const auto linkOf = [](const fs::path& path) {
+        std::error_code error;
+        return fs::read_symlink(path, error);
+    };
+    const fs::path linkBefore = linkOf(file);
+    ASSERT_FALSE(linkBefore.empty()) << "the settings file is a link";
+    const fs::path dotfile = root / "dotfiles" / "tovrin.reg";
+    const bool dotfileExisted = fs::exists(dotfile);
+    const std::string dotfileBefore = dotfileExisted ? BytesOf(dotfile) : "";
+
+    SettingsStore store(file, "Software\\tovrin");
+    const Raised raised = RaisedBy([&] { store.WriteString("TForm1", "Flags", "1"); });
+    EXPECT_EQ(linkOf(file), linkBefore) << "the link stays as it was";
+    if (written) {
+        EXPECT_EQ(raised, (Raised{"nothing", ""}));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(*written)));
+        EXPECT_EQ(SettingsStore(*written, "Software\\tovrin").ReadString("TForm1", "Flags", ""), "1");
+        EXPECT_FALSE(fs::exists(fs::path(*written) += ".tmp"));
+    } else {
+        std::string why = c.why;
+        why.replace(why.find("<root>"), 6, root.string());
+        EXPECT_EQ(raised, (Raised{"ESettingsLinkUnsafe", "The settings file " + file.string() +
+                                                             " is a symbolic link that is not written through: " + why +
+                                                             "."}));
+        EXPECT_EQ(fs::exists(dotfile), dotfileExisted);
+        if (dotfileExisted) {
+            EXPECT_EQ(BytesOf(dotfile), dotfileBefore);
+        }
+    }
+}
+
+// A dotfile kept elsewhere, as the user keeps it.
+fs::path Dotfile(const fs::path& root) {
+    fs::create_directories(root / "dotfiles");
+    fs::permissions(root / "dotfiles", fs::perms(0700));
+    WriteBytes(root / "dotfiles" / "tovrin.reg",
+               std::string(kHeaderLines) + std::string(kFormKeyLine) + "\"Flags\"=\"0\"\r\n");
+    return root / "dotfiles" / "tovrin.reg";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, SettingsLinkTest,
+    testing::Values(
+        LinkCase{"ToADotfile",
+                 [](const fs::path& root, const fs::path& file) -> std::optional<fs::path> {
+                     fs::create_symlink(Dotfile(root), file);
+                     return root / "dotfiles" / "tovrin.reg";
+                 },
+                 ""},
+        LinkCase{"RelativeToADotfile",
+                 [](const fs::path& root, const fs::path& file) -> std::optional<fs::path> {
+                     (void)Dotfile(root);
+                     fs::create_symlink("../../dotfiles/tovrin.reg", file);
+                     return root / "dotfiles" / "tovrin.reg";
+                 },
+                 ""},
+        LinkCase{"DanglingIntoAFolderOfTheUsers",
+                 [](const fs::path& root, const fs::path& file) -> std::optional<fs::path> {
+                     fs::create_directories(root / "dotfiles");
+                     fs::create_symlink(root / "dotfiles" / "tovrin.reg", file);
+                     return root / "dotfiles" / "tovrin.reg";
+                 },
+                 ""},
+        LinkCase{"ThroughASecondLink",
+                 [](const fs::path& root, const fs::path& file) -> std::optional<fs::path> {
+                     fs::create_directories(root / "links");
+                     fs::permissions(root / "links", fs::perms(0755));
+                     fs::create_symlink(Dotfile(root), root / "links" / "tovrin.reg");
+                     fs::create_symlink(root / "links" / "tovrin.reg", file);
+                     return root / "dotfiles" / "tovrin.reg";
+                 },
+                 ""},
+        LinkCase{"InAFolderEveryoneCanWriteIn",
+                 [](const fs::path& root, const fs::path& file) -> std::optional<fs::path> {
+                     fs::create_symlink(Dotfile(root), file);
+                     fs::permissions(file.parent_path(), fs::perms(0777));
+                     return std::nullopt;
+                 },
+                 "other users can write in the folder <root>/config/tovrin"},
+        LinkCase{"InAFolderEveryoneCanWriteInWithTheStickyBit",
+                 [](const fs::path& root, const fs::path& file) -> std::optional<fs::path> {
+                     fs::create_symlink(Dotfile(root), file);
+                     fs::permissions(file.parent_path(), fs::perms(01777));
+                     return std::nullopt;
+                 },
+                 "other users can write in the folder <root>/config/tovrin"},
+        LinkCase{"InAFolderTheGroupCanWriteIn",
+                 [](const fs::path& root, const fs::path& file) -> std::optional<fs::path> {
+                     fs::create_symlink(Dotfile(root), file);
+                     fs::permissions(file.parent_path(), fs::perms(0770));
+                     return std::nullopt;
+                 },
+                 "other users can write in the folder <root>/config/tovrin"},
+        LinkCase{"DanglingInAFolderEveryoneCanWriteIn",
+                 [](const fs::path& root, const fs::path& file) -> std::optional<fs::path> {
+                     fs::create_symlink(root / "dotfiles" / "tovrin.reg", file);
+                     fs::permissions(file.parent_path(), fs::perms(0777));
+                     return std::nullopt;
+                 },
+                 "other users can write in the folder <root>/config/tovrin"},
+        LinkCase{"ThroughASecondLinkInAFolderEveryoneCanWriteIn",
+                 [](const fs::path& root, const fs::path& file) -> std::optional<fs::path> {
+                     fs::create_directories(root / "shared");
+                     fs::create_symlink(Dotfile(root), root / "shared" / "tovrin.reg");
+                     fs::permissions(root / "shared", fs::perms(0777));
+                     fs::create_symlink(root / "shared" / "tovrin.reg", file);
+                     return std::nullopt;
+                 },
+                 "other users can write in the folder <root>/shared"},
+        LinkCase{"OfAnotherUser",
+                 [](const fs::path& root, const fs::path& file) -> std::optional<fs::path> {
+                     fs::create_symlink(Dotfile(root), file);
+                     if (::lchown(file.c_str(), kAnotherUser, kAnotherUser) != 0) ADD_FAILURE() << "lchown";
+                     return std::nullopt;
+                 },
+                 "the link <root>/config/tovrin/registry.reg is another user's", true},
+        LinkCase{"InAFolderOfAnotherUser",
+                 [](const fs::path& root, const fs::path& file) -> std::optional<fs::path> {
+                     fs::create_symlink(Dotfile(root), file);
+                     fs::permissions(file.parent_path(), fs::perms(0755));
+                     if (::chown(file.parent_path().c_str(), kAnotherUser, kAnotherUser) != 0) ADD_FAILURE() << "chown";
+                     return std::nullopt;
+                 },
+                 "the folder <root>/config/tovrin is another user's", true}),
+    [](const testing::TestParamInfo<LinkCase>& tested) { return std::string(tested.param.what); });
 
 TEST(SettingsFilePathTest, FollowsTheXdgRules) {
     const struct {
