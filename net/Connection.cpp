@@ -4,10 +4,12 @@
 #include <string>
 #include <utility>
 
+#include "net/BodyRoom.h"
 #include "net/IdExceptions.h"
 #include "net/SocketError.h"
 #include "platform/Exception.h"
 #include "platform/HostLookup.h"
+#include "platform/ScopeGuard.h"
 #include "platform/TerminationRequest.h"
 #include "platform/WinsockErrors.h"
 
@@ -96,10 +98,10 @@ void Connection::Consume(std::size_t count) noexcept {
     }
 }
 
-bool Connection::HandleReceiveError(int number) {
+bool Connection::HandleReceiveError(int number, std::size_t pending) {
     if (MeansConnectionGone(number)) {
         (void)DropSocket();
-        if (BufferedBytes() == 0) RaiseSocketError(number);
+        if (BufferedBytes() + pending == 0) RaiseSocketError(number);
         return false;
     }
     RaiseSocketError(number);
@@ -124,7 +126,7 @@ bool Connection::TakeReceived() {
     return true;
 }
 
-bool Connection::Fill() {
+bool Connection::AwaitData(std::size_t pending) {
     switch (state_) {
         case State::Closed: throw EIdNotConnected(kNotConnectedMessage);
         case State::Dropped: return false;  // the close has been seen
@@ -134,10 +136,25 @@ bool Connection::Fill() {
     switch (socket_->WaitReadable(readTimeout_ > 0 ? readTimeout_ : -1, error)) {
         case platform::Readiness::TimedOut: throw EIdReadTimeout(kReadTimeoutMessage);
         case platform::Readiness::TerminationRequested: RaiseAbort();
-        case platform::Readiness::Failed: return HandleReceiveError(error);
+        case platform::Readiness::Failed: return HandleReceiveError(error, pending);
         case platform::Readiness::Readable: break;
     }
-    return TakeReceived();
+    return true;
+}
+
+bool Connection::Fill() { return AwaitData(0) && TakeReceived(); }
+
+bool Connection::ReceiveInto(char* destination, std::size_t size, std::size_t pending, std::size_t& received) {
+    received = 0;
+    if (!AwaitData(pending)) return false;
+    const platform::IoResult result = socket_->Receive(destination, size);
+    received = std::min(result.count, size);
+    if (result.error != 0) return HandleReceiveError(result.error, pending + received);
+    if (result.count == 0) {
+        (void)DropSocket();
+        return false;
+    }
+    return true;
 }
 
 void Connection::ProbeForClose() {
@@ -225,13 +242,34 @@ std::string Connection::ReceiveLine() {
 void Connection::ReceiveToStream(std::string& stream, std::size_t count) { ReadCounted(count, &stream); }
 
 void Connection::ReceiveToStreamUntilClose(std::string& stream, std::size_t maxBytes) {
-    do {
-        if (stream.size() + BufferedBytes() > maxBytes) {
-            throw EIdReplyTooLarge(BodyTooLargeMessage(maxBytes));
+    if (stream.size() + BufferedBytes() > maxBytes) throw EIdReplyTooLarge(BodyTooLargeMessage(maxBytes));
+    stream.append(Buffered());
+    Consume(BufferedBytes());
+    // Received bytes count as the stream's at once, as if appended from the
+    // buffer after each receive. The stream is grown a receive's worth at a
+    // time and cut back to what came, so each byte is cleared once; the byte
+    // that passes the limit goes back to the buffer, unread.
+    std::size_t kept = stream.size();
+    const platform::ScopeGuard cutToKept([this, &stream, &kept, maxBytes] {
+        if (kept > maxBytes) buffer_.append(stream, maxBytes, kept - maxBytes);
+        stream.resize(std::min(kept, maxBytes));
+    });
+    for (;;) {
+        if (kept > maxBytes) throw EIdReplyTooLarge(BodyTooLargeMessage(maxBytes));
+        // One byte past the limit is enough to know it was passed.
+        const std::size_t wanted = std::min(kReceiveSize, maxBytes + 1 - kept);
+        if (stream.size() - kept < wanted) {
+            stream.reserve(BodyRoom(kept + wanted, stream.capacity(), maxBytes + 1));
+            stream.resize(kept + wanted);
         }
-        stream.append(Buffered());
-        Consume(BufferedBytes());
-    } while (Fill());
+        std::size_t received = 0;
+        const bool more = ReceiveInto(stream.data() + kept, wanted, 0, received);
+        kept += received;
+        if (!more) {
+            if (kept > maxBytes) throw EIdReplyTooLarge(BodyTooLargeMessage(maxBytes));
+            return;
+        }
+    }
 }
 
 void Connection::Skip(std::size_t count) { ReadCounted(count, nullptr); }
@@ -241,6 +279,10 @@ void Connection::ReadCounted(std::size_t count, std::string* stream) {
     if (stream != nullptr) stream->append(Buffered().substr(0, fromBuffer));
     Consume(fromBuffer);
     std::size_t remaining = count - fromBuffer;
+    if (stream != nullptr) {
+        ReceiveChunksInto(*stream, remaining);
+        return;
+    }
     // Chunks are delivered whole or not at all, and the buffer never holds
     // more than a chunk and one receive.
     while (remaining > 0) {
@@ -248,9 +290,30 @@ void Connection::ReadCounted(std::size_t count, std::string* stream) {
         while (BufferedBytes() < chunk) {
             if (!Fill()) throw EIdConnClosedGracefully(kConnClosedGracefullyMessage);
         }
-        if (stream != nullptr) stream->append(Buffered().substr(0, chunk));
         Consume(chunk);
         remaining -= chunk;
+    }
+}
+
+void Connection::ReceiveChunksInto(std::string& stream, std::size_t count) {
+    // Only called with the buffer emptied, so what goes back to it keeps its place.
+    while (count > 0) {
+        const std::size_t chunk = std::min(count, kReceiveSize);
+        const std::size_t start = stream.size();
+        stream.resize(start + chunk);
+        std::size_t filled = 0;
+        platform::ScopeGuard keepUnfinished([this, &stream, start, &filled] {
+            buffer_.append(stream, start, filled);
+            stream.resize(start);
+        });
+        while (filled < chunk) {
+            std::size_t received = 0;
+            const bool more = ReceiveInto(stream.data() + start + filled, chunk - filled, filled, received);
+            filled += received;
+            if (!more) throw EIdConnClosedGracefully(kConnClosedGracefullyMessage);
+        }
+        keepUnfinished.Dismiss();
+        count -= chunk;
     }
 }
 
