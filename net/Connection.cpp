@@ -1,6 +1,7 @@
 #include "net/Connection.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -250,6 +251,8 @@ void Connection::ReceiveToStreamUntilClose(std::string& stream, std::size_t maxB
     // time and cut back to what came, so each byte is cleared once; the byte
     // that passes the limit goes back to the buffer, unread.
     std::size_t kept = stream.size();
+    // The limit and the one byte past it that fails the read.
+    const std::size_t mostEverHeld = maxBytes < SIZE_MAX ? maxBytes + 1 : maxBytes;
     const platform::ScopeGuard cutToKept([this, &stream, &kept, maxBytes] {
         if (kept > maxBytes) buffer_.append(stream, maxBytes, kept - maxBytes);
         stream.resize(std::min(kept, maxBytes));
@@ -257,9 +260,10 @@ void Connection::ReceiveToStreamUntilClose(std::string& stream, std::size_t maxB
     for (;;) {
         if (kept > maxBytes) throw EIdReplyTooLarge(BodyTooLargeMessage(maxBytes));
         // One byte past the limit is enough to know it was passed.
-        const std::size_t wanted = std::min(kReceiveSize, maxBytes + 1 - kept);
+        const std::size_t room = maxBytes - kept;
+        const std::size_t wanted = room < kReceiveSize ? room + 1 : kReceiveSize;
         if (stream.size() - kept < wanted) {
-            stream.reserve(BodyRoom(kept + wanted, stream.capacity(), maxBytes + 1));
+            stream.reserve(BodyRoom(kept + wanted, stream.capacity(), mostEverHeld));
             stream.resize(kept + wanted);
         }
         std::size_t received = 0;
