@@ -429,7 +429,8 @@ TEST(InMemoryConnectionTest, UnfinishedChunkStaysBufferedWhateverEndsTheRead) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PeerScript script;
-        script.Deliver("head\n").Deliver(sent.substr(0, 32768)).Deliver(sent.substr(32768, 60)).Deliver(sent.substr(32828));
+        script.Deliver("head\n").Deliver(sent.substr(0, 32768));
+        script.Deliver(sent.substr(32768, 60)).Deliver(sent.substr(32828));
         for (const auto& step : c.after.Steps()) {
             switch (step.kind) {
                 case PeerScript::Kind::Close: script.Close(); break;
