@@ -53,10 +53,10 @@ SMALL_FETCHES = 2000
 
 
 class Measured:
-    """One finished process: CPU seconds (user + system), peak resident KiB, wall seconds."""
+    """One finished process: CPU seconds (user + system) and peak resident KiB."""
 
-    def __init__(self, cpu, peak_kib, wall):
-        self.cpu, self.peak_kib, self.wall = cpu, peak_kib, wall
+    def __init__(self, cpu, peak_kib):
+        self.cpu, self.peak_kib = cpu, peak_kib
 
 
 class Timed:
@@ -90,13 +90,12 @@ class Timed:
 
     def wait(self, must_succeed=True):
         _, status, usage = os.wait4(self.process.pid, 0)
-        wall = time.monotonic() - self.started
         self.process.returncode = os.waitstatus_to_exitcode(status)
         if must_succeed and self.process.returncode != 0:
             sys.exit(f"{' '.join(self.command)} failed with {self.process.returncode}")
         peak_kib = int(pathlib.Path(self.report.name).read_text().split()[-1])
         self.report.close()
-        return Measured(usage.ru_utime + usage.ru_stime, peak_kib, wall)
+        return Measured(usage.ru_utime + usage.ru_stime, peak_kib)
 
 
 def run_measured(command, env=None):
@@ -222,10 +221,12 @@ def reply_with_cookies(count):
 
 
 class Row:
-    def __init__(self, figure, floor, unit, ours, base, goal, goal_text, note=""):
+    def __init__(self, figure, floor, unit, ours, base, goal, goal_text, note="", body_kib=None):
         self.figure, self.floor, self.unit = figure, floor, unit
         self.ours, self.base = ours, base  # lists of measured values, or None when not measured
         self.goal, self.goal_text, self.note = goal, goal_text, note
+        # For a memory figure: the ratio is what ours adds to the floor, over the body's size.
+        self.body_kib = body_kib
 
 
 def median_and_spread(values, unit):
@@ -285,8 +286,8 @@ class Bench:
             rows.append(Row(f"Peak memory, 16 MiB {shape} body, fetch loop", "the body's size", "MiB",
                             [r[1] for r in large], [r[1] for r in small], 1.3, "≤ 1.3× body + baseline",
                             note=f"baseline: the loop with the address reply, {baseline / 1024:.1f} MiB; "
-                                 f"curl {statistics.median(r[1] for r in large_curl) / 1024:.1f} MiB"))
-            rows[-1].body_kib = BODY_BYTES / 1024
+                                 f"curl {statistics.median(r[1] for r in large_curl) / 1024:.1f} MiB",
+                            body_kib=BODY_BYTES / 1024))
         return rows
 
     def cookie_rows(self):
@@ -394,8 +395,8 @@ class Bench:
         row = Row("App peak memory, 16 MiB reply, change notices on", "body + the app's baseline", "MiB",
                   with_large, with_small, 1.5, "≤ 1.5× body + baseline",
                   note=f"offscreen; baseline: the same with the address reply, "
-                       f"{statistics.median(with_small) / 1024:.1f} MiB")
-        row.body_kib = BODY_BYTES / 1024
+                       f"{statistics.median(with_small) / 1024:.1f} MiB",
+                  body_kib=BODY_BYTES / 1024)
         return [row]
 
     # Figures of tovrin.exe under Wine, against the bare Win32 window with the
@@ -431,9 +432,8 @@ FIGURES = {
 
 
 def ratio_of(row):
-    body_kib = getattr(row, "body_kib", None)
-    if body_kib is not None:
-        return (statistics.median(row.ours) - statistics.median(row.base)) / body_kib
+    if row.body_kib is not None:
+        return (statistics.median(row.ours) - statistics.median(row.base)) / row.body_kib
     return statistics.median(row.ours) / statistics.median(row.base)
 
 
@@ -446,7 +446,7 @@ def print_table(rows):
             continue
         ratio = ratio_of(row)
         met = "" if row.goal is None else ("yes" if ratio <= row.goal else "no")
-        ratio_text = f"{ratio:.2f}× body" if getattr(row, "body_kib", None) else f"{ratio:.2f}×"
+        ratio_text = f"{ratio:.2f}× body" if row.body_kib is not None else f"{ratio:.2f}×"
         print(f"| {row.figure} | {median_and_spread(row.ours, row.unit)} | {row.floor} | "
               f"{median_and_spread(row.base, row.unit)} | {ratio_text} | {row.goal_text} | {met} |")
     for row in rows:
