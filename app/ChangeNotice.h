@@ -4,6 +4,8 @@
 // (16 MiB): these rules cut it down to an address a person can read before it
 // goes into a tooltip, a notification or the clipboard.
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +43,13 @@ struct ChangeNoticeText {
     friend bool operator==(const ChangeNoticeText&, const ChangeNoticeText&) = default;
 };
 
+// The most of an address the watch keeps: every real address many times
+// over, and far more than a notice or a tooltip shows. Of a longer one (a
+// broken or hostile service's reply, up to the body limit of 16 MiB, which
+// the text box holds already) it keeps these first bytes, its length and a
+// hash of all of it, enough to tell whether the next one is the same.
+inline constexpr std::size_t kKeptAddressBytes = 4096;
+
 // Follows the replies of one run, one successful refresh after another.
 class AddressWatch {
 public:
@@ -49,15 +58,22 @@ public:
     // none for the first reply of the run or for the same address again.
     [[nodiscard]] std::optional<ChangeNoticeText> Take(std::string_view reply);
 
-    [[nodiscard]] bool HasAddress() const noexcept { return address_.has_value(); }
+    [[nodiscard]] bool HasAddress() const noexcept { return hasAddress_; }
     // The whole address, for the clipboard; empty before the first reply.
-    [[nodiscard]] std::string CopyText() const { return address_.value_or(std::string()); }
+    // `boxText` gives the text box's whole text, which holds every byte of
+    // the last reply: an address longer than kKeptAddressBytes is taken from
+    // there (as the box holds it now), and only then is it asked for.
+    [[nodiscard]] std::string CopyText(const std::function<std::string()>& boxText) const;
     // The tooltip's text: the address, bounded; `beforeFirst` until a reply came.
     [[nodiscard]] std::string ToolTip(std::string_view beforeFirst) const;
 
 private:
-    // The last address, whole: at most the HTTP client's body limit.
-    std::optional<std::string> address_;
+    bool hasAddress_ = false;
+    // The last address: whole up to kKeptAddressBytes, else its first bytes.
+    std::string kept_;
+    std::size_t length_ = 0;
+    // Of the whole last address, when it is longer than what is kept.
+    std::uint64_t hash_ = 0;
 };
 
 }  // namespace tovrin::app

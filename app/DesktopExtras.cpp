@@ -17,7 +17,7 @@ DesktopExtras::DesktopExtras(TForm1& form, std::optional<SettingsLocation> setti
       settings_(std::move(settings)),
       switches_(switches),
       tray_(ui::TrayMenuHandlers{
-          .copyAddress = [this] { ui::CopyToClipboard(watch_.CopyText()); },
+          .copyAddress = [this] { ui::CopyToClipboard(watch_.CopyText([this] { return form_.Memo.Text(); })); },
           .showWindow = [this] { ui::BringToFront(form_); },
           .noticesSwitched = [this](bool on) { SwitchNotices(on); },
           .iconSwitched = [this](bool on) { SwitchIcon(on); },

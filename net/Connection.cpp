@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <string>
 #include <utility>
 
+#include "net/BodyRoom.h"
 #include "net/IdExceptions.h"
 #include "net/SocketError.h"
 #include "platform/Exception.h"
 #include "platform/HostLookup.h"
+#include "platform/ScopeGuard.h"
 #include "platform/TerminationRequest.h"
 #include "platform/WinsockErrors.h"
 
@@ -99,10 +102,10 @@ void Connection::Consume(std::size_t count) noexcept {
     }
 }
 
-bool Connection::HandleReceiveError(int number) {
+bool Connection::HandleReceiveError(int number, std::size_t pending) {
     if (MeansConnectionGone(number)) {
         (void)DropSocket();
-        if (BufferedBytes() == 0) RaiseSocketError(number);
+        if (BufferedBytes() + pending == 0) RaiseSocketError(number);
         return false;
     }
     RaiseSocketError(number);
@@ -131,7 +134,7 @@ void Connection::LimitReads(ReadLimit limit) {
     readLimit_ = ReadAllowance{limit.bytes, socket_->Now() + limit.time};
 }
 
-bool Connection::Fill() {
+bool Connection::AwaitData(std::size_t pending) {
     switch (state_) {
         case State::Closed: throw EIdNotConnected(kNotConnectedMessage);
         case State::Dropped: return false;  // the close has been seen
@@ -153,13 +156,32 @@ bool Connection::Fill() {
             if (waitEndsAtReadLimit) RaiseReadLimitReached();
             throw EIdReadTimeout(kReadTimeoutMessage);
         case platform::Readiness::TerminationRequested: RaiseAbort();
-        case platform::Readiness::Failed: return HandleReceiveError(error);
+        case platform::Readiness::Failed: return HandleReceiveError(error, pending);
         case platform::Readiness::Readable: break;
     }
+    return true;
+}
+
+bool Connection::Fill() {
+    if (!AwaitData(0)) return false;
     const std::size_t bufferedBefore = BufferedBytes();
     const bool open = TakeReceived();
-    if (readLimit_) readLimit_->bytesLeft -= std::min(readLimit_->bytesLeft, BufferedBytes() - bufferedBefore);
+    CountAgainstReadLimit(BufferedBytes() - bufferedBefore);
     return open;
+}
+
+bool Connection::ReceiveInto(char* destination, std::size_t size, std::size_t pending, std::size_t& received) {
+    received = 0;
+    if (!AwaitData(pending)) return false;
+    const platform::IoResult result = socket_->Receive(destination, size);
+    received = std::min(result.count, size);
+    CountAgainstReadLimit(received);
+    if (result.error != 0) return HandleReceiveError(result.error, pending + received);
+    if (result.count == 0) {
+        (void)DropSocket();
+        return false;
+    }
+    return true;
 }
 
 void Connection::ProbeForClose() {
@@ -247,13 +269,37 @@ std::string Connection::ReceiveLine() {
 void Connection::ReceiveToStream(std::string& stream, std::size_t count) { ReadCounted(count, &stream); }
 
 void Connection::ReceiveToStreamUntilClose(std::string& stream, std::size_t maxBytes) {
-    do {
-        if (stream.size() + BufferedBytes() > maxBytes) {
-            throw EIdReplyTooLarge(BodyTooLargeMessage(maxBytes));
+    if (stream.size() + BufferedBytes() > maxBytes) throw EIdReplyTooLarge(BodyTooLargeMessage(maxBytes));
+    stream.append(Buffered());
+    Consume(BufferedBytes());
+    // Received bytes count as the stream's at once, as if appended from the
+    // buffer after each receive. The stream is grown a receive's worth at a
+    // time and cut back to what came, so each byte is cleared once; the byte
+    // that passes the limit goes back to the buffer, unread.
+    std::size_t kept = stream.size();
+    // The limit and the one byte past it that fails the read.
+    const std::size_t mostEverHeld = maxBytes < SIZE_MAX ? maxBytes + 1 : maxBytes;
+    const platform::ScopeGuard cutToKept([this, &stream, &kept, maxBytes] {
+        if (kept > maxBytes) buffer_.append(stream, maxBytes, kept - maxBytes);
+        stream.resize(std::min(kept, maxBytes));
+    });
+    for (;;) {
+        if (kept > maxBytes) throw EIdReplyTooLarge(BodyTooLargeMessage(maxBytes));
+        // One byte past the limit is enough to know it was passed.
+        const std::size_t room = maxBytes - kept;
+        const std::size_t wanted = room < kReceiveSize ? room + 1 : kReceiveSize;
+        if (stream.size() - kept < wanted) {
+            stream.reserve(BodyRoom(kept + wanted, stream.capacity(), mostEverHeld));
+            stream.resize(kept + wanted);
         }
-        stream.append(Buffered());
-        Consume(BufferedBytes());
-    } while (Fill());
+        std::size_t received = 0;
+        const bool more = ReceiveInto(stream.data() + kept, wanted, 0, received);
+        kept += received;
+        if (!more) {
+            if (kept > maxBytes) throw EIdReplyTooLarge(BodyTooLargeMessage(maxBytes));
+            return;
+        }
+    }
 }
 
 void Connection::Skip(std::size_t count) { ReadCounted(count, nullptr); }
@@ -263,6 +309,10 @@ void Connection::ReadCounted(std::size_t count, std::string* stream) {
     if (stream != nullptr) stream->append(Buffered().substr(0, fromBuffer));
     Consume(fromBuffer);
     std::size_t remaining = count - fromBuffer;
+    if (stream != nullptr) {
+        ReceiveChunksInto(*stream, remaining);
+        return;
+    }
     // Chunks are delivered whole or not at all, and the buffer never holds
     // more than a chunk and one receive.
     while (remaining > 0) {
@@ -270,9 +320,30 @@ void Connection::ReadCounted(std::size_t count, std::string* stream) {
         while (BufferedBytes() < chunk) {
             if (!Fill()) throw EIdConnClosedGracefully(kConnClosedGracefullyMessage);
         }
-        if (stream != nullptr) stream->append(Buffered().substr(0, chunk));
         Consume(chunk);
         remaining -= chunk;
+    }
+}
+
+void Connection::ReceiveChunksInto(std::string& stream, std::size_t count) {
+    // Only called with the buffer emptied, so what goes back to it keeps its place.
+    while (count > 0) {
+        const std::size_t chunk = std::min(count, kReceiveSize);
+        const std::size_t start = stream.size();
+        stream.resize(start + chunk);
+        std::size_t filled = 0;
+        platform::ScopeGuard keepUnfinished([this, &stream, start, &filled] {
+            buffer_.append(stream, start, filled);
+            stream.resize(start);
+        });
+        while (filled < chunk) {
+            std::size_t received = 0;
+            const bool more = ReceiveInto(stream.data() + start + filled, chunk - filled, filled, received);
+            filled += received;
+            if (!more) throw EIdConnClosedGracefully(kConnClosedGracefullyMessage);
+        }
+        keepUnfinished.Dismiss();
+        count -= chunk;
     }
 }
 

@@ -4,6 +4,7 @@
 // to a termination request, which ends the operation with EAbort. The socket
 // is a transport made by the factory the connection is given: the TCP socket
 // unless told otherwise.
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -47,10 +48,13 @@ public:
 
     // The next line without its line feed and one carriage return before it.
     [[nodiscard]] std::string ReceiveLine();
-    // Appends exactly `count` bytes to `stream`.
+    // Appends exactly `count` bytes to `stream`. Bytes not buffered yet are
+    // received straight into `stream`, so reserving room there beforehand
+    // makes a long read cost one copy of each byte and no regrowth.
     void ReceiveToStream(std::string& stream, std::size_t count);
-    // Appends every byte until the peer closes; more than `maxBytes` in the
-    // stream fails with EIdReplyTooLarge.
+    // Appends every byte until the peer closes, received straight into
+    // `stream` as above; more than `maxBytes` in the stream fails with
+    // EIdReplyTooLarge.
     void ReceiveToStreamUntilClose(std::string& stream, std::size_t maxBytes);
     // The same two reads for bytes nobody needs: they are taken from the
     // socket, with the same waits and the same failures, and dropped, so the
@@ -79,14 +83,31 @@ public:
 private:
     // Exactly `count` bytes, appended to `stream` or, without one, dropped.
     void ReadCounted(std::size_t count, std::string* stream);
+    // The part of a counted read beyond what was buffered: whole chunks
+    // received into `stream` itself. A chunk the peer leaves unfinished goes
+    // back to the buffer, where the next read finds it, as if it had been
+    // received there.
+    void ReceiveChunksInto(std::string& stream, std::size_t count);
     [[nodiscard]] std::string_view Buffered() const noexcept;
     void Consume(std::size_t count) noexcept;
     // Takes bytes from the socket into the buffer; false once the peer's close is known.
     [[nodiscard]] bool Fill();
+    // Bytes taken from the socket spend the read limit, while there is one.
+    void CountAgainstReadLimit(std::size_t taken) noexcept {
+        if (readLimit_) readLimit_->bytesLeft -= std::min(readLimit_->bytesLeft, taken);
+    }
     [[nodiscard]] bool TakeReceived();
+    // Waits until the socket has something to collect; false once the
+    // peer's close is known. `pending` as for HandleReceiveError.
+    [[nodiscard]] bool AwaitData(std::size_t pending);
+    // One wait and one receive of up to `size` bytes into `destination`,
+    // outside the buffer; `received` says how many came. False once the
+    // peer's close is known. `pending` as for HandleReceiveError.
+    [[nodiscard]] bool ReceiveInto(char* destination, std::size_t size, std::size_t pending, std::size_t& received);
     // Receive errors that mean the connection is gone count as the peer's
-    // close while received bytes are still waiting.
-    [[nodiscard]] bool HandleReceiveError(int number);
+    // close while received bytes are still waiting: in the buffer, or the
+    // `pending` bytes of an unfinished chunk received outside it.
+    [[nodiscard]] bool HandleReceiveError(int number, std::size_t pending = 0);
     // Closes this side and enters Dropped; gives the last error number as
     // read after closing, `lastError` unless closing left one of its own.
     int DropSocket(int lastError = 0) noexcept;

@@ -29,16 +29,28 @@ NameAndValue SplitAtEquals(std::string_view piece) {
     return {piece.substr(0, equals), piece.substr(equals + 1)};
 }
 
-// The pieces of a value, cut at every ";" and trimmed, in order; empty ones included.
-std::vector<std::string_view> SplitPieces(std::string_view text) {
-    std::vector<std::string_view> pieces;
-    for (;;) {
-        const auto semicolon = text.find(';');
-        pieces.push_back(Trim(text.substr(0, semicolon)));
-        if (semicolon == std::string_view::npos) return pieces;
-        text.remove_prefix(semicolon + 1);
+// The pieces of a value, cut at every ";" and trimmed, taken one at a time
+// where they lie; empty ones included.
+class Pieces {
+public:
+    explicit Pieces(std::string_view text) noexcept : rest_(text) {}
+    // The next piece; false once every piece has been taken.
+    bool Next(std::string_view& piece) noexcept {
+        if (done_) return false;
+        const auto semicolon = rest_.find(';');
+        piece = Trim(rest_.substr(0, semicolon));
+        if (semicolon == std::string_view::npos) {
+            done_ = true;
+        } else {
+            rest_.remove_prefix(semicolon + 1);
+        }
+        return true;
     }
-}
+
+private:
+    std::string_view rest_;
+    bool done_ = false;
+};
 
 // A "Port" value lists port numbers: "80,8080", normally in double quotes.
 // The numbers themselves are of no use to us, but a member that is not one
@@ -64,10 +76,12 @@ struct Attributes {
     bool secure = false;
 };
 
-Attributes ReadAttributes(const std::vector<std::string_view>& pieces, bool isSetCookie2) {
+// Reads the pieces after the cookie itself.
+Attributes ReadAttributes(Pieces& pieces, bool isSetCookie2) {
     Attributes attributes;
-    for (std::size_t i = 1; i < pieces.size(); ++i) {
-        const auto [rawName, rawValue] = SplitAtEquals(pieces[i]);
+    std::string_view piece;
+    while (pieces.Next(piece)) {
+        const auto [rawName, rawValue] = SplitAtEquals(piece);
         const auto name = Trim(rawName);
         const auto value = Trim(rawValue);
         if (EqualsIgnoringCase(name, "PATH")) {
@@ -114,12 +128,14 @@ struct SetCookie {
 };
 
 SetCookie ReadSetCookie(std::string_view setCookieValue, bool isSetCookie2, std::string_view host) {
-    const auto pieces = SplitPieces(setCookieValue);
+    Pieces pieces(setCookieValue);
+    std::string_view first;
+    (void)pieces.Next(first);  // there is always a first piece, if empty
     SetCookie read;
-    read.attributes = ReadAttributes(pieces, isSetCookie2);
-    const auto [name, value] = SplitAtEquals(pieces.front());
+    const auto [name, value] = SplitAtEquals(first);
     read.name = name;
     read.value = value;
+    read.attributes = ReadAttributes(pieces, isSetCookie2);
     read.domain = read.attributes.domain.value_or(host);
     return read;
 }
@@ -149,7 +165,8 @@ bool MaySend(const Cookie& cookie, std::string_view host, std::string_view reque
 // A CR or LF would end the "Cookie" line early and let the rest pass as
 // header lines of the service's choosing; a NUL ends it in many servers.
 bool HoldsLineBreakOrNul(std::string_view text) {
-    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+    // A loop, not find_first_of, which searches its set once for every byte.
+    return std::any_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
 
 bool MayStore(const SetCookie& cookie) {
@@ -165,33 +182,46 @@ void CookieStore::Offer(std::string_view setCookieValue, bool isSetCookie2, std:
     const SetCookie read = ReadSetCookie(setCookieValue, isSetCookie2, host);
     // Decided on the text in place: a cookie that is dropped costs no copies and no date.
     if (!DomainFitsHost(read.domain, host) || !MayStore(read)) return;
-    Cookie cookie;
-    cookie.name = read.name;
-    cookie.value = read.value;
-    cookie.path = read.attributes.path.value_or(std::string_view{});
-    cookie.domain = read.domain;
-    cookie.expiry = Expiry(read.attributes, now);
-    cookie.secure = read.attributes.secure;
+    const std::optional<TimePoint> expiry = Expiry(read.attributes, now);
 
+    const std::uint64_t key = CookieIndex::KeyOf(read.domain, read.name);
     // The name first: the domains of a host's cookies are mostly the same,
     // so it is the name that tells most of them apart.
-    const auto stored = std::find_if(cookies_.begin(), cookies_.end(), [&](const Cookie& old) {
-        return EqualsIgnoringCase(old.name, cookie.name) && EqualsIgnoringCase(old.domain, cookie.domain);
+    const auto stored = index_.Find(key, [&](std::size_t position) {
+        const Cookie& old = cookies_[position];
+        return EqualsIgnoringCase(old.name, read.name) && EqualsIgnoringCase(old.domain, read.domain);
     });
     ++offers_;
-    if (stored != cookies_.end()) {
-        *stored = std::move(cookie);
-        setOrder_[static_cast<std::size_t>(stored - cookies_.begin())] = offers_;
-        return;
-    }
-    if (cookies_.size() >= kMaxCookies) {
+    if (!stored && cookies_.size() >= kMaxCookies) {
         // A cookie that has expired already would only be dropped before the
         // next request; it must not push out one that has not.
-        if (HasExpired(cookie, now)) return;
+        if (expiry && *expiry <= now) return;
         MakeRoom(now);
     }
-    cookies_.push_back(std::move(cookie));
-    setOrder_.push_back(offers_);
+    if (!stored) {
+        index_.Add(key, cookies_.size());
+        cookies_.emplace_back();
+        setOrder_.push_back(0);
+        keys_.push_back(key);
+    }
+    const std::size_t position = stored.value_or(cookies_.size() - 1);
+    setOrder_[position] = offers_;
+    // A cookie set again is replaced whole, in its place, its texts written
+    // over the old ones' storage; the same key, so the index stays as it is.
+    // Services mostly set the same cookie again unchanged: then nothing changes.
+    Cookie& cookie = cookies_[position];
+    const std::string_view path = read.attributes.path.value_or(std::string_view{});
+    if (stored && cookie.name == read.name && cookie.value == read.value && cookie.path == path &&
+        cookie.domain == read.domain && cookie.expiry == expiry && cookie.secure == read.attributes.secure) {
+        return;
+    }
+    cookie.name = read.name;
+    cookie.value = read.value;
+    cookie.path = path;
+    cookie.domain = read.domain;
+    cookie.expiry = expiry;
+    cookie.secure = read.attributes.secure;
+    ++changes_;
 }
 
 void CookieStore::DropExpired(TimePoint now) {
@@ -201,11 +231,16 @@ void CookieStore::DropExpired(TimePoint now) {
         if (kept != i) {
             cookies_[kept] = std::move(cookies_[i]);
             setOrder_[kept] = setOrder_[i];
+            keys_[kept] = keys_[i];
         }
         ++kept;
     }
+    if (kept == cookies_.size()) return;
     cookies_.resize(kept);
     setOrder_.resize(kept);
+    keys_.resize(kept);
+    index_.Rebuild(keys_);
+    ++changes_;
 }
 
 void CookieStore::MakeRoom(TimePoint now) {
@@ -214,19 +249,30 @@ void CookieStore::MakeRoom(TimePoint now) {
     const auto oldest = std::min_element(setOrder_.begin(), setOrder_.end()) - setOrder_.begin();
     cookies_.erase(cookies_.begin() + oldest);
     setOrder_.erase(setOrder_.begin() + oldest);
+    keys_.erase(keys_.begin() + oldest);
+    index_.Rebuild(keys_);
+    ++changes_;
 }
 
 std::string CookieStore::CookieHeaderValue(std::string_view host, std::string_view requestDirectory,
                                            TimePoint now) {
     DropExpired(now);
+    if (lastHeader_.changes == changes_ && lastHeader_.host == host && lastHeader_.directory == requestDirectory) {
+        return lastHeader_.value;
+    }
 
     std::vector<const Cookie*> chosen;
+    chosen.reserve(cookies_.size());
     for (const auto& cookie : cookies_) {
         if (MaySend(cookie, host, requestDirectory)) chosen.push_back(&cookie);
     }
-    // Among equal paths the store's order stands.
-    std::stable_sort(chosen.begin(), chosen.end(),
-                     [](const Cookie* a, const Cookie* b) { return a->path > b->path; });
+    // Among equal paths the store's order stands. Most services give every
+    // cookie the same path, and a sort of what is in order already costs
+    // as much as any other.
+    const auto greaterPathFirst = [](const Cookie* a, const Cookie* b) { return a->path > b->path; };
+    if (!std::is_sorted(chosen.begin(), chosen.end(), greaterPathFirst)) {
+        std::stable_sort(chosen.begin(), chosen.end(), greaterPathFirst);
+    }
 
     constexpr std::string_view kSeparator = "; ";
     std::string header;
@@ -241,6 +287,7 @@ std::string CookieStore::CookieHeaderValue(std::string_view host, std::string_vi
         header += '=';
         header += cookie->value;
     }
+    lastHeader_ = {changes_, std::string(host), std::string(requestDirectory), header};
     return header;
 }
 

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "net/CookieIndex.h"
+
 namespace tovrin::net {
 
 struct Cookie {
@@ -71,7 +73,21 @@ private:
     std::vector<Cookie> cookies_;
     // When each cookie (same index) was last set, counted in offers.
     std::vector<std::uint64_t> setOrder_;
+    // Each cookie's key (same index) and where each key lies.
+    std::vector<std::uint64_t> keys_;
+    CookieIndex index_{kMaxCookies};
     std::uint64_t offers_ = 0;
+    // Counts the changes to what the store holds (not to when cookies were
+    // set): the "Cookie" value stays the same while it stays the same.
+    std::uint64_t changes_ = 0;
+    // The last "Cookie" value given, for the request it was given for.
+    struct LastHeader {
+        std::uint64_t changes = UINT64_MAX;
+        std::string host;
+        std::string directory;
+        std::string value;
+    };
+    LastHeader lastHeader_;
 };
 
 }  // namespace tovrin::net

@@ -12,6 +12,7 @@ bool IsContinuation(std::string_view line) noexcept {
 }  // namespace
 
 HeaderList::HeaderList(const std::vector<std::string>& lines) {
+    fields_.reserve(lines.size());
     bool continuesField = false;  // the line before named a field or continued one
     for (const std::string_view line : lines) {
         if (IsContinuation(line)) {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "net/BodyRoom.h"
 #include "net/CookieStore.h"
 #include "net/IdExceptions.h"
 #include "net/ReplyFields.h"
@@ -55,6 +56,9 @@ std::string TIdHTTP::Get(std::string_view url) {
 
         std::string body;
         ReadBody(reply.headers, body, BodyUse::Keep);
+        // Room the body did not fill (a service declared more than it sent,
+        // or a body of unknown length stayed small) goes back, not to the caller.
+        if (body.size() < body.capacity() / 2) body.shrink_to_fit();
         return body;
     } catch (const EIdReplyTooLarge&) {
         // The rest of a reply we gave up on would be read as the next one.
@@ -183,6 +187,10 @@ void TIdHTTP::ReadBody(const HeaderList& headers, std::string& body, BodyUse use
 void TIdHTTP::ReadCountedBody(std::string& body, std::size_t count, BodyUse use) {
     try {
         if (use == BodyUse::Keep) {
+            // The whole body's room at once, never beyond the limit whatever
+            // the service declares: it never regrows and copies itself while
+            // it fills. A body cut short gives the room back in Get.
+            body.reserve(std::min(count, kMaxBodyBytes));
             ReceiveKept(body, count);
         } else {
             connection_.Skip(count);
@@ -210,7 +218,9 @@ void TIdHTTP::ReadChunkedBody(std::string& body, BodyUse use) {
 
 void TIdHTTP::ReceiveKept(std::string& body, std::size_t count) {
     const std::size_t room = kMaxBodyBytes - std::min(body.size(), kMaxBodyBytes);
-    connection_.ReceiveToStream(body, std::min(count, room));
+    const std::size_t kept = std::min(count, room);
+    body.reserve(BodyRoom(body.size() + kept, body.capacity(), kMaxBodyBytes));
+    connection_.ReceiveToStream(body, kept);
     if (count <= room) return;
     // Only a byte past the limit fails the reply; a close before it ends the
     // read as a close there would have.

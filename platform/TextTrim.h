@@ -22,7 +22,8 @@ namespace tovrin {
 [[nodiscard]] constexpr bool EqualsIgnoringCase(std::string_view a, std::string_view b) noexcept {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+        // Most bytes compared are equal as they stand: those skip the lowering.
+        if (a[i] != b[i] && AsciiLower(a[i]) != AsciiLower(b[i])) return false;
     }
     return true;
 }

@@ -4,8 +4,10 @@
 // form storage needs of the registry: the application key under
 // HKEY_CURRENT_USER and its subkeys, the "sections", holding named values.
 //
-// Every call reads the file anew, so two copies of the program see each
-// other's saves. Every change takes an exclusive lock (flock on a lock file
+// Every call looks at the file anew, so two copies of the program see each
+// other's saves; it reads and parses it again only when it has changed
+// since the program last did (settings/posix/SettingsFileCache.h). Every
+// change takes an exclusive lock (flock on a lock file
 // beside the settings file, which a rename cannot break), reads the file
 // again, changes the one value (or the values of a batch) and writes the
 // whole file to a temporary beside it, flushed to disk, which then replaces
@@ -38,6 +40,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -154,7 +157,7 @@ private:
     };
 
     [[nodiscard]] std::optional<std::string> KeyPath(std::string_view section) const;
-    [[nodiscard]] RegistryDocument Load() const;
+    [[nodiscard]] std::shared_ptr<const RegistryDocument> Load() const;
     // Runs `change` on the freshly read document under the lock and saves
     // the result when `change` says it changed anything. A damaged file, a
     // lock held too long and a link not to be written through raise.

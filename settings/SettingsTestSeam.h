@@ -13,4 +13,7 @@ namespace tovrin::settings::ForTesting {
 // temporary removed. An empty hook removes it.
 void SetBeforeReplaceHook(SettingsStore& store, std::function<void()> hook);
 
+// How many times the process has read a settings file from the disk.
+[[nodiscard]] int SettingsFileReads() noexcept;
+
 }  // namespace tovrin::settings::ForTesting

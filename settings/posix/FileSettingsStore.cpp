@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -19,6 +20,8 @@
 #include "platform/TerminationRequest.h"
 #include "settings/RegistryException.h"
 #include "settings/RegistryText.h"
+#include "settings/SettingsTestSeam.h"
+#include "settings/posix/SettingsFileCache.h"
 
 namespace tovrin::settings {
 namespace {
@@ -71,21 +74,35 @@ std::string DamagedMessage(const fs::path& file, const RegistryParseError& error
     return message + ": " + error.reason;
 }
 
+// Files read from the disk, for the tests that count them.
+std::atomic<int> fileReads{0};
+
+// A file's bytes as read, with the stamp and time that vouch for them.
+struct FileRead {
+    std::string bytes;
+    FileStamp stamp;
+    std::int64_t readAtNs = 0;
+};
+
 // The file's bytes, never more than one byte past the limit (enough for the
 // parser to call it too large); nullopt when there is no file yet. Opening
 // without blocking keeps a FIFO put in the file's place from hanging us.
-std::optional<std::string> ReadBounded(const fs::path& file) {
+std::optional<FileRead> ReadBounded(const fs::path& file) {
     FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd.IsOpen()) {
         // No file, or a folder on the way that is no folder: nothing is stored.
         if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
         throw ESettingsFileUnreadable(CannotReadMessage(file, ErrorText(errno)));
     }
+    ++fileReads;
+    // Taken before the status: a change after it is stamped no earlier.
+    const std::int64_t readAtNs = FileClockNowNs();
     struct stat status {};
     if (::fstat(fd.Get(), &status) != 0) throw ESettingsFileUnreadable(CannotReadMessage(file, ErrorText(errno)));
     if (!S_ISREG(status.st_mode)) throw ESettingsFileUnreadable(CannotReadMessage(file, "it is not a regular file"));
 
     std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(std::clamp<off_t>(status.st_size, 0, kLargestSettingsFile)) + 1);
     std::array<char, kReadChunk> chunk{};
     while (bytes.size() <= kLargestSettingsFile) {
         const std::size_t wanted = std::min(chunk.size(), kLargestSettingsFile + 1 - bytes.size());
@@ -97,7 +114,7 @@ std::optional<std::string> ReadBounded(const fs::path& file) {
         if (got == 0) break;
         bytes.append(chunk.data(), static_cast<std::size_t>(got));
     }
-    return bytes;
+    return FileRead{std::move(bytes), StampOf(status), readAtNs};
 }
 
 // Best effort: without it a crash could forget a rename or a new folder, but
@@ -290,14 +307,26 @@ std::optional<std::string> SettingsStore::KeyPath(std::string_view section) cons
     return path;
 }
 
-RegistryDocument SettingsStore::Load() const {
-    std::optional<std::string> bytes = ReadBounded(file_);
-    if (!bytes) return {};
-    RegistryParseResult parsed = ParseRegistryFile(*bytes);
-    if (const auto* error = std::get_if<RegistryParseError>(&parsed)) {
+std::shared_ptr<const RegistryDocument> SettingsStore::Load() const {
+    SettingsFileCache& cache = SettingsFileCache::Instance();
+    std::optional<SettingsFileCache::Parsed> parsed;
+    struct stat status {};
+    if (::stat(file_.c_str(), &status) == 0 && S_ISREG(status.st_mode)) parsed = cache.Find(file_, StampOf(status));
+    if (!parsed) {
+        std::optional<FileRead> read = ReadBounded(file_);
+        if (!read) return std::make_shared<const RegistryDocument>();
+        RegistryParseResult result = ParseRegistryFile(read->bytes);
+        if (auto* document = std::get_if<RegistryDocument>(&result)) {
+            parsed = std::make_shared<const RegistryDocument>(std::move(*document));
+        } else {
+            parsed = std::get<RegistryParseError>(std::move(result));
+        }
+        cache.Keep(file_, read->stamp, read->readAtNs, *parsed);
+    }
+    if (const auto* error = std::get_if<RegistryParseError>(&*parsed)) {
         throw ESettingsFileDamaged(DamagedMessage(file_, *error));
     }
-    return std::get<RegistryDocument>(std::move(parsed));
+    return std::get<std::shared_ptr<const RegistryDocument>>(*parsed);
 }
 
 SettingsStore::ChangeResult SettingsStore::Change(const std::function<bool(RegistryDocument&)>& change) {
@@ -308,7 +337,7 @@ SettingsStore::ChangeResult SettingsStore::Change(const std::function<bool(Regis
     const FileDescriptor lock = TakeLock(file_, lockFile);
     if (!lock.IsOpen()) return ChangeResult::Failed;
 
-    RegistryDocument document = Load();
+    RegistryDocument document = *Load();
     if (!change(document)) return ChangeResult::Saved;
     const std::string bytes = SerializeRegistryFile(document);
     // We would refuse to read a larger file, and so lose all of it.
@@ -321,7 +350,7 @@ SettingsStore::ChangeResult SettingsStore::Change(const std::function<bool(Regis
 bool SettingsStore::OpenApplicationKey() {
     const auto path = KeyPath({});
     if (!path) return false;
-    if (Load().KeyExists(*path)) return true;
+    if (Load()->KeyExists(*path)) return true;
     return Change([&](RegistryDocument& document) {
                if (document.KeyExists(*path)) return false;
                document.AddKey(*path);
@@ -331,14 +360,14 @@ bool SettingsStore::OpenApplicationKey() {
 
 bool SettingsStore::KeyExists(std::string_view section) const {
     const auto path = KeyPath(section);
-    return path && Load().KeyExists(*path);
+    return path && Load()->KeyExists(*path);
 }
 
 std::optional<RegistryData> SettingsStore::ReadValue(std::string_view section, std::string_view name) const {
     const auto path = KeyPath(section);
     if (!path) return std::nullopt;
-    const RegistryDocument document = Load();
-    const RegistryKey* key = document.FindKey(*path);
+    const std::shared_ptr<const RegistryDocument> document = Load();
+    const RegistryKey* key = document->FindKey(*path);
     const RegistryValue* value = key == nullptr ? nullptr : key->FindValue(Latin1ToUtf8(name));
     if (value == nullptr) return std::nullopt;
     return value->data;
@@ -449,8 +478,8 @@ std::vector<std::string> SettingsStore::ValueNames(std::string_view section) con
     std::vector<std::string> names;
     const auto path = KeyPath(section);
     if (!path) return names;
-    const RegistryDocument document = Load();
-    if (const RegistryKey* key = document.FindKey(*path)) {
+    const std::shared_ptr<const RegistryDocument> document = Load();
+    if (const RegistryKey* key = document->FindKey(*path)) {
         for (const RegistryValue& value : key->values) names.push_back(Utf8ToLatin1(value.name));
     }
     return names;
@@ -461,6 +490,8 @@ namespace ForTesting {
 void SetBeforeReplaceHook(SettingsStore& store, std::function<void()> hook) {
     store.beforeReplace_ = std::move(hook);
 }
+
+int SettingsFileReads() noexcept { return fileReads.load(); }
 
 }  // namespace ForTesting
 }  // namespace tovrin::settings

@@ -140,6 +140,28 @@ TEST_F(DesktopExtrasTest, CopyPutsTheAddressWithoutItsLineBreakOnTheClipboard) {
     EXPECT_EQ(ui::ClipboardText(), "2001:db8::7");
 }
 
+// The address is copied whole, however long: one too long for the watch to
+// keep comes from the text box, which holds every byte of the reply; a short
+// one is the reply's even after the user typed into the box.
+TEST_F(DesktopExtrasTest, CopyPutsTheWholeAddressOnTheClipboardWhateverItsLength) {
+    const std::string longAddress = std::string(kKeptAddressBytes, '1') + "2001:db8::7";
+    Window window(*this, {.notifyOnChange = true, .trayIcon = true});
+    ui::TTrayIcon& tray = window.extras.Tray();
+
+    service.SetBody(" " + longAddress + "\r\n");
+    window.form.Show();
+    tray.Trigger(TrayItem::CopyAddress);
+    EXPECT_TRUE(ui::ClipboardText() == longAddress) << "a clipboard of " << ui::ClipboardText().size() << " bytes";
+
+    service.SetBody("10.0.0.9\n");
+    window.form.Timer1Timer(nullptr);
+    ASSERT_EQ(window.notices.size(), 1u);
+    EXPECT_EQ(window.notices[0].body, "From " + std::string(kNoticeAddressBytes - 3, '1') + "... to 10.0.0.9");
+    window.form.Memo.SetText("typed over");
+    tray.Trigger(TrayItem::CopyAddress);
+    EXPECT_EQ(ui::ClipboardText(), "10.0.0.9");
+}
+
 TEST_F(DesktopExtrasTest, TooltipIsTheWholeCurrentAddress) {
     Window window(*this, {.notifyOnChange = false, .trayIcon = true});
     EXPECT_EQ(ui::ForTesting::TrayProbe::ToolTip(window.extras.Tray()), "Tovrin");

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "net/CookieIndex.h"
 #include "net/IdExceptions.h"
+#include "platform/TextTrim.h"
 #include "platform/Exception.h"
 
 namespace tovrin::net {
@@ -232,6 +237,39 @@ TEST(CookieStoreTest, ChoosesAndOrdersTheCookiesToSend) {
     }
 }
 
+// The value of one request is kept for the next; every change to what the
+// store holds, and every other request, must give a new one.
+TEST(CookieStoreTest, CookieValueFollowsEveryChangeBetweenRequests) {
+    struct Case {
+        const char* description;
+        std::vector<std::string> between;  // set from kHost between the two requests
+        TimePoint secondAt;
+        const char* secondHost;
+        const char* secondDirectory;
+        const char* expected;  // the second request's value
+    };
+    const Case cases[] = {
+        {"nothing changed", {}, kNow, kHost, "/", "a=1; b=2; t=3"},
+        {"the same cookies set again unchanged", {"b=2", "a=1"}, kNow, kHost, "/", "a=1; b=2; t=3"},
+        {"a value changed", {"b=9"}, kNow, kHost, "/", "a=1; b=9; t=3"},
+        {"only the letter case of a name changed", {"B=2"}, kNow, kHost, "/", "a=1; B=2; t=3"},
+        {"a path changed", {"a=1; path=/x"}, kNow, kHost, "/", "b=2; t=3"},
+        {"made secure", {"b=2; secure"}, kNow, kHost, "/", "a=1; t=3"},
+        {"a cookie added", {"c=4"}, kNow, kHost, "/", "a=1; b=2; t=3; c=4"},
+        {"a cookie removed by max-age 0", {"a=1; max-age=0"}, kNow + 1s, kHost, "/", "b=2; t=3"},
+        {"a cookie's time ran out", {}, kNow + 61s, kHost, "/", "a=1; b=2"},
+        {"another host", {}, kNow, "other.org", "/", ""},
+        {"another directory", {"d=5; path=/docs"}, kNow, kHost, "/docs/", "d=5; a=1; b=2; t=3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        auto store = StoreWith({"a=1", "b=2", "t=3; max-age=60"});
+        ASSERT_EQ(store.CookieHeaderValue(kHost, "/", kNow), "a=1; b=2; t=3");
+        for (const auto& value : c.between) store.Offer(value, false, kHost, kNow);
+        EXPECT_EQ(store.CookieHeaderValue(c.secondHost, c.secondDirectory, c.secondAt), c.expected);
+    }
+}
+
 TEST(CookieStoreTest, EqualPathsKeepTheStoresOrderInALongList) {
     // Long enough that a sort that is not stable would show it.
     std::vector<std::string> setCookies;
@@ -356,6 +394,74 @@ TEST(CookieStoreTest, FullStoreStillReplacesInPlace) {
     EXPECT_EQ(store.Cookies().front().name, "c0");
     store.Offer("x=1; domain=other.org", false, kHost, kNow);  // dropped, so it takes no room
     EXPECT_TRUE(Holds(store, "c0"));
+}
+
+// Every way the store's positions shift (expired cookies dropped before a
+// request, the least recently set pushed out of a full store), after which a
+// cookie set again under its name in other letter case must still replace
+// the one stored, in its place, and never be stored twice.
+TEST(CookieStoreTest, ReplacingFindsEveryCookieAfterThePositionsShift) {
+    struct Case {
+        const char* name;
+        void (*shift)(CookieStore& store);
+        std::size_t left;  // cookies stored after the shift
+    };
+    const Case cases[] = {
+        {"nothing shifted", [](CookieStore&) {}, 300},
+        {"expired cookies dropped before a request",
+         [](CookieStore& store) {
+             for (std::size_t i = 0; i < 300; i += 3) store.Offer(Named(i) + "=v; max-age=1", false, kHost, kNow);
+             (void)store.CookieHeaderValue(kHost, "/", kNow + 2s);
+         },
+         200},
+        {"the least recently set pushed out by newcomers",
+         [](CookieStore& store) {
+             for (int i = 0; i < 50; ++i) store.Offer("new" + std::to_string(i) + "=v", false, kHost, kNow);
+         },
+         300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto store = FullStore();
+        c.shift(store);
+        ASSERT_EQ(store.Cookies().size(), c.left);
+        const std::vector<Cookie> before = store.Cookies();
+        for (const Cookie& cookie : before) {
+            std::string upper = cookie.name;
+            for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            store.Offer(upper + "=again", false, kHost, kNow + 3s);
+        }
+        ASSERT_EQ(store.Cookies().size(), c.left) << "a cookie set again was stored twice";
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            EXPECT_TRUE(EqualsIgnoringCase(store.Cookies()[i].name, before[i].name)) << "position " << i;
+            EXPECT_EQ(store.Cookies()[i].value, "again") << "position " << i;
+        }
+    }
+}
+
+// The index alone: keys that fall on the same place are told apart by the
+// caller's confirmation, and a rebuild notes every position anew.
+TEST(CookieIndexTest, FindsThePositionItsCallerConfirmsAmongKeysThatMeet) {
+    EXPECT_EQ(CookieIndex::KeyOf("WWW.Example.com", "SID"), CookieIndex::KeyOf("www.example.com", "sid"));
+    EXPECT_NE(CookieIndex::KeyOf("ab", "c"), CookieIndex::KeyOf("a", "bc"));
+
+    CookieIndex index(8);
+    // Four keys on the same slot, the last two with the same low bits too.
+    const std::vector<std::uint64_t> keys = {0x0000000700000001ULL, 0x0000000700000002ULL, 0x0000000700000003ULL,
+                                             0x0000000700000003ULL};
+    for (std::size_t position = 0; position < keys.size(); ++position) index.Add(keys[position], position);
+    const auto only = [](std::size_t wanted) { return [wanted](std::size_t position) { return position == wanted; }; };
+    const auto any = [](std::size_t) { return true; };
+    EXPECT_EQ(index.Find(keys[1], any), 1u);
+    EXPECT_EQ(index.Find(keys[3], any), 2u) << "the first candidate the caller takes";
+    EXPECT_EQ(index.Find(keys[3], only(3)), 3u);
+    EXPECT_EQ(index.Find(keys[3], only(1)), std::nullopt) << "only positions noted under the key are asked about";
+    EXPECT_EQ(index.Find(0x0000000700000004ULL, any), std::nullopt);
+
+    index.Rebuild({keys[3], keys[0]});
+    EXPECT_EQ(index.Find(keys[0], any), 1u);
+    EXPECT_EQ(index.Find(keys[3], any), 0u);
+    EXPECT_EQ(index.Find(keys[1], any), std::nullopt) << "forgotten by the rebuild";
 }
 
 struct SizeCase {

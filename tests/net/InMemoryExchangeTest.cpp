@@ -6,7 +6,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "net/Connection.h"
@@ -351,6 +354,161 @@ TEST(InMemoryExchangeTest, EndlessWaitEndsAsThePeersCloseAndIsCounted) {
     EXPECT_EQ(Fetch(http), Success("until close"));
     EXPECT_EQ(peer.EndlessWaits(), 1);
     EXPECT_EQ(peer.Now(), milliseconds(0));
+}
+
+// A transport that passes everything on to the scripted peer's and notes
+// where each receive put its bytes.
+class ReceiveRecorder final : public platform::Transport {
+public:
+    struct Landing {
+        const char* at;
+        std::size_t count;
+    };
+
+    explicit ReceiveRecorder(std::unique_ptr<platform::Transport> inner) : inner_(std::move(inner)) {}
+    static platform::TransportFactory Around(ScriptedPeer& peer, std::vector<Landing>& log) {
+        return [&peer, &log] {
+            auto recorder = std::make_unique<ReceiveRecorder>(peer.Factory()());
+            recorder->log_ = &log;
+            return recorder;
+        };
+    }
+
+    int Create() noexcept override { return inner_->Create(); }
+    int BindAnyAddress() noexcept override { return inner_->BindAnyAddress(); }
+    int Connect(std::uint32_t address, std::uint16_t port) noexcept override { return inner_->Connect(address, port); }
+    int ReadBackAddresses() noexcept override { return inner_->ReadBackAddresses(); }
+    platform::Readiness WaitReadable(int timeoutMs, int& error) noexcept override {
+        return inner_->WaitReadable(timeoutMs, error);
+    }
+    platform::IoResult Receive(char* buffer, std::size_t size) noexcept override {
+        const platform::IoResult result = inner_->Receive(buffer, size);
+        if (result.count > 0) log_->push_back({buffer, result.count});
+        return result;
+    }
+    platform::IoResult Send(const char* data, std::size_t size) noexcept override { return inner_->Send(data, size); }
+    void Close() noexcept override { inner_->Close(); }
+    int CloseAfterError(int lastError) noexcept override { return inner_->CloseAfterError(lastError); }
+    const std::string& LocalAddress() const noexcept override { return inner_->LocalAddress(); }
+    std::uint16_t LocalPort() const noexcept override { return inner_->LocalPort(); }
+    const std::string& PeerAddress() const noexcept override { return inner_->PeerAddress(); }
+    std::uint16_t PeerPort() const noexcept override { return inner_->PeerPort(); }
+
+private:
+    std::unique_ptr<platform::Transport> inner_;
+    std::vector<Landing>* log_ = nullptr;
+};
+
+bool Inside(const ReceiveRecorder::Landing& receive, const std::string& text) {
+    return receive.at >= text.data() && receive.at + receive.count <= text.data() + text.size();
+}
+
+// A body's bytes that were not buffered with the head are received straight
+// into the stream that keeps them: no receive area, no second copy, and,
+// with room reserved, no regrowth of the stream while it fills.
+TEST(InMemoryConnectionTest, BodyBytesAreReceivedStraightIntoTheStream) {
+    const std::string body = Pattern(100000);
+    const std::size_t early = 1000;  // body bytes that arrive with the head line, buffered
+    struct Case {
+        const char* name;
+        bool untilClose;
+    };
+    for (const Case c : {Case{"counted", false}, Case{"until the close", true}}) {
+        SCOPED_TRACE(c.name);
+        PeerScript script;
+        script.Deliver("head\n" + body.substr(0, early));
+        for (std::size_t at = early; at < body.size(); at += 7000) script.Deliver(body.substr(at, 7000));
+        script.Close();
+        ScriptedPeer peer({script});
+        std::vector<ReceiveRecorder::Landing> receives;
+        Connection connection(ReceiveRecorder::Around(peer, receives));
+        connection.OpenConnection(kService, 80);
+        ASSERT_EQ(connection.ReceiveLine(), "head");
+        std::string stream = "kept";
+        stream.reserve(stream.size() + body.size() + 1);
+        const char* storage = stream.data();
+        if (c.untilClose) {
+            connection.ReceiveToStreamUntilClose(stream, body.size() + 4);
+        } else {
+            connection.ReceiveToStream(stream, body.size());
+        }
+        EXPECT_TRUE(stream == "kept" + body) << "the stream's bytes differ";
+        EXPECT_EQ(stream.data(), storage) << "the stream grew although its room sufficed";
+        ASSERT_GT(receives.size(), 1u);
+        for (std::size_t i = 1; i < receives.size(); ++i) {
+            EXPECT_TRUE(Inside(receives[i], stream)) << "receive " << i << " went elsewhere";
+        }
+    }
+}
+
+// So the body that Get returns is the string its bytes were received into.
+TEST(InMemoryExchangeTest, CountedBodyArrivesInTheStringGetReturns) {
+    const std::string body = Pattern(200000);
+    PeerScript script;
+    script.AwaitRequest().Deliver(CountedHead("200 OK", body.size()));
+    for (std::size_t at = 0; at < body.size(); at += 50000) script.Deliver(body.substr(at, 50000));
+    ScriptedPeer peer({script});
+    std::vector<ReceiveRecorder::Landing> receives;
+    TIdHTTP http(ReceiveRecorder::Around(peer, receives));
+    const std::string got = http.Get("http://127.0.0.1/ip.php3");
+    EXPECT_TRUE(got == body) << "the body's bytes differ";
+    ASSERT_GT(receives.size(), 1u);
+    for (std::size_t i = 1; i < receives.size(); ++i) {
+        EXPECT_TRUE(Inside(receives[i], got)) << "receive " << i << " went elsewhere";
+    }
+}
+
+// A counted read that ends inside a chunk delivers none of that chunk: its
+// bytes stay buffered for whatever reads next, however the read ended.
+TEST(InMemoryConnectionTest, UnfinishedChunkStaysBufferedWhateverEndsTheRead) {
+    const std::string sent = Pattern(32768 + 100);  // one whole chunk and 100 bytes of the next
+    struct Case {
+        const char* name;
+        PeerScript after;  // what ends the read
+        const char* failure;
+        bool openAfter;
+    };
+    const std::vector<Case> cases = {
+        {"the peer's close", PeerScript().Close(), "EIdConnClosedGracefully", false},
+        {"an abort, counted as the close", PeerScript().FailReceive(10053), "EIdConnClosedGracefully", false},
+        {"a receive error that keeps the socket", PeerScript().FailReceive(10060), "EIdSocketError", true},
+        {"a wait past its limit", PeerScript().Stall(1000), "EIdReadTimeout", true},
+        {"a termination request", PeerScript().Terminate(), "EAbort", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PeerScript script;
+        script.Deliver("head\n").Deliver(sent.substr(0, 32768));
+        script.Deliver(sent.substr(32768, 60)).Deliver(sent.substr(32828));
+        for (const auto& step : c.after.Steps()) {
+            switch (step.kind) {
+                case PeerScript::Kind::Close: script.Close(); break;
+                case PeerScript::Kind::FailReceive: script.FailReceive(step.number); break;
+                case PeerScript::Kind::Stall: script.Stall(step.number); break;
+                case PeerScript::Kind::Terminate: script.Terminate(); break;
+                default: break;
+            }
+        }
+        ScriptedPeer peer({script});
+        Connection connection(peer.Factory());
+        connection.SetReadTimeout(100);
+        connection.OpenConnection(kService, 80);
+        ASSERT_EQ(connection.ReceiveLine(), "head");
+        std::string stream;
+        std::string failure;
+        try {
+            connection.ReceiveToStream(stream, 70000);
+        } catch (const Exception& e) {
+            failure = e.ClassName();
+        }
+        EXPECT_EQ(failure, c.failure);
+        EXPECT_EQ(connection.IsOpen(), c.openAfter);
+        EXPECT_TRUE(stream == sent.substr(0, 32768)) << "only the whole chunk is delivered";
+        EXPECT_EQ(connection.BufferedBytes(), 100u);
+        std::string rest;
+        connection.ReceiveToStream(rest, 100);
+        EXPECT_TRUE(rest == sent.substr(32768)) << "the unfinished chunk's bytes, in order";
+    }
 }
 
 // The connection's three states, each reached as a fetch reaches it, and what

@@ -24,6 +24,7 @@
 #include "settings/RegistryException.h"
 #include "settings/RegistryText.h"
 #include "settings/SettingsTestSeam.h"
+#include "settings/posix/SettingsFileCache.h"
 #include "tests/support/LockHolder.h"
 
 namespace tovrin::settings {
@@ -376,6 +377,103 @@ TEST_F(SettingsStoreTest, AValueThatWouldOutgrowTheFileLimitIsRefused) {
     store.WriteString("TForm1", "L", largest);
     EXPECT_EQ(fs::file_size(file_), kLargestSettingsFile);
     EXPECT_TRUE(Store().ReadString("TForm1", "L", "") == largest);
+}
+
+// Waits until the file's change time lies in a step of the file clock gone
+// by, so that what is read now can be vouched for by the stamp alone.
+void AwaitSettled(const fs::path& file) {
+    struct stat status {};
+    ASSERT_EQ(::stat(file.c_str(), &status), 0);
+    const std::int64_t changed = StampOf(status).changedNs;
+    while (FileClockNowNs() <= changed) std::this_thread::sleep_for(1ms);
+}
+
+// The file is read and parsed once for a restore's many values and not again
+// while it stays as it is; whatever changes it (a save here or in another
+// process, an edit in place or by a rename, a removal) is seen at the next read.
+TEST_F(SettingsStoreTest, TheFileIsReadAgainOnlyWhenItHasChanged) {
+    const std::string one = std::string(kHeaderLines) + std::string(kFormKeyLine) + "\"OkresE_Text\"=\"1\"\r\n";
+    const std::string two = std::string(kHeaderLines) + std::string(kFormKeyLine) + "\"OkresE_Text\"=\"2\"\r\n";
+    const struct {
+        const char* what;
+        std::function<void(const fs::path& file)> change;
+        int reads;             // of the next reads
+        std::string expected;  // the period they give
+    } cases[] = {
+        {"nothing", [](const fs::path&) {}, 0, "1"},
+        {"a save by another store", [&](const fs::path&) { Store().WriteString("TForm1", "OkresE_Text", "2"); }, 1,
+         "2"},
+        {"a save by another process",
+         [&](const fs::path&) {
+             const pid_t child = ::fork();
+             if (child == 0) {
+                 try {
+                     Store().WriteString("TForm1", "OkresE_Text", "2");
+                     ::_exit(0);
+                 } catch (...) {
+                     ::_exit(1);
+                 }
+             }
+             int status = 0;
+             ASSERT_EQ(::waitpid(child, &status, 0), child);
+             ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+         },
+         1, "2"},
+        {"an edit in place of the same size", [&](const fs::path& file) { WriteBytes(file, two); }, 1, "2"},
+        {"a file of the same size renamed over it",
+         [&](const fs::path& file) {
+             WriteBytes(fs::path(file) += ".new", two);
+             fs::rename(fs::path(file) += ".new", file);
+         },
+         1, "2"},
+        {"only its times", [](const fs::path& file) { fs::last_write_time(file, fs::file_time_type::clock::now()); },
+         1, "1"},
+        {"removed", [](const fs::path& file) { fs::remove(file); }, 0, "5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root_ / "config");
+        WriteBytes(file_, one);
+        AwaitSettled(file_);
+        // A restore: the key opened, then a value after another, each through
+        // a store of its own as the program's parts have them.
+        const int before = ForTesting::SettingsFileReads();
+        ASSERT_TRUE(Store().OpenApplicationKey());
+        for (int i = 0; i < 10; ++i) ASSERT_EQ(Store().ReadString("TForm1", "OkresE_Text", "5"), "1");
+        ASSERT_EQ(Store().ValueNames("TForm1"), std::vector<std::string>{"OkresE_Text"});
+        ASSERT_EQ(ForTesting::SettingsFileReads() - before, 1);
+
+        c.change(file_);
+        if (fs::exists(file_)) AwaitSettled(file_);
+        const int beforeNext = ForTesting::SettingsFileReads();
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(Store().ReadString("TForm1", "OkresE_Text", "5"), c.expected);
+        EXPECT_EQ(ForTesting::SettingsFileReads() - beforeNext, c.reads);
+    }
+}
+
+// A change within the clock step of the read before it is seen all the same.
+TEST_F(SettingsStoreTest, AnEditRightAfterAReadIsSeen) {
+    for (int round = 0; round < 20; ++round) {
+        const std::string period = std::to_string(round % 10);
+        WriteBytes(file_, std::string(kHeaderLines) + std::string(kFormKeyLine) + "\"OkresE_Text\"=\"" + period +
+                              "\"\r\n");
+        EXPECT_EQ(Store().ReadString("TForm1", "OkresE_Text", "5"), period) << "round " << round;
+    }
+}
+
+// A damaged file is parsed once while it stays damaged, reported at every
+// call, and read again once it is mended.
+TEST_F(SettingsStoreTest, ADamagedFileIsReportedAtEveryCallFromOneRead) {
+    WriteBytes(file_, std::string(kHeaderLines) + "[HKEY_CURRENT_USER\\Software\\tovrin\\TForm1\r\n");
+    AwaitSettled(file_);
+    const int before = ForTesting::SettingsFileReads();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(RaisedBy([&] { (void)Store().ReadString("TForm1", "OkresE_Text", "5"); }).className,
+                  "ESettingsFileDamaged");
+    }
+    EXPECT_EQ(ForTesting::SettingsFileReads() - before, 1);
+    WriteBytes(file_, std::string(kHeaderLines) + std::string(kFormKeyLine) + "\"OkresE_Text\"=\"7\"\r\n");
+    EXPECT_EQ(Store().ReadString("TForm1", "OkresE_Text", "5"), "7");
 }
 
 TEST_F(SettingsStoreTest, TwoStoresWritingInTurnLoseNothing) {

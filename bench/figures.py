@@ -1,0 +1,501 @@
+#!/usr/bin/python3
+"""Tovrin's cost figures, each against its floor, in one table.
+
+    bench/figures.py BUILD [--runs 7] [--port 18380] [--only NAME ...] [--windows BUILD-WINDOWS]
+
+BUILD is a build folder configured with -DTOVRIN_BUILD_BENCHMARKS=ON and
+built (this script builds nothing). Every figure is measured --runs times,
+the runs of a figure and of its floor taking turns so that both meet the
+same load; the table gives the median and the spread (lowest to highest) of
+each, and the ratio of the medians against the goal.
+
+How each figure is taken:
+
+- CPU is the user and system time of the measuring process as the kernel
+  counts it (wait4), never the wall clock: Tovrin's check of a kept
+  connection waits 1 ms on it, which costs no CPU. A fetch loop's CPU per
+  fetch is the difference between a run of N fetches and a run of one,
+  divided by N - 1, so that neither program's start (nor curl's reading of
+  its arguments) counts.
+- curl runs as one process over a URL range ("?[1-N]"), so it keeps its
+  connection as Tovrin's client does, against the same nginx.
+- Peak memory is the largest resident set of the process (wait4's maxrss).
+  The baseline is the same program with a reply of a few bytes; the
+  figure is what the large reply adds, as a multiple of the body's size.
+- Start to first request is the time from starting tovrin (offscreen) to its
+  request arriving at a loopback service run here.
+
+nginx listens on --port to --port + 2, and this script's own loopback
+services on the next ports: fixed ports below the range the system hands
+out to programs that ask for any port (32768 and up on Linux), so a test
+suite running beside it never takes them; a second run of this script at
+the same time fails at once and says so (give it another --port).
+"""
+import argparse
+import os
+import pathlib
+import signal
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+BODY_BYTES = 16 * 1024 * 1024  # the HTTP client's body limit: the largest reply it keeps
+ADDRESS_REPLY = b"203.0.113.7\n"
+COOKIES_PER_REPLY = 300  # the cookie store's limit
+SETTINGS_FILE_BYTES = 1_000_000  # a valid file just under the settings reader's 1 MiB limit
+# Fetches per timed run: enough that the work measured dwarfs a program's start.
+LARGE_FETCHES = 16
+SMALL_FETCHES = 2000
+
+
+class Measured:
+    """One finished process: CPU seconds (user + system) and peak resident KiB."""
+
+    def __init__(self, cpu, peak_kib):
+        self.cpu, self.peak_kib = cpu, peak_kib
+
+
+class Timed:
+    """A command started by GNU time, whose report gives its peak memory: a
+    process's peak begins at that of the process it was forked from (the
+    kernel keeps the larger across exec), and GNU time is far smaller than
+    this script. The kernel's CPU count for GNU time includes the command,
+    which it waits for."""
+
+    def __init__(self, command, env=None):
+        self.command = command
+        self.report = tempfile.NamedTemporaryFile(prefix="tovrin-peak-")
+        self.started = time.monotonic()
+        self.process = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", self.report.name] + command, env=env,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+
+    def command_pid(self):
+        """The command's own process, once GNU time has started it."""
+        while True:
+            children = pathlib.Path(f"/proc/{self.process.pid}/task/{self.process.pid}/children")
+            try:
+                pids = children.read_text().split()
+            except OSError:
+                pids = []
+            if pids:
+                return int(pids[0])
+            if self.process.poll() is not None:
+                sys.exit(f"{self.command[0]} ended at once")
+            time.sleep(0.001)
+
+    def wait(self, must_succeed=True):
+        _, status, usage = os.wait4(self.process.pid, 0)
+        self.process.returncode = os.waitstatus_to_exitcode(status)
+        if must_succeed and self.process.returncode != 0:
+            sys.exit(f"{' '.join(self.command)} failed with {self.process.returncode}")
+        peak_kib = int(pathlib.Path(self.report.name).read_text().split()[-1])
+        self.report.close()
+        return Measured(usage.ru_utime + usage.ru_stime, peak_kib)
+
+
+def run_measured(command, env=None):
+    return Timed(command, env).wait()
+
+
+# ---------------------------------------------------------------------------------------------
+# Servers
+
+
+def nginx_config(prefix, port, body):
+    temp = "\n".join(f"    {kind}_temp_path {prefix}/tmp;" for kind in
+                     ("client_body", "proxy", "fastcgi", "uwsgi", "scgi"))
+    return f"""daemon off;
+master_process off;
+worker_processes 1;
+pid {prefix}/nginx.pid;
+error_log {prefix}/error.log warn;
+events {{ worker_connections 64; }}
+http {{
+    access_log off;
+{temp}
+    keepalive_requests 1000000;
+    sendfile on;
+    # The address reply, as a real service gives it.
+    server {{
+        listen 127.0.0.1:{port};
+        location = /ip.php3 {{ default_type text/plain; return 200 "{ADDRESS_REPLY.decode().strip()}\\n"; }}
+    }}
+    # The largest body the client keeps, counted ("Content-Length").
+    server {{
+        listen 127.0.0.1:{port + 1};
+        location = /ip.php3 {{ alias {body}; default_type text/plain; }}
+    }}
+    # The same body chunked: server-side includes take the length away.
+    server {{
+        listen 127.0.0.1:{port + 2};
+        location = /ip.php3 {{ alias {body}; default_type text/plain; ssi on; ssi_types *; }}
+    }}
+}}
+"""
+
+
+def start_nginx(prefix, port, body):
+    (prefix / "tmp").mkdir()
+    config = prefix / "nginx.conf"
+    config.write_text(nginx_config(prefix, port, body))
+    nginx = subprocess.Popen(["/usr/sbin/nginx", "-p", str(prefix), "-c", str(config), "-e", str(prefix / "error.log")],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        if nginx.poll() is not None:
+            log = (prefix / "error.log").read_text(errors="replace") if (prefix / "error.log").exists() else ""
+            sys.exit(f"nginx did not start on ports {port}-{port + 2} (give another --port):\n{log}")
+        try:
+            for offset in range(3):
+                socket.create_connection(("127.0.0.1", port + offset), timeout=1).close()
+            return nginx
+        except OSError:
+            time.sleep(0.02)
+    nginx.kill()
+    sys.exit("nginx did not answer")
+
+
+class CannedService:
+    """A loopback HTTP service that answers every request on a connection with
+    the same reply bytes, keeping the connection, and notes when requests come.
+    nginx refuses the folded "Cookie" line that 300 cookies make (obsolete
+    line folding), so the cookie figures are taken against this service."""
+
+    def __init__(self, port, reply):
+        self.reply = reply
+        self.requests = []  # monotonic times at which requests began to arrive
+        self.listener = socket.socket()
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        try:
+            self.listener.bind(("127.0.0.1", port))
+        except OSError as error:
+            sys.exit(f"port {port} is taken ({error}); give another --port")
+        self.listener.listen(16)
+        self.port = port
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                connection, _ = self.listener.accept()
+            except OSError:
+                return
+            threading.Thread(target=self._serve, args=(connection,), daemon=True).start()
+
+    def _serve(self, connection):
+        pending = b""
+        with connection:
+            while True:
+                try:
+                    data = connection.recv(65536)
+                except OSError:
+                    return
+                if not data:
+                    return
+                if not pending:
+                    self.requests.append(time.monotonic())
+                pending += data
+                while b"\r\n\r\n" in pending:
+                    pending = pending.split(b"\r\n\r\n", 1)[1]
+                    try:
+                        connection.sendall(self.reply)
+                    except OSError:
+                        return
+                    if pending:
+                        self.requests.append(time.monotonic())
+
+
+def reply_with_cookies(count):
+    head = [b"HTTP/1.1 200 OK", b"Content-Type: text/plain", b"Content-Length: %d" % len(ADDRESS_REPLY)]
+    head += [b"Set-Cookie: c%d=v%d; Path=/" % (i, i) for i in range(count)]
+    return b"\r\n".join(head) + b"\r\n\r\n" + ADDRESS_REPLY
+
+
+# ---------------------------------------------------------------------------------------------
+# Figures
+
+
+class Row:
+    def __init__(self, figure, floor, unit, ours, base, goal, goal_text, note="", body_kib=None):
+        self.figure, self.floor, self.unit = figure, floor, unit
+        self.ours, self.base = ours, base  # lists of measured values, or None when not measured
+        self.goal, self.goal_text, self.note = goal, goal_text, note
+        # For a memory figure: the ratio is what ours adds to the floor, over the body's size.
+        self.body_kib = body_kib
+
+
+def median_and_spread(values, unit):
+    scale, digits = {"ms": (1000, 2), "us": (1e6, 1), "MiB": (1 / 1024, 1), "s": (1, 2)}[unit]
+    shown = [v * scale for v in values]
+    return f"{statistics.median(shown):.{digits}f} ({min(shown):.{digits}f}–{max(shown):.{digits}f}) {unit}"
+
+
+class Bench:
+    def __init__(self, arguments, scratch):
+        self.build = pathlib.Path(arguments.build).resolve()
+        self.runs = arguments.runs
+        self.port = arguments.port
+        self.scratch = scratch
+        self.windows = pathlib.Path(arguments.windows).resolve() if arguments.windows else None
+        self.fetch_bench = self.build / "bench" / "tovrin_fetch_bench"
+        self.tovrin = self.build / "tovrin"
+        for program in (self.fetch_bench, self.tovrin):
+            if not program.exists():
+                sys.exit(f"{program} is missing: configure {self.build} with -DTOVRIN_BUILD_BENCHMARKS=ON and build it")
+
+    def take_turns(self, *measures):
+        """Runs each measure once per run, in turn; gives each one's list of results."""
+        results = [[] for _ in measures]
+        for _ in range(self.runs):
+            for index, measure in enumerate(measures):
+                results[index].append(measure())
+        return results
+
+    # CPU per fetch, start-up excluded.
+    def tovrin_fetch_cpu(self, port, fetches):
+        def measure():
+            many = run_measured([str(self.fetch_bench), f"127.0.0.1:{port}", str(fetches)])
+            one = run_measured([str(self.fetch_bench), f"127.0.0.1:{port}", "1"])
+            return (many.cpu - one.cpu) / (fetches - 1), many.peak_kib
+        return measure
+
+    def curl_fetch_cpu(self, port, fetches):
+        def measure():
+            many = run_measured(["curl", "-s", "-o", "/dev/null", f"http://127.0.0.1:{port}/ip.php3?[1-{fetches}]"])
+            one = run_measured(["curl", "-s", "-o", "/dev/null", f"http://127.0.0.1:{port}/ip.php3?[1-1]"])
+            return (many.cpu - one.cpu) / (fetches - 1), many.peak_kib
+        return measure
+
+    def fetch_rows(self):
+        rows = []
+        small, small_curl = self.take_turns(self.tovrin_fetch_cpu(self.port, SMALL_FETCHES),
+                                            self.curl_fetch_cpu(self.port, SMALL_FETCHES))
+        rows.append(Row("CPU per fetch, address reply (12 bytes), fetch loop", "curl, same nginx, one process", "us",
+                        [r[0] for r in small], [r[0] for r in small_curl], None, "(for reference)"))
+        for offset, shape in ((1, "counted"), (2, "chunked")):
+            large, large_curl = self.take_turns(self.tovrin_fetch_cpu(self.port + offset, LARGE_FETCHES),
+                                                self.curl_fetch_cpu(self.port + offset, LARGE_FETCHES))
+            rows.append(Row(f"CPU per fetch, 16 MiB {shape} body, fetch loop", "curl, same nginx, one process", "ms",
+                            [r[0] for r in large], [r[0] for r in large_curl], 1.5, "≤ 1.5×"))
+            baseline = statistics.median(r[1] for r in small)
+            rows.append(Row(f"Peak memory, 16 MiB {shape} body, fetch loop", "the body's size", "MiB",
+                            [r[1] for r in large], [r[1] for r in small], 1.3, "≤ 1.3× body + baseline",
+                            note=f"baseline: the loop with the address reply, {baseline / 1024:.1f} MiB; "
+                                 f"curl {statistics.median(r[1] for r in large_curl) / 1024:.1f} MiB",
+                            body_kib=BODY_BYTES / 1024))
+        return rows
+
+    def cookie_rows(self):
+        with_cookies = CannedService(self.port + 3, reply_with_cookies(COOKIES_PER_REPLY))
+        without = CannedService(self.port + 4, reply_with_cookies(0))
+        cookies, plain = self.take_turns(self.tovrin_fetch_cpu(with_cookies.port, SMALL_FETCHES),
+                                         self.tovrin_fetch_cpu(without.port, SMALL_FETCHES))
+        return [Row(f"CPU per reply with {COOKIES_PER_REPLY} cookies set on each, fetch loop",
+                    "a reply without cookies", "us", [r[0] for r in cookies], [r[0] for r in plain], 1.5, "≤ 1.5×")]
+
+    # The whole program.
+    def tovrin_env(self, config_home):
+        env = dict(os.environ, XDG_CONFIG_HOME=str(config_home), QT_QPA_PLATFORM="offscreen",
+                   # No desktop notification service: notices go nowhere, at once.
+                   DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent")
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        return env
+
+    def write_settings(self, name, service, extra_values=(), filler_bytes=0, form_values=None):
+        config_home = self.scratch / name
+        (config_home / "tovrin").mkdir(parents=True)
+        lines = ["Windows Registry Editor Version 5.00", ""]
+        # Other programs' keys first, so that ours are found last.
+        index = 0
+        while sum(len(line) + 2 for line in lines) < filler_bytes:
+            lines += [f"[HKEY_CURRENT_USER\\Software\\Other\\Program{index:05d}]",
+                      f"\"Name\"=\"A value of some length, as programs keep them {index:05d}\"",
+                      f"\"Count\"=dword:{index:08x}", ""]
+            index += 1
+        lines += ["[HKEY_CURRENT_USER\\Software\\tovrin]", f"\"ServiceHost\"=\"{service}\""]
+        lines += list(extra_values) + [""]
+        if form_values:
+            lines += ["[HKEY_CURRENT_USER\\Software\\tovrin\\TForm1]"] + form_values + [""]
+        text = "\r\n".join(lines) + "\r\n"
+        if len(text.encode()) > 1024 * 1024:
+            sys.exit("the settings file came out larger than the reader's limit")
+        (config_home / "tovrin" / "registry.reg").write_bytes(text.encode())
+        return config_home
+
+    def run_tovrin_until(self, env, service, settle):
+        """Starts tovrin, waits for its first request to `service` and then for
+        `settle` to say it is done, ends it as a signal does, and gives the
+        seconds to the first request and the process's peak memory."""
+        seen = len(service.requests)
+        run = Timed([str(self.tovrin)], env)
+        pid = run.command_pid()
+        try:
+            while len(service.requests) == seen:
+                if run.process.poll() is not None:
+                    sys.exit("tovrin ended before its first request")
+                if time.monotonic() - run.started > 60:
+                    sys.exit("tovrin: no request after 60 s")
+                time.sleep(0.001)
+            first_request = service.requests[seen] - run.started
+            settle(pid)
+        finally:
+            os.kill(pid, signal.SIGTERM)
+        return first_request, run.wait(must_succeed=False).peak_kib
+
+    @staticmethod
+    def until_idle(pid):
+        """Waits until the process has used no CPU for a while: the reply is in."""
+        ticks = os.sysconf("SC_CLK_TCK")
+        last, quiet_since = None, time.monotonic()
+        while time.monotonic() - quiet_since < 0.5:
+            with open(f"/proc/{pid}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+            used = (int(fields[11]) + int(fields[12])) / ticks
+            if used != last:
+                last, quiet_since = used, time.monotonic()
+            time.sleep(0.05)
+
+    def form_values(self, service):
+        """The ten values tovrin itself stores, from a run of its own."""
+        config_home = self.write_settings("first-run", f"127.0.0.1:{service.port}")
+        self.run_tovrin_until(self.tovrin_env(config_home), service, lambda pid: time.sleep(0.3))
+        text = (config_home / "tovrin" / "registry.reg").read_bytes().decode("utf-8-sig")
+        section = text.split("\\TForm1]", 1)[1].split("\r\n\r\n", 1)[0]
+        return [line for line in section.split("\r\n") if line]
+
+    def startup_rows(self):
+        service = CannedService(self.port + 5, b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(ADDRESS_REPLY)
+                                + ADDRESS_REPLY)
+        host = f"127.0.0.1:{service.port}"
+        form = self.form_values(service)
+        small = self.tovrin_env(self.write_settings("small", host, form_values=form))
+        large = self.tovrin_env(self.write_settings("large", host, form_values=form, filler_bytes=SETTINGS_FILE_BYTES))
+        settle = lambda pid: time.sleep(0.05)  # noqa: E731
+        with_large, with_small = self.take_turns(lambda: self.run_tovrin_until(large, service, settle)[0],
+                                                 lambda: self.run_tovrin_until(small, service, settle)[0])
+        return [Row("Start to first request, valid 1 MB settings file", "the same with a small file", "ms",
+                    with_large, with_small, 1.2, "≤ 1.2×", note="offscreen; the ten stored values and ServiceHost")]
+
+    def app_memory_rows(self):
+        large = CannedService(self.port + 6, b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % BODY_BYTES
+                              + b"7" * BODY_BYTES)
+        small = CannedService(self.port + 7, b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(ADDRESS_REPLY)
+                              + ADDRESS_REPLY)
+        notices = ["\"NotifyOnChange\"=dword:00000001"]
+        large_env = self.tovrin_env(self.write_settings("app-large", f"127.0.0.1:{large.port}", notices))
+        small_env = self.tovrin_env(self.write_settings("app-small", f"127.0.0.1:{small.port}", notices))
+        with_large, with_small = self.take_turns(lambda: self.run_tovrin_until(large_env, large, self.until_idle)[1],
+                                                 lambda: self.run_tovrin_until(small_env, small, self.until_idle)[1])
+        row = Row("App peak memory, 16 MiB reply, change notices on", "body + the app's baseline", "MiB",
+                  with_large, with_small, 1.5, "≤ 1.5× body + baseline",
+                  note=f"offscreen; baseline: the same with the address reply, "
+                       f"{statistics.median(with_small) / 1024:.1f} MiB",
+                  body_kib=BODY_BYTES / 1024)
+        return [row]
+
+    # Figures of tovrin.exe under Wine, against the bare Win32 window with the
+    # same controls (bench/windows/BareWindow.cpp), from a Windows build folder
+    # configured with -DTOVRIN_BUILD_BENCHMARKS=ON (--windows). Each gives its
+    # rows; until it measures them, they stand in the table as to be filled.
+    def wine_reply_to_window_rows(self):
+        """Reply to window shown under Wine: a 16 MiB reply of one line and a
+        4 KiB reply without blanks, each against the same with a small reply."""
+        return [Row("Reply to window shown under Wine, 16 MiB one line and 4 KiB without blanks",
+                    "the same with a small reply", "s", None, None, None, "≤ 0.3 s more")]
+
+    def wine_private_memory_rows(self):
+        """Private dirty memory of tovrin.exe under Wine, its window shown."""
+        return [Row("Private dirty memory of tovrin.exe under Wine", "the bare Win32 window", "MiB",
+                    None, None, None, "≤ 1.15×")]
+
+    def wine_start_cpu_rows(self):
+        """CPU from start to window shown under Wine."""
+        return [Row("CPU from start to window shown under Wine", "the bare Win32 window", "ms",
+                    None, None, None, "≤ 1.1×")]
+
+
+FIGURES = {
+    "fetch": Bench.fetch_rows,
+    "cookies": Bench.cookie_rows,
+    "app-memory": Bench.app_memory_rows,
+    "startup": Bench.startup_rows,
+    "wine-reply": Bench.wine_reply_to_window_rows,
+    "wine-memory": Bench.wine_private_memory_rows,
+    "wine-start": Bench.wine_start_cpu_rows,
+}
+
+
+def ratio_of(row):
+    if row.body_kib is not None:
+        return (statistics.median(row.ours) - statistics.median(row.base)) / row.body_kib
+    return statistics.median(row.ours) / statistics.median(row.base)
+
+
+def print_table(rows):
+    print("| Figure | Measured (median, lowest–highest) | Floor | Floor measured | Ratio | Goal | Met |")
+    print("|---|---|---|---|---|---|---|")
+    for row in rows:
+        if row.ours is None:
+            print(f"| {row.figure} | to be filled | {row.floor} | | | {row.goal_text} | |")
+            continue
+        ratio = ratio_of(row)
+        met = "" if row.goal is None else ("yes" if ratio <= row.goal else "no")
+        ratio_text = f"{ratio:.2f}× body" if row.body_kib is not None else f"{ratio:.2f}×"
+        print(f"| {row.figure} | {median_and_spread(row.ours, row.unit)} | {row.floor} | "
+              f"{median_and_spread(row.base, row.unit)} | {ratio_text} | {row.goal_text} | {met} |")
+    for row in rows:
+        if row.note:
+            print(f"\n- {row.figure}: {row.note}", end="")
+    print()
+
+
+def machine():
+    model = next((line.split(":", 1)[1].strip() for line in open("/proc/cpuinfo") if line.startswith("model name")),
+                 "unknown")
+    load = " ".join(open("/proc/loadavg").read().split()[:3])
+    return f"{os.cpu_count()} cores ({model}), load average {load} at the start"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("build", help="a build folder configured with -DTOVRIN_BUILD_BENCHMARKS=ON, built")
+    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--port", type=int, default=18380, help="the first of the eight ports used")
+    parser.add_argument("--only", nargs="+", choices=sorted(FIGURES), help="only these figures")
+    parser.add_argument("--windows", help="a Windows build folder (figures under Wine: to be filled)")
+    arguments = parser.parse_args()
+    if arguments.runs < 1:
+        sys.exit("--runs must be at least 1")
+    for tool in ("/usr/sbin/nginx", "/usr/bin/time", "/usr/bin/curl"):
+        if not os.access(tool, os.X_OK):
+            sys.exit(f"{tool} is missing: scripts/install-deps.sh installs it")
+
+    print(f"Machine: {machine()}; {arguments.runs} runs of each figure", flush=True)
+    with tempfile.TemporaryDirectory(prefix="tovrin-figures-") as folder:
+        scratch = pathlib.Path(folder)
+        body = scratch / "body"
+        # Words of a dotted address, a realistic worst: what a broken service might repeat.
+        body.write_bytes((b"203.0.113.7 " * (BODY_BYTES // 12 + 1))[:BODY_BYTES])
+        (scratch / "nginx").mkdir()
+        nginx = start_nginx(scratch / "nginx", arguments.port, body)
+        try:
+            bench = Bench(arguments, scratch)
+            rows = []
+            for name, figure in FIGURES.items():
+                if arguments.only and name not in arguments.only:
+                    continue
+                rows += figure(bench)
+            print_table(rows)
+        finally:
+            nginx.terminate()
+            nginx.wait()
+
+
+if __name__ == "__main__":
+    main()

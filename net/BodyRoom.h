@@ -1,0 +1,26 @@
+#pragma once
+// How much room a body of unknown length gets while it is received (a
+// chunked body, or one read until the service closes). Growing a string by
+// doubling copies every byte again at each step and touches twice the
+// memory the body ends up needing; a large body gets room up to its limit
+// at once instead. Untouched room costs address space only: the system
+// gives memory to the pages the body fills, and a body that stays far
+// below its room is cut down to size when it is done.
+#include <algorithm>
+#include <cstddef>
+
+namespace tovrin::net {
+
+// Bodies up to this size grow as strings do: two receives' worth, so the
+// address replies of every ordinary service never ask for large room.
+inline constexpr std::size_t kSmallBodyBytes = 64 * 1024;
+
+// The capacity to give a body that needs `needed` bytes of room and has
+// `capacity`, when it may never hold more than `limit` bytes.
+[[nodiscard]] constexpr std::size_t BodyRoom(std::size_t needed, std::size_t capacity, std::size_t limit) noexcept {
+    if (needed <= capacity) return capacity;
+    if (needed <= kSmallBodyBytes) return std::max(needed, std::min(2 * capacity, kSmallBodyBytes));
+    return std::max(needed, limit);
+}
+
+}  // namespace tovrin::net
