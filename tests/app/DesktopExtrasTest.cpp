@@ -150,7 +150,7 @@ TEST_F(DesktopExtrasTest, CopyPutsTheWholeAddressOnTheClipboardWhateverItsLength
 
     service.SetBody(" " + longAddress + "\r\n");
     window.form.Show();
-    tray.Trigger(TrayItem::CopyAddress);
+    ui::ForTesting::TrayProbe::Click(tray, TrayItem::CopyAddress);
     EXPECT_TRUE(ui::ClipboardText() == longAddress) << "a clipboard of " << ui::ClipboardText().size() << " bytes";
 
     service.SetBody("10.0.0.9\n");
@@ -158,7 +158,7 @@ TEST_F(DesktopExtrasTest, CopyPutsTheWholeAddressOnTheClipboardWhateverItsLength
     ASSERT_EQ(window.notices.size(), 1u);
     EXPECT_EQ(window.notices[0].body, "From " + std::string(kNoticeAddressBytes - 3, '1') + "... to 10.0.0.9");
     window.form.Memo.SetText("typed over");
-    tray.Trigger(TrayItem::CopyAddress);
+    ui::ForTesting::TrayProbe::Click(tray, TrayItem::CopyAddress);
     EXPECT_EQ(ui::ClipboardText(), "10.0.0.9");
 }
 
