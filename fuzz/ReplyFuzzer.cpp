@@ -33,6 +33,7 @@
 #include "app/AddressPage.h"
 #include "net/Connection.h"
 #include "net/CookieStore.h"
+#include "net/HttpTestSeam.h"
 #include "net/IdHTTP.h"
 #include "net/UrlParts.h"
 #include "net/testing/ScriptedPeer.h"
@@ -324,7 +325,7 @@ bool HasLineBreakOrNul(std::string_view text) {
 }
 
 void CheckCookies(const tovrin::net::TIdHTTP& http) {
-    const tovrin::net::CookieStore* store = http.Cookies();
+    const tovrin::net::CookieStore* store = net::ForTesting::HttpProbe::CookiesOf(http);
     if (store == nullptr) return;
     Check(store->Cookies().size() <= tovrin::net::CookieStore::kMaxCookies, "the cookie store holds too many");
     for (const auto& cookie : store->Cookies()) {
@@ -394,7 +395,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool nextStartsClean = false;
     for (std::size_t fetch = 0; fetch < kFetches; ++fetch) {
         const int connectionsBefore = peer.Connections();
-        const bool bufferEmpty = http.Socket().BufferedBytes() == 0;
+        const bool bufferEmpty = net::ForTesting::HttpProbe::ConnectionOf(http).BufferedBytes() == 0;
         std::optional<std::string> body;
         try {
             body = http.Get(url);
@@ -404,7 +405,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckCookies(http);
         // A counted read fills up to a chunk less a byte, and one receive
         // adds up to a chunk; whatever a kept connection carries over, no more.
-        Check(http.Socket().BufferedBytes() <= 2 * tovrin::net::Connection::kReceiveSize,
+        Check(net::ForTesting::HttpProbe::ConnectionOf(http).BufferedBytes() <= 2 * tovrin::net::Connection::kReceiveSize,
               "the connection buffers more than two receives");
         // The reply head is a value of the call alone: nothing of it outlives the fetch.
         if (body) Check(body->size() <= served, "a body holds more bytes than were served");

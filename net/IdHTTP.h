@@ -16,6 +16,10 @@ namespace tovrin::net {
 class CookieStore;
 struct UrlParts;
 
+namespace ForTesting {
+struct HttpProbe;  // see HttpTestSeam.h
+}
+
 class TIdHTTP {
 public:
     // While the body of a failed reply is read, no wait for data may last longer.
@@ -47,10 +51,9 @@ public:
     // Fetches `url` and returns the body's bytes unchanged, or raises.
     [[nodiscard]] std::string Get(std::string_view url);
 
-    [[nodiscard]] Connection& Socket() noexcept { return connection_; }
-    [[nodiscard]] const CookieStore* Cookies() const noexcept { return cookies_.get(); }
-
 private:
+    friend struct ForTesting::HttpProbe;
+
     void PrepareFor(const UrlParts& url);
     // The keep-alive rule on the last reply read: keep an open connection
     // unless that reply asked for it to be closed.

@@ -11,6 +11,10 @@
 // socket waits look at it between short selects.
 namespace tovrin::platform {
 
+namespace ForTesting {
+struct TerminationProbe;  // see TerminationTestSeam.h
+}
+
 class TerminationRequest {
 public:
     TerminationRequest() = delete;
@@ -20,8 +24,6 @@ public:
     // already waiting is recorded at once. On Windows: makes the event and
     // handles the console's events. Calling it again does nothing.
     static void Install() noexcept;
-    // Gives the three signals back their default action and forgets any request.
-    static void Uninstall() noexcept;
 
     // Whether a termination has been asked for since Install (or the last Reset).
     [[nodiscard]] static bool Requested() noexcept;
@@ -29,15 +31,18 @@ public:
     // negative descriptor is ignored by poll, so waits can always list it.
     // Always -1 on Windows.
     [[nodiscard]] static int Descriptor() noexcept;
-#ifdef _WIN32
-    // The event (a HANDLE), signalled from the request on and staying so;
-    // null before Install.
+    // On Windows the event (a HANDLE), signalled from the request on and
+    // staying so; null before Install. Always null on POSIX.
     [[nodiscard]] static void* Event() noexcept;
-#endif
 
     // What a signal does, for callers on the program's side. Async-signal-safe;
     // on Windows callable from any thread.
     static void Request() noexcept;
+
+private:
+    friend struct ForTesting::TerminationProbe;
+    // Gives the three signals back their default action and forgets any request.
+    static void Uninstall() noexcept;
     // Forgets a request, so that a test can go on after it.
     static void Reset() noexcept;
 };

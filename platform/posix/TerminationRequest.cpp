@@ -55,6 +55,7 @@ void TerminationRequest::Uninstall() noexcept {
 bool TerminationRequest::Requested() noexcept { return gRequested.load(); }
 
 int TerminationRequest::Descriptor() noexcept { return gReadEnd.load(); }
+void* TerminationRequest::Event() noexcept { return nullptr; }
 
 void TerminationRequest::Request() noexcept {
     const int saved = errno;

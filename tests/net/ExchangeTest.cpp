@@ -9,6 +9,7 @@
 #include "app/AddressPage.h"
 #include "net/CookieStore.h"
 #include "net/IdExceptions.h"
+#include "net/HttpTestSeam.h"
 #include "net/IdHTTP.h"
 #include "net/UrlParts.h"
 #include "platform/Exception.h"
@@ -143,7 +144,7 @@ TEST(ExchangeTest, ErrorReplyWithoutLengthOnAnOpenConnectionTimesOut) {
     const Outcome outcome = Fetch(http, server);
     EXPECT_EQ(outcome.errorClass, "EIdReadTimeout");
     EXPECT_EQ(outcome.message, "Read Timeout");
-    EXPECT_EQ(http.Socket().ReadTimeout(), 0) << "the timeout is put back after a failure";
+    EXPECT_EQ(net::ForTesting::HttpProbe::ConnectionOf(http).ReadTimeout(), 0) << "the timeout is put back after a failure";
 }
 
 TEST(ExchangeTest, KeptConnectionCarriesTheNextRequest) {
@@ -167,11 +168,11 @@ TEST(ExchangeTest, CloseAskedForEndsTheConnectionAfterSuccessAndFailure) {
     }));
     TIdHTTP http;
     EXPECT_EQ(Fetch(http, server).body, "a");
-    EXPECT_FALSE(http.Socket().IsOpen());
+    EXPECT_FALSE(net::ForTesting::HttpProbe::ConnectionOf(http).IsOpen());
     EXPECT_EQ(Fetch(http, server).message, "HTTP/1.1 500 Oops");
-    EXPECT_FALSE(http.Socket().IsOpen());
+    EXPECT_FALSE(net::ForTesting::HttpProbe::ConnectionOf(http).IsOpen());
     EXPECT_EQ(Fetch(http, server).body, "c");
-    EXPECT_TRUE(http.Socket().IsOpen());
+    EXPECT_TRUE(net::ForTesting::HttpProbe::ConnectionOf(http).IsOpen());
     EXPECT_EQ(server.Connections(), 3);
 }
 
@@ -183,7 +184,7 @@ TEST(ExchangeTest, ConnectionClosedByTheServerMeanwhileIsReplacedSilently) {
     });
     TIdHTTP http;
     EXPECT_EQ(Fetch(http, server).body, "0");
-    ASSERT_TRUE(test::AwaitOnClientSocket(http.Socket().Socket(), test::PeerDid::Close));
+    ASSERT_TRUE(test::AwaitOnClientSocket(net::ForTesting::HttpProbe::ConnectionOf(http).Socket(), test::PeerDid::Close));
     EXPECT_EQ(Fetch(http, server).body, "1");
     EXPECT_EQ(server.Connections(), 2);
 }
@@ -290,8 +291,8 @@ TEST(ExchangeTest, RotatingCookieNamesKeepWorkingWithBoundedRequests) {
         const Outcome outcome = Fetch(http, server);
         ASSERT_EQ(outcome.errorClass, "") << "refresh " << i << ": " << outcome.message;
     }
-    ASSERT_NE(http.Cookies(), nullptr);
-    EXPECT_EQ(http.Cookies()->Cookies().size(), CookieStore::kMaxCookies);
+    ASSERT_NE(net::ForTesting::HttpProbe::CookiesOf(http), nullptr);
+    EXPECT_EQ(net::ForTesting::HttpProbe::CookiesOf(http)->Cookies().size(), CookieStore::kMaxCookies);
     EXPECT_EQ(server.Connections(), 1);
     // The fixed lines come on top of the value.
     EXPECT_LE(largestHead.load(), CookieStore::kMaxCookieHeaderBytes + 1024);
@@ -322,7 +323,7 @@ TEST(ExchangeTest, HeadCutShortByALongLineKeepsOrClosesByTheLinesBeforeIt) {
         ScriptedServer server(ScriptedServer::ReplyThen(reply, test::Ending::Stall));
         TIdHTTP http;
         EXPECT_EQ(Fetch(http, server), (Outcome{"", "EIdReadLnMaxLineLengthExceeded", "Max line length exceeded."}));
-        EXPECT_EQ(http.Socket().IsOpen(), !asksToClose);
+        EXPECT_EQ(net::ForTesting::HttpProbe::ConnectionOf(http).IsOpen(), !asksToClose);
     }
 }
 

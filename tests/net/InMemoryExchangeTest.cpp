@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "net/Connection.h"
+#include "net/HttpTestSeam.h"
 #include "net/IdHTTP.h"
 #include "net/testing/ScriptedPeer.h"
 #include "platform/Exception.h"
@@ -167,7 +168,7 @@ TEST(InMemoryExchangeTest, ErrorBodyWaitsEndAfterTwoSecondsOnTheClock) {
         TIdHTTP http(peer.Factory());
         EXPECT_EQ(Fetch(http), c.expected);
         EXPECT_EQ(peer.Now(), milliseconds(c.clock));
-        EXPECT_EQ(http.Socket().ReadTimeout(), 0) << "the limit is put back";
+        EXPECT_EQ(net::ForTesting::HttpProbe::ConnectionOf(http).ReadTimeout(), 0) << "the limit is put back";
         EXPECT_EQ(peer.EndlessWaits(), 0);
     }
 }
@@ -215,8 +216,8 @@ TEST(InMemoryExchangeTest, ErrorBodyDrainEndsAtItsTimeOrSizeLimitWithTheStatusLi
         EXPECT_EQ(Fetch(http), (Outcome{"", "EIdHTTPProtocolException", notFound}));
         EXPECT_EQ(peer.Now(), milliseconds(c.clock));
         EXPECT_TRUE(peer.ClosedByClient(0)) << "the rest of the body is left unread";
-        EXPECT_FALSE(http.Socket().IsOpen());
-        EXPECT_EQ(http.Socket().ReadTimeout(), 0) << "the limit is put back";
+        EXPECT_FALSE(net::ForTesting::HttpProbe::ConnectionOf(http).IsOpen());
+        EXPECT_EQ(net::ForTesting::HttpProbe::ConnectionOf(http).ReadTimeout(), 0) << "the limit is put back";
         EXPECT_EQ(peer.EndlessWaits(), 0);
     }
 }
@@ -261,7 +262,7 @@ TEST(InMemoryExchangeTest, ResetInTheMiddleOfABodyFailsThatFetchOnly) {
         ScriptedPeer peer({PeerScript().AwaitRequest().Deliver(start).Reset(), PeerScript::Replies({Ok("next")})});
         TIdHTTP http(peer.Factory());
         EXPECT_EQ(Fetch(http), reset);
-        EXPECT_TRUE(http.Socket().IsOpen());
+        EXPECT_TRUE(net::ForTesting::HttpProbe::ConnectionOf(http).IsOpen());
         EXPECT_EQ(Fetch(http), Success("next"));
         EXPECT_EQ(peer.Connections(), 2);
         EXPECT_EQ(peer.Sent(0), kRequest);
@@ -298,7 +299,7 @@ TEST(InMemoryExchangeTest, ReceiveErrorsInTheHeadDropTheSocketOrKeepItByNumber) 
         ScriptedPeer peer({PeerScript().AwaitRequest().Deliver(c.before).FailReceive(c.number).Close()});
         TIdHTTP http(peer.Factory());
         EXPECT_EQ(Fetch(http), c.expected);
-        EXPECT_EQ(http.Socket().IsOpen(), c.openAfter);
+        EXPECT_EQ(net::ForTesting::HttpProbe::ConnectionOf(http).IsOpen(), c.openAfter);
     }
 }
 
@@ -330,7 +331,7 @@ TEST(InMemoryExchangeTest, LookBeforeReuseActsOnWhatTheKeptConnectionHolds) {
         ScriptedPeer peer(c.scripts);
         TIdHTTP http(peer.Factory());
         ASSERT_EQ(Fetch(http), Success("one"));
-        ASSERT_TRUE(http.Socket().IsOpen()) << "the close is not seen before the look";
+        ASSERT_TRUE(net::ForTesting::HttpProbe::ConnectionOf(http).IsOpen()) << "the close is not seen before the look";
         EXPECT_EQ(Fetch(http), c.second);
         EXPECT_EQ(peer.Connections(), c.connections);
         EXPECT_EQ(peer.Sent(0), c.sentOnFirst);
@@ -342,7 +343,7 @@ TEST(InMemoryExchangeTest, TerminationRequestDuringAWaitEndsTheFetchQuietlyAndCl
     ScriptedPeer peer({PeerScript().AwaitRequest().Deliver("HTTP/1.1 200 OK\r\n").Terminate().Deliver("\r\nlate")});
     TIdHTTP http(peer.Factory());
     EXPECT_EQ(Fetch(http), (Outcome{"", "EAbort", "Operation aborted"}));
-    EXPECT_FALSE(http.Socket().IsOpen());
+    EXPECT_FALSE(net::ForTesting::HttpProbe::ConnectionOf(http).IsOpen());
     EXPECT_TRUE(peer.ClosedByClient(0));
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "net/Connection.h"
+#include "net/HttpTestSeam.h"
 #include "net/IdHTTP.h"
 #include "net/testing/ScriptedPeer.h"
 #include "platform/Exception.h"
@@ -27,7 +28,7 @@ TEST(KeptConnectionBufferTest, ServiceSendingAheadCannotGrowTheBufferFetchByFetc
     for (int fetch = 0; fetch < kFetches; ++fetch) {
         SCOPED_TRACE(fetch);
         ASSERT_EQ(http.Get("http://127.0.0.1/ip.php3"), "");
-        EXPECT_LE(http.Socket().BufferedBytes(), 2 * Connection::kReceiveSize);
+        EXPECT_LE(net::ForTesting::HttpProbe::ConnectionOf(http).BufferedBytes(), 2 * Connection::kReceiveSize);
     }
     EXPECT_EQ(peer.Connections(), 1) << "every fetch reads the next reply on the kept connection";
 }

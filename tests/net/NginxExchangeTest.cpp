@@ -10,6 +10,7 @@
 
 #include "app/AddressPage.h"
 #include "net/CookieStore.h"
+#include "net/HttpTestSeam.h"
 #include "net/IdHTTP.h"
 #include "tests/support/FetchOutcome.h"
 #include "tests/support/NginxServer.h"
@@ -24,7 +25,7 @@ TEST(NginxExchangeTest, TwoRefreshesShareOneKeptConnection) {
     const std::string url = app::AddressPageUrl(nginx.HostAndPort());
     EXPECT_EQ(http.Get(url), "127.0.0.1\n");
     EXPECT_EQ(http.Get(url), "127.0.0.1\n");
-    EXPECT_TRUE(http.Socket().IsOpen());
+    EXPECT_TRUE(net::ForTesting::HttpProbe::ConnectionOf(http).IsOpen());
 
     // nginx logs the connection's serial number and its request count, once
     // each reply has gone out.

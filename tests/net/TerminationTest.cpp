@@ -19,10 +19,12 @@
 
 #include "net/Connection.h"
 #include "net/IdExceptions.h"
+#include "net/HttpTestSeam.h"
 #include "net/IdHTTP.h"
 #include "platform/Exception.h"
 #include "platform/TcpSocket.h"
 #include "platform/TerminationRequest.h"
+#include "platform/TerminationTestSeam.h"
 #include "tests/support/FetchOutcome.h"
 #include "tests/support/ScriptDone.h"
 #include "tests/support/ScriptedServer.h"
@@ -57,11 +59,11 @@ class TerminationTest : public testing::Test {
 protected:
     void SetUp() override {
         TerminationRequest::Install();
-        TerminationRequest::Reset();
+        platform::ForTesting::TerminationProbe::Reset();
     }
     void TearDown() override {
         if (signaller_.joinable()) signaller_.join();
-        TerminationRequest::Uninstall();
+        platform::ForTesting::TerminationProbe::Uninstall();
     }
 
     // Requests termination as `arrival` says.
@@ -254,9 +256,9 @@ TEST_F(TerminationTest, FetchCutShortDropsItsConnectionAndTheNextOneStartsAfresh
     TIdHTTP http;
     Request(Arrival::Signal);
     EXPECT_EQ(test::Fetch(http, server.HostAndPort()), kAborted);
-    EXPECT_FALSE(http.Socket().IsOpen());
+    EXPECT_FALSE(net::ForTesting::HttpProbe::ConnectionOf(http).IsOpen());
 
-    TerminationRequest::Reset();
+    platform::ForTesting::TerminationProbe::Reset();
     EXPECT_EQ(test::Fetch(http, server.HostAndPort()), (test::Outcome{"10.0.0.2\n", "", ""}));
     EXPECT_EQ(server.Connections(), 2);
 }

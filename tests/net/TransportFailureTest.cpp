@@ -14,6 +14,7 @@
 #include "app/AddressPage.h"
 #include "net/CookieStore.h"
 #include "net/IdExceptions.h"
+#include "net/HttpTestSeam.h"
 #include "net/IdHTTP.h"
 #include "net/UrlParts.h"
 #include "platform/Exception.h"
@@ -74,7 +75,7 @@ TEST(TransportFailureTest, CloseAtEveryByteOfTheReply) {
         TIdHTTP http;
         EXPECT_EQ(Fetch(http, server), AfterCloseAt(cut));
         if (cut < kReply.size()) {
-            EXPECT_FALSE(http.Socket().IsOpen());
+            EXPECT_FALSE(net::ForTesting::HttpProbe::ConnectionOf(http).IsOpen());
         }
     }
 }
@@ -85,7 +86,7 @@ TEST(TransportFailureTest, ResetAtEveryByteOfTheReplyLeavesTheSocketOpen) {
         SCOPED_TRACE(testing::PrintToString(kReply.substr(0, cut)));
         TIdHTTP http;
         EXPECT_EQ(Fetch(http, server), kReset);
-        EXPECT_TRUE(http.Socket().IsOpen());
+        EXPECT_TRUE(net::ForTesting::HttpProbe::ConnectionOf(http).IsOpen());
     }
     TIdHTTP http;
     EXPECT_EQ(Fetch(http, server), Success("10.0.0.1"));
@@ -123,7 +124,7 @@ TEST(TransportFailureTest, ResetOfAnIdleConnectionFailsTheNextRefreshBeforeItSen
     TIdHTTP http;
     EXPECT_EQ(Fetch(http, server), Success("10.0.0.1"));
     reset.Await();
-    ASSERT_TRUE(test::AwaitOnClientSocket(http.Socket().Socket(), test::PeerDid::Reset));
+    ASSERT_TRUE(test::AwaitOnClientSocket(net::ForTesting::HttpProbe::ConnectionOf(http).Socket(), test::PeerDid::Reset));
     EXPECT_EQ(Fetch(http, server), kReset);
     EXPECT_EQ(server.Connections(), 1);
     EXPECT_EQ(Fetch(http, server), Success("10.0.0.1"));
@@ -146,10 +147,10 @@ TEST(TransportFailureTest, BytesArrivingOnAnIdleConnectionStartTheNextReply) {
     });
     TIdHTTP http;
     EXPECT_EQ(Fetch(http, server), Success("a"));
-    EXPECT_EQ(http.Socket().BufferedBytes(), 0u);
+    EXPECT_EQ(net::ForTesting::HttpProbe::ConnectionOf(http).BufferedBytes(), 0u);
     firstFetchOver.set_value();
     sent.Await();
-    ASSERT_TRUE(test::AwaitUnreadBytes(http.Socket().Socket(), static_cast<int>(kUnasked.size())));
+    ASSERT_TRUE(test::AwaitUnreadBytes(net::ForTesting::HttpProbe::ConnectionOf(http).Socket(), static_cast<int>(kUnasked.size())));
     EXPECT_EQ(Fetch(http, server), Success("b"));
     EXPECT_EQ(server.Connections(), 1);
     // The reply was there before the request; the request still goes out.
@@ -173,9 +174,9 @@ TEST(TransportFailureTest, ReusedConnectionAnsweredOrClosedInstead) {
         ScriptedServer server(ScriptedServer::ReplyThen(kReply, Ending::CloseOnNextRequest));
         TIdHTTP http;
         EXPECT_EQ(Fetch(http, server), Success("10.0.0.1"));
-        EXPECT_TRUE(http.Socket().IsOpen());
+        EXPECT_TRUE(net::ForTesting::HttpProbe::ConnectionOf(http).IsOpen());
         EXPECT_EQ(Fetch(http, server), kClosedGracefully);
-        EXPECT_FALSE(http.Socket().IsOpen());
+        EXPECT_FALSE(net::ForTesting::HttpProbe::ConnectionOf(http).IsOpen());
         EXPECT_EQ(Fetch(http, server), Success("10.0.0.1"));
         EXPECT_EQ(server.Connections(), 2);
     }
@@ -188,7 +189,7 @@ TEST(TransportFailureTest, HostWithoutAnAddressIsNotFound) {
         GTEST_SKIP() << "this machine's resolver cannot be reached";
     }
     EXPECT_EQ(outcome, (Outcome{"", "EIdSocketError", "Socket Error # 11001\r\nHost not found."}));
-    EXPECT_FALSE(http.Socket().IsOpen());
+    EXPECT_FALSE(net::ForTesting::HttpProbe::ConnectionOf(http).IsOpen());
 }
 
 TEST(TransportFailureTest, HeaderLineOf16384BytesIsReadAndOneMoreFails) {
@@ -253,7 +254,7 @@ TEST_P(HostileServiceTest, FailsAtItsLimitOrReadsBelowIt) {
         return;
     }
     EXPECT_EQ(outcome, c.expected);
-    EXPECT_FALSE(http.Socket().IsOpen());
+    EXPECT_FALSE(net::ForTesting::HttpProbe::ConnectionOf(http).IsOpen());
 }
 
 constexpr std::size_t kMiB = 1024 * 1024;
@@ -363,8 +364,8 @@ TEST(TransportFailureTest, ErrorBodiesFailWithTheStatusLineAndKeepTheConnectionW
             EXPECT_EQ(e.ErrorCode(), 404);
             EXPECT_EQ(e.ErrorBody(), "") << "a failed reply's body is not kept";
         }
-        EXPECT_EQ(http.Socket().ReadTimeout(), 0);
-        EXPECT_EQ(http.Socket().IsOpen(), c.connectionKept);
+        EXPECT_EQ(net::ForTesting::HttpProbe::ConnectionOf(http).ReadTimeout(), 0);
+        EXPECT_EQ(net::ForTesting::HttpProbe::ConnectionOf(http).IsOpen(), c.connectionKept);
         if (c.connectionKept) {
             EXPECT_EQ(Fetch(http, server), Success("10.0.0.1"));
             EXPECT_EQ(server.Connections(), 1);
@@ -388,7 +389,7 @@ TEST(TransportFailureTest, EndlessErrorBodyFailsWithTheStatusLineAfterTheLimit) 
     });
     TIdHTTP http;
     EXPECT_EQ(Fetch(http, server), (Outcome{"", "EIdHTTPProtocolException", "HTTP/1.1 404 Not Found"}));
-    EXPECT_FALSE(http.Socket().IsOpen());
+    EXPECT_FALSE(net::ForTesting::HttpProbe::ConnectionOf(http).IsOpen());
     // What the service got out before it saw the close: the limit, a receive,
     // and what the two ends' socket buffers hold.
     EXPECT_LT(sent.load(), 2 * TIdHTTP::kMaxBodyBytes);
@@ -399,7 +400,7 @@ TEST(TransportFailureTest, LargeErrorBodyThatStopsArrivingTimesOut) {
         "HTTP/1.1 500 Oops\r\nContent-Length: 20971520\r\n\r\n" + std::string(kMiB, 'e'), Ending::Stall));
     TIdHTTP http;
     EXPECT_EQ(Fetch(http, server), (Outcome{"", "EIdReadTimeout", "Read Timeout"}));
-    EXPECT_EQ(http.Socket().ReadTimeout(), 0);
+    EXPECT_EQ(net::ForTesting::HttpProbe::ConnectionOf(http).ReadTimeout(), 0);
 }
 
 TEST(TransportFailureTest, ErrorReplyCutShortAfterAHeaderLineFindsNoConnection) {

@@ -21,6 +21,7 @@
 
 #include "platform/ScopeGuard.h"
 #include "platform/TerminationRequest.h"
+#include "platform/TerminationTestSeam.h"
 #include "settings/RegistryException.h"
 #include "settings/RegistryText.h"
 #include "settings/SettingsTestSeam.h"
@@ -733,7 +734,7 @@ TEST_F(SettingsStoreTest, ALockHeldTooLongFailsTheChangeNamingItAndKeepsTheFile)
     };
     const fs::path lockFile = fs::path(file_) += ".lock";
     platform::TerminationRequest::Install();
-    const platform::ScopeGuard uninstall([] { platform::TerminationRequest::Uninstall(); });
+    const platform::ScopeGuard uninstall([] { platform::ForTesting::TerminationProbe::Uninstall(); });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(root_ / "config");
@@ -742,7 +743,7 @@ TEST_F(SettingsStoreTest, ALockHeldTooLongFailsTheChangeNamingItAndKeepsTheFile)
         const test::LockHolder holder(lockFile);
         ASSERT_TRUE(holder.Holding());
 
-        platform::TerminationRequest::Reset();
+        platform::ForTesting::TerminationProbe::Reset();
         std::thread requester;
         if (c.request == 0ms) {
             platform::TerminationRequest::Request();
@@ -760,7 +761,7 @@ TEST_F(SettingsStoreTest, ALockHeldTooLongFailsTheChangeNamingItAndKeepsTheFile)
                                                      "); it is left as it is."}));
         const auto waited = Clock::now() - start;
         if (requester.joinable()) requester.join();
-        platform::TerminationRequest::Reset();
+        platform::ForTesting::TerminationProbe::Reset();
         EXPECT_GE(waited, c.waited);
         EXPECT_LT(waited, c.waited + 2s) << "the wait ends at its limit, not when the lock comes free";
         EXPECT_EQ(fs::exists(file_), !c.file.empty());

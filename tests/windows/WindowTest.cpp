@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/TerminationRequest.h"
+#include "platform/TerminationTestSeam.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CommandLine.h"
@@ -120,11 +121,11 @@ class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Application().SetTitle("Tovrin");
-        TerminationRequest::Reset();
+        platform::ForTesting::TerminationProbe::Reset();
     }
     void TearDown() override {
         ForTesting::ClearMainForm();
-        TerminationRequest::Reset();
+        platform::ForTesting::TerminationProbe::Reset();
         Pump();
     }
 };

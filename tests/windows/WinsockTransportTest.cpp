@@ -17,6 +17,7 @@
 #include "net/IdExceptions.h"
 #include "platform/Exception.h"
 #include "platform/TerminationRequest.h"
+#include "platform/TerminationTestSeam.h"
 #include "platform/win32/Winsock.h"
 #include "tests/support/ScriptDone.h"
 #include "tests/support/ScriptedServer.h"
@@ -112,11 +113,11 @@ class WindowsTerminationTest : public testing::Test {
 protected:
     void SetUp() override {
         TerminationRequest::Install();
-        TerminationRequest::Reset();
+        platform::ForTesting::TerminationProbe::Reset();
     }
     void TearDown() override {
         if (requester_.joinable()) requester_.join();
-        TerminationRequest::Uninstall();
+        platform::ForTesting::TerminationProbe::Uninstall();
     }
 
     // Requests termination from another thread, as the window layer does at
@@ -145,7 +146,7 @@ TEST_F(WindowsTerminationTest, TheRequestIsAManualResetEvent) {
     EXPECT_TRUE(TerminationRequest::Requested());
     EXPECT_TRUE(signalled());
     EXPECT_TRUE(signalled());  // waiting on it does not reset it
-    TerminationRequest::Reset();
+    platform::ForTesting::TerminationProbe::Reset();
     EXPECT_FALSE(signalled());
     EXPECT_FALSE(TerminationRequest::Requested());
 }
