@@ -130,10 +130,13 @@ public:
     [[nodiscard]] bool Started() const { return started_; }
     [[nodiscard]] DWORD Id() const { return process_.dwProcessId; }
 
-    // Its visible window captioned `caption`, or null.
-    [[nodiscard]] HWND VisibleWindow(const std::string& caption) const {
+    // Its visible main window, or null. (The application's hidden window
+    // bears the title, which may read "Tovrin" too.)
+    [[nodiscard]] HWND MainWindow() const {
         for (HWND window : WindowsOfProcess(process_.dwProcessId)) {
-            if (::IsWindowVisible(window) && !IsBoxWindow(window) && WindowText(window) == caption) return window;
+            if (::IsWindowVisible(window) && ClassOf(window) == "TovrinForm" && WindowText(window) == "Tovrin") {
+                return window;
+            }
         }
         return nullptr;
     }
@@ -143,6 +146,16 @@ public:
             if (ClassOf(window) == className) return window;
         }
         return nullptr;
+    }
+
+    // Its open message boxes as "caption|message", one a line: what a test
+    // that waits in vain shows.
+    [[nodiscard]] std::string DescribeBoxes() const {
+        std::string boxes;
+        for (HWND window : WindowsOfProcess(process_.dwProcessId)) {
+            if (IsBoxWindow(window) && ::IsWindowVisible(window)) boxes += DescribeBox(window) + "\n";
+        }
+        return boxes.empty() ? "(no box)" : boxes;
     }
 
     // The exit code, or -1 if it had not ended within `deadline`.
