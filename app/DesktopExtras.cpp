@@ -1,5 +1,6 @@
 #include "app/DesktopExtras.h"
 
+#include "platform/StartAtLogin.h"
 #include "platform/ui/BringToFront.h"
 #include "platform/ui/Clipboard.h"
 
@@ -23,6 +24,10 @@ DesktopExtras::DesktopExtras(TForm1& form, std::optional<SettingsLocation> setti
           .iconSwitched = [this](bool on) { SwitchIcon(on); },
           // The normal close: the close query saves the settings, and the run ends with 0.
           .quit = [this] { form_.Close(); },
+          .startAtLoginSwitched = [this](bool on) { SwitchStartAtLogin(on); },
+          // What the system holds may have changed since the menu last opened
+          // (an installer, the user by hand): read anew each time.
+          .menuOpening = [this] { ShowStartAtLogin(); },
       }),
       sink_(std::move(sink)) {
     if (!sink_) {
@@ -37,6 +42,7 @@ DesktopExtras::DesktopExtras(TForm1& form, std::optional<SettingsLocation> setti
     tray_.SetItemEnabled(ui::TrayItem::CopyAddress, false);
     tray_.SetItemChecked(ui::TrayItem::ChangeNotices, switches_.notifyOnChange);
     tray_.SetItemChecked(ui::TrayItem::TrayIcon, switches_.trayIcon);
+    ShowStartAtLogin();
     tray_.SetVisible(switches_.trayIcon);
     form_.OnReply = [this](std::string_view reply) { TakeReply(reply); };
 }
@@ -67,6 +73,19 @@ void DesktopExtras::SwitchIcon(bool on) {
     switches_.trayIcon = on;
     tray_.SetItemChecked(ui::TrayItem::TrayIcon, on);
     tray_.SetVisible(on);
+}
+
+// Not a setting of the program's own: the system's, written at once, and
+// shown as the system then holds it. A failure leaves the check mark as the
+// system's state and is shown.
+void DesktopExtras::SwitchStartAtLogin(bool on) {
+    ShowStartAtLogin();
+    platform::SetStartAtLogin(on);
+    ShowStartAtLogin();
+}
+
+void DesktopExtras::ShowStartAtLogin() {
+    tray_.SetItemChecked(ui::TrayItem::StartAtLogin, platform::StartsAtLogin());
 }
 
 std::unique_ptr<DesktopExtras> StartDesktopExtras(TForm1& form, const std::optional<SettingsLocation>& settings) {

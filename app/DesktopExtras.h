@@ -2,8 +2,9 @@
 // What Tovrin offers beyond its window, for those who switch it on (see
 // OptInSwitches.h): a desktop notice when the address changes, and an icon in
 // the system tray whose tooltip is the address and whose menu copies it,
-// brings the window up, flips both switches and quits. With both switches
-// off none of this exists, and the program runs as it would without it.
+// brings the window up, flips both switches, starts the program at login or
+// not, and quits. With both switches off none of this exists, and the program
+// runs as it would without it.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,6 +43,8 @@ private:
     void TakeReply(std::string_view reply);
     void SwitchNotices(bool on);
     void SwitchIcon(bool on);
+    void SwitchStartAtLogin(bool on);
+    void ShowStartAtLogin();
 
     TForm1& form_;
     std::optional<SettingsLocation> settings_;

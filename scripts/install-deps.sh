@@ -16,6 +16,7 @@ if [ "${1:-}" != "--run" ]; then
         desktop-file-utils appstream lintian fakeroot dpkg-dev file   # the package and its checks
         xvfb openbox x11-utils x11-xserver-utils dbus at-spi2-core python3-gi gir1.2-atspi-2.0    # the window under X and AT-SPI
         g++-mingw-w64-x86-64-posix mingw-w64-tools googletest wine wine64 icoutils   # the Windows build, its tests under Wine
+        nsis zip librsvg2-bin             # the Windows release: installer, zip; the icon's sizes (desktop/make-icons.sh)
         gir1.2-glib-2.0 xclip             # a fake tray and notification service on D-Bus, the X clipboard
     )
 fi

@@ -41,6 +41,9 @@ cmake --build build-release-clang -j "$jobs"
 # at a time: they share the Wine server and the display.
 windows_start=$(date +%s)
 scripts/build-windows.sh "${strict[@]}"
+# The release (zip, installer, debug file) from the same build: the
+# installer tests below install and uninstall it.
+TOVRIN_WINDOWS_BUILD=build-windows scripts/package-windows.sh
 xvfb-run -a ctest --test-dir build-windows --output-on-failure
 echo "The Windows step took $(( $(date +%s) - windows_start )) s."
 

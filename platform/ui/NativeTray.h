@@ -25,6 +25,7 @@ public:
     struct Events {
         std::function<void(TrayItem item)> chosen;  // an item clicked in the menu
         std::function<void()> iconClicked;          // the icon itself clicked (not for its menu)
+        std::function<void()> menuOpening;          // the menu about to open, before it shows
     };
 
     NativeTray() = default;
@@ -45,6 +46,8 @@ public:
     [[nodiscard]] virtual bool ItemEnabled(TrayItem item) const = 0;
     [[nodiscard]] virtual bool ItemChecked(TrayItem item) const = 0;
     virtual void Click(TrayItem item) = 0;
+    // Opens the menu as the user does, and closes it again.
+    virtual void OpenMenu() = 0;
 };
 
 // A hidden icon with the program's icon and a menu of `menu`, in its order.

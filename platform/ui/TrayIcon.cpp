@@ -13,7 +13,8 @@ constexpr std::array<TrayMenuEntry, kTrayItemCount> kMenu = {{
     {TrayItem::CopyAddress, "Copy address", false, false},
     {TrayItem::ShowWindow, "Show Tovrin", false, true},
     {TrayItem::ChangeNotices, "Change notices", true, false},
-    {TrayItem::TrayIcon, "Tray icon", true, true},
+    {TrayItem::TrayIcon, "Tray icon", true, false},
+    {TrayItem::StartAtLogin, "Start at login", true, true},
     {TrayItem::Quit, "Quit", false, false},
 }};
 
@@ -32,7 +33,8 @@ TTrayIcon::TTrayIcon(TrayMenuHandlers handlers)
     : handlers_(std::move(handlers)),
       native_(MakeNativeTray(kMenu, {.chosen = [this](TrayItem item) { Chosen(item); },
                                      // A click on the icon itself brings the window up, as "Show Tovrin" does.
-                                     .iconClicked = [this] { Chosen(TrayItem::ShowWindow); }})) {}
+                                     .iconClicked = [this] { Chosen(TrayItem::ShowWindow); },
+                                     .menuOpening = [this] { MenuOpening(); }})) {}
 
 TTrayIcon::~TTrayIcon() = default;
 
@@ -63,15 +65,22 @@ void TTrayIcon::Chosen(TrayItem item) {
         case TrayItem::ShowWindow: Dispatch(this, handlers_.showWindow); break;
         case TrayItem::Quit: Dispatch(this, handlers_.quit); break;
         case TrayItem::ChangeNotices:
-        case TrayItem::TrayIcon: {
+        case TrayItem::TrayIcon:
+        case TrayItem::StartAtLogin: {
             // A switch flips first, as a click on a checked item does.
             const bool on = !checked_[IndexOf(item)];
             SetItemChecked(item, on);
-            const auto& handler = item == TrayItem::ChangeNotices ? handlers_.noticesSwitched : handlers_.iconSwitched;
-            Dispatch(this, [&] { handler(on); });
+            const auto& handler = item == TrayItem::ChangeNotices ? handlers_.noticesSwitched
+                                  : item == TrayItem::TrayIcon    ? handlers_.iconSwitched
+                                                                  : handlers_.startAtLoginSwitched;
+            if (handler) Dispatch(this, [&] { handler(on); });
             break;
         }
     }
+}
+
+void TTrayIcon::MenuOpening() {
+    if (handlers_.menuOpening) Dispatch(this, handlers_.menuOpening);
 }
 
 std::string ForTesting::TrayProbe::ToolTip(const TTrayIcon& tray) { return tray.native_->ToolTip(); }
@@ -85,5 +94,6 @@ bool ForTesting::TrayProbe::ItemChecked(const TTrayIcon& tray, TrayItem item) {
     return tray.native_->ItemChecked(item);
 }
 void ForTesting::TrayProbe::Click(TTrayIcon& tray, TrayItem item) { tray.native_->Click(item); }
+void ForTesting::TrayProbe::OpenMenu(TTrayIcon& tray) { tray.native_->OpenMenu(); }
 
 }  // namespace tovrin::ui

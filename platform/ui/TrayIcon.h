@@ -22,9 +22,10 @@ enum class TrayItem {
     ShowWindow,     // "Show Tovrin"
     ChangeNotices,  // "Change notices", checked while they are on
     TrayIcon,       // "Tray icon", checked while it is shown; unchecking hides it
+    StartAtLogin,   // "Start at login", checked while the session starts the program
     Quit,           // "Quit"
 };
-inline constexpr std::size_t kTrayItemCount = 5;
+inline constexpr std::size_t kTrayItemCount = 6;
 
 // What the menu items do. Each runs at the boundary of an event: a failure
 // goes to the error display, and the program goes on.
@@ -34,6 +35,11 @@ struct TrayMenuHandlers {
     std::function<void(bool on)> noticesSwitched;
     std::function<void(bool on)> iconSwitched;
     std::function<void()> quit;
+    // Those below may be left out.
+    std::function<void(bool on)> startAtLoginSwitched = nullptr;
+    // The menu is about to open: the moment to set check marks that follow
+    // what the system holds rather than what the program last wrote.
+    std::function<void()> menuOpening = nullptr;
 };
 
 class TTrayIcon {
@@ -55,7 +61,7 @@ public:
     void SetToolTip(std::string_view text);
 
     void SetItemEnabled(TrayItem item, bool enabled);
-    // For the two switches: the check mark, without running the handler.
+    // For the switches: the check mark, without running the handler.
     void SetItemChecked(TrayItem item, bool checked);
 
     // A message from the icon, for desktops without a notification service.
@@ -67,10 +73,11 @@ private:
     // An item was chosen in the menu: a disabled one does nothing, a switch
     // flips first, then its handler runs.
     void Chosen(TrayItem item);
+    void MenuOpening();
 
     TrayMenuHandlers handlers_;
     bool visible_ = false;
-    bool enabled_[kTrayItemCount] = {true, true, true, true, true};
+    bool enabled_[kTrayItemCount] = {true, true, true, true, true, true};
     bool checked_[kTrayItemCount] = {};
     std::unique_ptr<NativeTray> native_;
 };

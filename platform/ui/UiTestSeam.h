@@ -57,6 +57,8 @@ struct TrayProbe {
     [[nodiscard]] static bool ItemEnabled(const TTrayIcon& tray, TrayItem item);
     [[nodiscard]] static bool ItemChecked(const TTrayIcon& tray, TrayItem item);
     static void Click(TTrayIcon& tray, TrayItem item);
+    // Opens the menu as a right click on the icon does, and closes it again.
+    static void OpenMenu(TTrayIcon& tray);
 };
 
 // What the program never does itself: minimizing the whole program at once.

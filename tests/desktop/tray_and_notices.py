@@ -9,6 +9,8 @@ reply while the program refreshes once a second. Checks:
   for the first reply, the same reply again, or an error reply;
 - the icon's tooltip is the address;
 - the menu's "Copy address" puts the address on the X clipboard;
+- "Start at login" shows an autostart entry made by hand once the menu is
+  about to show, and unchecking it removes the entry;
 - "Change notices" writes NotifyOnChange back and stops the notices;
 - "Quit" saves the settings and ends the run with exit code 0.
 
@@ -184,6 +186,23 @@ class Desktop:
         walk(layout)
         return items
 
+    def toggle_state(self, owner, label):
+        _, layout = self.call(owner, "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
+                              GLib.Variant("(iias)", (0, -1, [])), "(u(ia{sv}av))")
+        states = {}
+
+        def walk(node):
+            _, properties, children = node
+            if "label" in properties:
+                states[properties["label"]] = properties.get("toggle-state", -1)
+            for child in children:
+                walk(child)
+        walk(layout)
+        return states.get(label)
+
+    def about_to_show(self, owner):
+        self.call(owner, "/MenuBar", "com.canonical.dbusmenu", "AboutToShow", GLib.Variant("(i)", (0,)), "(b)")
+
     def click(self, owner, item_id):
         self.call(owner, "/MenuBar", "com.canonical.dbusmenu", "Event",
                   GLib.Variant("(isvu)", (item_id, "clicked", GLib.Variant("s", ""), 0)))
@@ -258,7 +277,7 @@ def main():
                 check("2001:db8::2" in tooltip[2:], "the tooltip is the address (got %r)" % (tooltip,))
 
                 items = desktop.menu_items(owner)
-                expected = ["Copy address", "Show Tovrin", "Change notices", "Tray icon", "Quit"]
+                expected = ["Copy address", "Show Tovrin", "Change notices", "Tray icon", "Start at login", "Quit"]
                 check(all(label in items for label in expected), "the menu's items (got %r)" % sorted(items))
 
                 desktop.click(owner, items.get("Copy address", -1))
@@ -269,6 +288,17 @@ def main():
                     clipboard = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=environment,
                                                capture_output=True, timeout=10).stdout.decode("latin-1")
                 check(clipboard == "2001:db8::2", "Copy puts the address on the clipboard (got %r)" % clipboard)
+
+                # "Start at login" follows the autostart folder each time the menu is about to show.
+                autostart = os.path.join(home, "autostart", "tovrin.desktop")
+                os.makedirs(os.path.dirname(autostart))
+                with open(autostart, "w") as f:
+                    f.write("[Desktop Entry]\nType=Application\nName=Tovrin\nExec=tovrin\n")
+                desktop.about_to_show(owner)
+                check(desktop.wait(lambda: desktop.toggle_state(owner, "Start at login") == 1, 10),
+                      "the menu shows the autostart entry made by hand")
+                desktop.click(owner, items.get("Start at login", -1))
+                check(desktop.wait(lambda: not os.path.exists(autostart), 10), "unchecking removes the entry")
 
                 desktop.click(owner, items.get("Change notices", -1))
                 check(desktop.wait(lambda: '"NotifyOnChange"=dword:00000000' in read_settings(settings), 10),

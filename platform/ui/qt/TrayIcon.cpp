@@ -24,6 +24,7 @@ public:
             actions_[static_cast<std::size_t>(item)] = action;
             if (entry.separatorAfter) menu_.addSeparator();
         }
+        QObject::connect(&menu_, &QMenu::aboutToShow, &menu_, [this] { events_.menuOpening(); });
         QObject::connect(&icon_, &QSystemTrayIcon::activated, &menu_, [this](QSystemTrayIcon::ActivationReason reason) {
             if (reason == QSystemTrayIcon::Trigger) events_.iconClicked();
         });
@@ -46,6 +47,11 @@ public:
     bool ItemEnabled(TrayItem item) const override { return Action(item)->isEnabled(); }
     bool ItemChecked(TrayItem item) const override { return Action(item)->isChecked(); }
     void Click(TrayItem item) override { Action(item)->trigger(); }
+    // Shown (which tells those who listen to aboutToShow) and hidden again.
+    void OpenMenu() override {
+        menu_.popup(QPoint(0, 0));
+        menu_.hide();
+    }
 
 private:
     [[nodiscard]] QAction* Action(TrayItem item) const { return actions_[static_cast<std::size_t>(item)]; }

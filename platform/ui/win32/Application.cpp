@@ -78,9 +78,6 @@ int StartupShowValue() {
 class Win32Application final : public NativeApplication {
 public:
     explicit Win32Application(TApplication& owner) : owner_(owner) {
-        // The window scales itself by the screen's logical resolution; Windows
-        // would otherwise report 96 to the program and stretch its bitmap instead.
-        SetProcessDPIAware();
         // COM on the main thread, for the accessibility annotations of the controls.
         comInitialized_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
         RegisterApplicationClass(Procedure);

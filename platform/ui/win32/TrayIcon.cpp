@@ -70,6 +70,13 @@ public:
     bool ItemChecked(TrayItem item) const override { return (State(item) & MF_CHECKED) != 0; }
     // The chosen item comes to the icon's window as WM_COMMAND, as from the menu.
     void Click(TrayItem item) override { SendMessageA(icon_.Window(), WM_COMMAND, CommandOf(item), 0); }
+    // A right click on the icon, as the shell reports it; the menu's own loop
+    // closes the menu again at its first timer tick.
+    void OpenMenu() override {
+        const UINT_PTR timer = SetTimer(nullptr, 0, 0, [](HWND, UINT, UINT_PTR, DWORD) { EndMenu(); });
+        SendMessageA(icon_.Window(), win32::kNotifyIconMessage, kTrayIconId, WM_RBUTTONUP);
+        KillTimer(nullptr, timer);
+    }
 
 private:
     [[nodiscard]] UINT State(TrayItem item) const noexcept { return GetMenuState(menu_, CommandOf(item), MF_BYCOMMAND); }
@@ -87,6 +94,7 @@ private:
     // menu would not close when the user clicks elsewhere; the chosen item
     // comes back to the icon's window as WM_COMMAND.
     void ShowMenu() {
+        events_.menuOpening();
         POINT at{};
         GetCursorPos(&at);
         const HWND window = icon_.Window();

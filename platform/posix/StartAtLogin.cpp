@@ -1,0 +1,124 @@
+// Start at login on Linux: the user's autostart entry (AutostartEntry.h).
+#include "platform/StartAtLogin.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "platform/ProgramImage.h"
+#include "platform/ScopeGuard.h"
+#include "platform/posix/AutostartEntry.h"
+
+namespace tovrin::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Readable by everyone, as desktop entries usually are; written by the user.
+constexpr mode_t kEntryMode = 0644;
+// Room for the strings of one account entry, far above what they take.
+constexpr std::size_t kAccountEntryBytes = 4096;
+
+std::optional<fs::path> AutostartFilePath() {
+    const char* home = std::getenv("HOME");
+    std::string accountHome;
+    if (home == nullptr || home[0] == '\0') {
+        std::array<char, kAccountEntryBytes> buffer{};
+        struct passwd entry {};
+        struct passwd* found = nullptr;
+        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+            found->pw_dir != nullptr) {
+            accountHome = found->pw_dir;
+            home = accountHome.c_str();
+        }
+    }
+    return AutostartFilePathFrom(std::getenv("XDG_CONFIG_HOME"), home);
+}
+
+constexpr const char* kStart = "start at login";
+constexpr const char* kStop = "stop starting at login";
+
+// "Tovrin cannot start at login: <path>: <the system's reason>."
+[[noreturn]] void Fail(const char* what, const std::string& path, int error) {
+    throw EStartAtLoginError(std::string("Tovrin cannot ") + what + ": " + path + ": " + std::strerror(error) + ".");
+}
+
+fs::path FileOrFail(const char* what) {
+    const auto file = AutostartFilePath();
+    if (!file) Fail(what, "$HOME/.config/autostart", ENOENT);  // no home folder to hold it
+    return *file;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// The entry goes in whole or not at all: written beside the old one under a
+// name of its own, then renamed over it.
+void WriteEntry(const fs::path& file, std::string_view entry) {
+    std::error_code error;
+    fs::create_directories(file.parent_path(), error);
+    if (error) Fail(kStart, file.parent_path().string(), error.value());
+    std::string temporary = file.string() + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) Fail(kStart, file.string(), errno);
+    ScopeGuard removeTemporary([&temporary] { ::unlink(temporary.c_str()); });
+    bool written = ::fchmod(fd, kEntryMode) == 0 && WriteAll(fd, entry) && ::fsync(fd) == 0;
+    int failure = written ? 0 : errno;
+    if (::close(fd) != 0 && written) written = false, failure = errno;
+    if (!written) Fail(kStart, file.string(), failure);
+    if (::rename(temporary.c_str(), file.c_str()) != 0) Fail(kStart, file.string(), errno);
+    removeTemporary.Dismiss();
+}
+
+}  // namespace
+
+bool StartsAtLogin() {
+    const auto file = AutostartFilePath();
+    if (!file) return false;
+    const int fd = ::open(file->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const ScopeGuard closeFile([fd] { ::close(fd); });
+    std::string text(kMaxAutostartEntryBytes, '\0');
+    std::size_t length = 0;
+    while (length < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + length, text.size() - length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        length += static_cast<std::size_t>(n);
+    }
+    text.resize(length);
+    return AutostartEntryEnabled(text);
+}
+
+void SetStartAtLogin(bool on) {
+    if (!on) {
+        const fs::path file = FileOrFail(kStop);
+        if (::unlink(file.c_str()) != 0 && errno != ENOENT) Fail(kStop, file.string(), errno);
+        return;
+    }
+    const fs::path file = FileOrFail(kStart);
+    const std::string program = ExecutablePath();
+    const auto entry = AutostartEntryFor(program);
+    if (!entry) Fail(kStart, program, EINVAL);  // a path that no desktop entry can name
+    WriteEntry(file, *entry);
+}
+
+}  // namespace tovrin::platform
