@@ -6,7 +6,6 @@
 #include <windows.h>
 #include <oleacc.h>
 
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -375,6 +374,25 @@ TEST_F(WindowTest, BoxesCarryTheirAccessibleNames) {
     EXPECT_EQ(AccessibleText(window.period.Widget(), true), L"Minutes");
 }
 
+// Wine hands a maximize to the X window manager, and openbox's answer to
+// what comes with it (the window's place, its first mapping) now and then
+// reaches Wine after the maximize, which Wine then takes for the window's new
+// state; Windows maximizes the window itself. At the maximized first show
+// (about one start in twenty, here) the window is then a normal window as
+// large as the screen, at whatever place.
+testing::AssertionResult IsAScreenSizedNormalWindow(HWND window) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    const bool normal = IsZoomed(window) == FALSE && IsIconic(window) == FALSE;
+    const bool screenSized = rect.right - rect.left == GetSystemMetrics(SM_CXSCREEN) &&
+                             rect.bottom - rect.top == GetSystemMetrics(SM_CYSCREEN);
+    if (normal && screenSized) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << (normal ? "normal" : "not normal") << ", at " << rect.left << ","
+                                       << rect.top << " " << rect.right - rect.left << "x" << rect.bottom - rect.top
+                                       << " on a screen of " << GetSystemMetrics(SM_CXSCREEN) << "x"
+                                       << GetSystemMetrics(SM_CYSCREEN);
+}
+
 // The placement record round trip, as the form storage uses it: what is set
 // is what Windows reports back, with the window's own size kept.
 struct PlacementCase {
@@ -383,10 +401,17 @@ struct PlacementCase {
     int reportedShowCmd;
 };
 
-class PlacementTest : public WindowTest, public ::testing::WithParamInterface<PlacementCase> {};
+// What a shown window reports after a placement: its record and state, and its own size.
+struct Placed {
+    WindowPlacement placement;
+    WindowState state;
+    int left;
+    int top;
+    int width;
+    int height;
+};
 
-TEST_P(PlacementTest, SetThenGet) {
-    const PlacementCase& c = GetParam();
+Placed PlaceAShownWindow(const PlacementCase& c) {
     MainWindowLayout window;
     window.form.Show();
     Pump();
@@ -400,25 +425,53 @@ TEST_P(PlacementTest, SetThenGet) {
     wanted.normalPosition = {100, 200, 100 + width + 40, 200 + height + 10};
     window.form.SetPlacement(wanted);
     PumpUntil([&] { return window.form.GetPlacement().showCmd == c.reportedShowCmd; });
-    const WindowPlacement got = window.form.GetPlacement();
-    if (c.reportedShowCmd == kShowMaximized && got.showCmd != kShowMaximized && UnderWine()) {
-        // Wine hands a maximize to the X window manager. Now and then
-        // openbox's answer comes back to Wine as a plain resize, and Wine then
-        // reports a normal window as large as the screen; Windows maximizes
-        // the window itself. The maximized first show is checked below, by
-        // the start-up show value 3.
-        GTEST_SKIP() << "Wine took the window manager's maximize for a resize: showCmd " << got.showCmd;
+    return {window.form.GetPlacement(), window.form.State(), window.form.Left(), window.form.Top(), width, height};
+}
+
+class PlacementTest : public WindowTest, public ::testing::WithParamInterface<PlacementCase> {};
+
+// What Wine reports when openbox's answer to the move that comes with a
+// placement reached it after the maximize, and it took that answer for the
+// window's state: the maximize lost (a normal window, at its normal place
+// with its own size or as large as the screen), the screen-sized rectangle
+// taken for the normal one, or the normal place taken for the maximized one.
+testing::AssertionResult IsWinesRaceWithTheWindowManager(const Placed& got) {
+    const WindowPlacement& p = got.placement;
+    const bool lost = p.showCmd == kShowNormal && got.state == WindowState::Normal;
+    const bool screenSizedNormal = p.normalPosition.Width() == GetSystemMetrics(SM_CXSCREEN) &&
+                                   p.normalPosition.Height() == GetSystemMetrics(SM_CYSCREEN);
+    const bool maximizedAtTheNormalPlace = p.maxPosition == Point{p.normalPosition.left, p.normalPosition.top};
+    if (lost || screenSizedNormal || maximizedAtTheNormalPlace) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "showCmd " << p.showCmd << ", normal " << p.normalPosition.left << ","
+                                       << p.normalPosition.top << " " << p.normalPosition.Width() << "x"
+                                       << p.normalPosition.Height() << ", maximized at " << p.maxPosition.x << ","
+                                       << p.maxPosition.y;
+}
+
+TEST_P(PlacementTest, SetThenGet) {
+    const PlacementCase& c = GetParam();
+    Placed got = PlaceAShownWindow(c);
+    const Rect normal{100, 200, 100 + got.width, 200 + got.height};
+    const Point noMaximizedPlace{-1, -1};
+    if (c.reportedShowCmd == kShowMaximized && UnderWine() &&
+        (got.placement.showCmd != kShowMaximized || got.placement.normalPosition != normal ||
+         got.placement.maxPosition != noMaximizedPlace)) {
+        // Wine's race with the window manager: a few runs in a hundred, here.
+        EXPECT_TRUE(IsWinesRaceWithTheWindowManager(got));
+        // A window placed anew is placed as on Windows, and a maximize that
+        // does nothing fails here.
+        got = PlaceAShownWindow(c);
     }
-    EXPECT_EQ(got.showCmd, c.reportedShowCmd);
-    EXPECT_EQ(got.normalPosition, (Rect{100, 200, 100 + width, 200 + height}));
-    EXPECT_EQ(got.maxPosition, (Point{-1, -1}));
+    EXPECT_EQ(got.placement.showCmd, c.reportedShowCmd);
+    EXPECT_EQ(got.placement.normalPosition, normal);
+    EXPECT_EQ(got.placement.maxPosition, noMaximizedPlace);
     switch (c.reportedShowCmd) {
-        case kShowMinimized: EXPECT_EQ(window.form.State(), WindowState::Minimized); break;
-        case kShowMaximized: EXPECT_EQ(window.form.State(), WindowState::Maximized); break;
+        case kShowMinimized: EXPECT_EQ(got.state, WindowState::Minimized); break;
+        case kShowMaximized: EXPECT_EQ(got.state, WindowState::Maximized); break;
         default:
-            EXPECT_EQ(window.form.State(), WindowState::Normal);
-            EXPECT_EQ(window.form.Left(), 100);
-            EXPECT_EQ(window.form.Top(), 200);
+            EXPECT_EQ(got.state, WindowState::Normal);
+            EXPECT_EQ(got.left, 100);
+            EXPECT_EQ(got.top, 200);
             break;
     }
 }
@@ -590,10 +643,9 @@ TEST_F(WindowTest, StartupShowChild) {
                     EXPECT_EQ(shows, 0) << "no show before the restore";
                     SendMessageA(applicationWindow, WM_SYSCOMMAND, SC_RESTORE, 0);
                 } else if (show == SW_SHOWMAXIMIZED && IsZoomed(window.form.Widget()) == FALSE && UnderWine()) {
-                    // Wine hands the maximize to the X window manager and now
-                    // and then takes openbox's answer for a plain resize (see
-                    // PlacementTest); Windows maximizes the window itself.
-                    std::fputs("Wine took the window manager's maximize for a resize\n", stderr);
+                    EXPECT_TRUE(IsWindowVisible(applicationWindow));
+                    EXPECT_TRUE(IsAScreenSizedNormalWindow(window.form.Widget()))
+                        << "Wine's resize in place of the maximize";
                 } else {
                     EXPECT_TRUE(IsWindowVisible(applicationWindow));
                     EXPECT_EQ(IsZoomed(window.form.Widget()) != FALSE, show == SW_SHOWMAXIMIZED);
