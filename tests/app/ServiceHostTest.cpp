@@ -2,14 +2,13 @@
 // file that breaks, or a value of the wrong type, must not stop the fetches.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 
 #include "app/ServiceHost.h"
 #include "settings/RegistryException.h"
 #include "settings/SettingsStore.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace tovrin::app {
 namespace {
@@ -21,13 +20,6 @@ constexpr const char* kBuiltIn = "built.in.example";
 
 class ServiceHostTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char folder[] = "/tmp/tovrin-service-host-XXXXXX";
-        if (::mkdtemp(folder) == nullptr) throw std::runtime_error("mkdtemp");
-        folder_ = folder;
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
     [[nodiscard]] fs::path File() const { return folder_ / "registry.reg"; }
     [[nodiscard]] settings::SettingsStore Store() const { return settings::SettingsStore(File(), kKey); }
     [[nodiscard]] ServiceHostSource Source() const { return ServiceHostFrom(SettingsLocation{File(), kKey}, kBuiltIn); }
@@ -53,7 +45,7 @@ protected:
     }
 
 private:
-    fs::path folder_;
+    test::ScratchFolder folder_{"service-host"};
 };
 
 TEST_F(ServiceHostTest, NoFileOrEmptyValueGivesTheBuiltInService) {

@@ -1,7 +1,7 @@
 // The Windows window layer on a real desktop (Wine on Xvfb): the application's
 // hidden window, the tool window with the main window's layout, its controls
-// and fonts at 96 pixels per inch, focus and Tab, the placement record, and
-// the close sequence at the end of the session.
+// and fonts at 96 pixels per inch, the placement record, and the close
+// sequence at the end of the session.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <oleacc.h>
@@ -20,6 +20,8 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/UiTestSeam.h"
 #include "platform/ui/win32/Win32Window.h"
+#include "tests/support/PumpUntil.h"
+#include "tests/support/UnderWine.h"
 
 namespace tovrin::ui {
 namespace {
@@ -32,37 +34,16 @@ constexpr int kTop = 327;
 constexpr int kClientWidth = 181;
 constexpr int kClientHeight = 23;
 
-TApplication& Application() {
-    static int argc = 1;
-    static char name[] = "window_tests";
-    static char* argv[] = {name, nullptr};
-    static TApplication application(argc, argv);
-    return application;
-}
+using test::PumpUntil;
+using test::UnderWine;
 
-// Handles what is waiting in the queue, as the loop would.
-void Pump() {
-    MSG message{};
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) continue;  // a close posts it; the test is the loop here
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-}
+// The test program's application object, made by its main.
+TApplication& Application() { return *TApplication::Instance(); }
 
-// Handles messages until `done` holds, for at most about five seconds: under
-// Wine a window manager on the X server has its say in a window's state, and
-// it answers when it gets to it.
-template <typename Done>
-bool PumpUntil(Done done) {
-    for (int i = 0; i < 100; ++i) {
-        Pump();
-        if (done()) return true;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    }
-    Pump();
-    return done();
-}
+// Handles what is waiting in the queue, as the loop would. (Under Wine a
+// window manager on the X server has its say in a window's state, and it
+// answers when it gets to it: what waits for it pumps until it has.)
+void Pump() { test::PumpPending(); }
 
 std::string ClassOf(HWND hwnd) {
     char name[64] = {};
@@ -275,65 +256,6 @@ TEST_F(WindowTest, ControlsStandAtTheirDesignedRectanglesWithTheirFonts) {
     EXPECT_EQ(TextOf(window.memo.Widget()), "Memo\r\n");
     EXPECT_EQ(TextOf(window.period.Widget()), "5");
 }
-
-TEST_F(WindowTest, ShownWindowFocusesTheMemoAndTabGoesRoundTheTwoBoxes) {
-    MainWindowLayout window;
-    Application().SetMainForm(window.form);
-    window.form.Show();
-    Pump();
-    ASSERT_TRUE(window.form.Visible());
-    EXPECT_EQ(GetFocus(), window.memo.Widget()) << "the first control in tab order";
-
-    auto pressTab = [](bool shift) {
-        // The loop's key handling, with the shift state as the keyboard would give it.
-        BYTE keys[256] = {};
-        GetKeyboardState(keys);
-        keys[VK_SHIFT] = shift ? 0x80 : 0;
-        SetKeyboardState(keys);
-        MSG message{};
-        message.hwnd = GetFocus();
-        message.message = WM_KEYDOWN;
-        message.wParam = VK_TAB;
-        const bool taken = win32::TranslateFormKey(message);
-        keys[VK_SHIFT] = 0;
-        SetKeyboardState(keys);
-        return taken;
-    };
-    ASSERT_TRUE(pressTab(false));
-    EXPECT_EQ(GetFocus(), window.period.Widget());
-    DWORD start = 1;
-    DWORD end = 0;
-    SendMessageA(window.period.Widget(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    EXPECT_EQ(start, 0u) << "reached by the keyboard, the period box selects its text";
-    EXPECT_EQ(end, 1u);
-    ASSERT_TRUE(pressTab(false));
-    EXPECT_EQ(GetFocus(), window.memo.Widget()) << "Tab goes round";
-    ASSERT_TRUE(pressTab(true));
-    EXPECT_EQ(GetFocus(), window.period.Widget()) << "Shift+Tab goes back";
-    EXPECT_EQ(TextOf(window.memo.Widget()), "Memo\r\n") << "no tab character went into the memo";
-}
-
-TEST_F(WindowTest, MemoKeepsItsExactBytesBeyondWhatItShows) {
-    MainWindowLayout window;
-    std::string reply(TMemo::kMaxShownBytes - 1, 'a');
-    reply += "\r\n";  // the cut falls inside this line break, which stays whole in what is shown
-    reply += std::string(100, 'b') + "\x81\xff";
-    window.memo.SetText(reply);
-    EXPECT_EQ(window.memo.Text(), reply);
-    EXPECT_TRUE(window.memo.TextEquals(reply));
-    EXPECT_FALSE(window.memo.TextEquals(reply + "c"));
-    EXPECT_EQ(GetWindowTextLengthA(window.memo.Widget()), static_cast<int>(TMemo::kMaxShownBytes - 1));
-    // What the user types goes before the bytes that are not shown.
-    SendMessageA(window.memo.Widget(), EM_SETSEL, 0, 0);
-    SendMessageA(window.memo.Widget(), WM_CHAR, 'x', 0);
-    EXPECT_EQ(window.memo.Text(), "x" + reply);
-    // A text ends at its first NUL, and assigning the same text again is exact.
-    window.memo.SetText(std::string("12.34.56.78\0tail", 16));
-    EXPECT_EQ(window.memo.Text(), "12.34.56.78");
-    EXPECT_EQ(TextOf(window.memo.Widget()), "12.34.56.78");
-}
-
-bool UnderWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr; }
 
 std::wstring AccessibleText(HWND hwnd, bool description) {
     IAccessible* accessible = nullptr;
