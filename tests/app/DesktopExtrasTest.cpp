@@ -23,6 +23,7 @@
 #include "settings/SettingsStore.h"
 #include "tests/support/AddressService.h"
 #include "tests/support/PumpUntil.h"
+#include "tests/support/RaisedBy.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace tovrin::app {
@@ -36,13 +37,8 @@ constexpr const char* kKey = "Software\\tovrin";
 class DesktopExtrasTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ui::SetFailureReporter([this](const void*, std::exception_ptr failure) {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const Exception& e) {
-                failures.push_back(e.Message());
-            }
-        });
+        ui::SetFailureReporter(
+            [this](const void*, std::exception_ptr failure) { failures.push_back(test::RaisedBy(failure).message); });
     }
     void TearDown() override {
         ui::SetFailureReporter(nullptr);

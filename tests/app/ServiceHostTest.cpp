@@ -8,6 +8,7 @@
 #include "app/ServiceHost.h"
 #include "settings/RegistryException.h"
 #include "settings/SettingsStore.h"
+#include "tests/support/RaisedBy.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace tovrin::app {
@@ -35,14 +36,6 @@ protected:
         store.WriteValue("", kServiceHostValue, settings::DwordData(7));
     }
     void WriteRaw(const std::string& text) { std::ofstream(File(), std::ios::binary) << text; }
-
-    static std::string MessageOf(const std::exception_ptr& failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const Exception& e) {
-            return e.Message();
-        }
-    }
 
 private:
     test::ScratchFolder folder_{"service-host"};
@@ -106,7 +99,7 @@ TEST_F(ServiceHostTest, WrongTypeIsReportedOnceAndTheFetchStillHappens) {
     const ServiceHostChoice first = source();
     EXPECT_EQ(first.host, "good.example:81");
     ASSERT_TRUE(first.failure);
-    EXPECT_EQ(MessageOf(first.failure), "Invalid data type for 'ServiceHost'");
+    EXPECT_EQ(test::RaisedBy(first.failure).message, "Invalid data type for 'ServiceHost'");
     for (int refresh = 0; refresh < 3; ++refresh) {
         const ServiceHostChoice later = source();
         EXPECT_EQ(later.host, "good.example:81");

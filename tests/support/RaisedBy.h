@@ -3,6 +3,7 @@
 // the message of the program's exception, or nothing.
 #include <gtest/gtest.h>
 
+#include <concepts>
 #include <exception>
 #include <ostream>
 #include <string>
@@ -23,7 +24,7 @@ struct Raised {
 };
 
 // Runs `action`; anything other than the program's own exceptions goes on up.
-template <typename Action>
+template <std::invocable Action>
 Raised RaisedBy(Action&& action) {
     try {
         std::forward<Action>(action)();
