@@ -29,7 +29,7 @@ import threading
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "tests" / "support"))
-from private_xvfb import start_xvfb  # noqa: E402
+from private_xvfb import start_xvfb, stop_xvfb  # noqa: E402
 
 REPLY = b"203.0.113.7\r\n"
 
@@ -168,8 +168,7 @@ def main():
                 report("Wine, bare window with 4 controls", results)
             subprocess.run(["wineserver", "-k"], env=wine_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     finally:
-        xvfb.terminate()
-        xvfb.wait()
+        stop_xvfb(xvfb)
         server.shutdown()
         scratch.cleanup()
 

@@ -10,12 +10,7 @@ cd "$(dirname "$0")/.."
 
 build=build-package
 scratch=$(mktemp -d /tmp/tovrin-package-XXXXXX)
-pids=()
 cleanup() {
-    # The program saves its settings into the scratch folder as it ends, so
-    # wait for it (and Xvfb) to be gone before removing the folder.
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
     rm -rf "$scratch" || true
 }
 trap cleanup EXIT
@@ -108,29 +103,36 @@ left=$(cd "$root" && find . -path ./var -prune -o -type f -print)
 [ -z "$left" ] || fail "removal left files behind: $left"
 
 echo "== StartupWMClass is the window's class"
-exec {fd}<> <(:)
-Xvfb -displayfd "$fd" -screen 0 1024x768x24 -nolisten tcp 2>/dev/null &
-pids+=($!)
-read -r -t 30 -u "$fd" display || fail "Xvfb did not start"
 mkdir -p "$scratch/config/tovrin"
 # A service nobody answers: the error box comes up, the main window exists hidden.
 printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\tovrin]\r\n"ServiceHost"="127.0.0.1:9"\r\n' \
     >"$scratch/config/tovrin/registry.reg"
-env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=":$display" XDG_CONFIG_HOME="$scratch/config" \
-    "$scratch/install/usr/bin/tovrin" 2>"$scratch/tovrin.stderr" &
-program=$!
-pids+=($program)
 wanted=$(sed -n 's/^StartupWMClass=//p' "$scratch/install/usr/share/applications/$app_id.desktop")
-classes=""
-# A generous deadline: on a loaded machine the first start can be slow.
-for _ in $(seq 1 300); do
-    classes=$(DISPLAY=":$display" xwininfo -root -tree | sed -n 's/.*: ("\([^"]*\)" "\([^"]*\)").*/\2/p' | sort -u)
-    [ -n "$classes" ] && break
-    kill -0 "$program" 2>/dev/null || break
-    sleep 0.2
-done
-if [ "$classes" != "$wanted" ]; then
+# Runs on the private X server of tests/support/with-xvfb.sh (bare, as the
+# class is the program's own): prints the classes of the program's windows.
+window_classes() {
+    env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME="$scratch/config" \
+        "$scratch/install/usr/bin/tovrin" >/dev/null 2>"$scratch/tovrin.stderr" &
+    local program=$! classes=""
+    # A generous deadline: on a loaded machine the first start can be slow.
+    for _ in $(seq 1 300); do
+        classes=$(xwininfo -root -tree | sed -n 's/.*: ("\([^"]*\)" "\([^"]*\)").*/\2/p' | sort -u)
+        [ -n "$classes" ] && break
+        kill -0 "$program" 2>/dev/null || break
+        sleep 0.2
+    done
     kill -0 "$program" 2>/dev/null || echo "check-package: the program has ended; its stderr:" >&2
+    # The program saves its settings into the scratch folder as it ends: it
+    # is gone before the folder and the X server go.
+    kill "$program" 2>/dev/null || true
+    wait "$program" 2>/dev/null || true
+    echo "$classes"
+}
+export -f window_classes
+export scratch
+classes=$(tests/support/with-xvfb.sh --no-window-manager -- bash -c window_classes) ||
+    fail "no X server for the window's class (tests/support/with-xvfb.sh)"
+if [ "$classes" != "$wanted" ]; then
     cat "$scratch/tovrin.stderr" >&2
     fail "the windows' class is '$classes', the menu entry says '$wanted'"
 fi

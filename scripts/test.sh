@@ -37,14 +37,15 @@ cmake --build build-release-clang -j "$jobs"
 
 # The Windows build: tovrin.exe and the test programs cross-built with
 # MinGW-w64, the tests run under Wine in a Wine prefix of the build tree's own
-# (made on the first run), on a virtual X display for the window tests. One
-# at a time: they share the Wine server and the display.
+# (made on the first run). One at a time: they share the Wine server. Wine
+# draws on a private X server (the tests' own starter); the window tests
+# start one each, with a window manager, as a desktop has.
 windows_start=$(date +%s)
 scripts/build-windows.sh "${strict[@]}"
 # The release (zip, installer, debug file) from the same build: the
 # installer tests below install and uninstall it.
 TOVRIN_WINDOWS_BUILD=build-windows scripts/package-windows.sh
-xvfb-run -a ctest --test-dir build-windows --output-on-failure
+tests/support/with-xvfb.sh -- ctest --test-dir build-windows --output-on-failure
 echo "The Windows step took $(( $(date +%s) - windows_start )) s."
 
 # The fuzz targets: every kept input once, then a short fresh run of each

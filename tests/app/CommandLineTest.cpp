@@ -16,6 +16,7 @@
 
 #include "settings/SettingsStore.h"
 #include "tests/support/AddressService.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace tovrin::app {
 namespace {
@@ -43,14 +44,10 @@ std::string ReadAll(int fd) {
 class Sandbox {
 public:
     Sandbox() {
-        char folder[] = "/tmp/tovrin-cli-XXXXXX";
-        if (::mkdtemp(folder) == nullptr) throw std::runtime_error("mkdtemp");
-        folder_ = folder;
         settings::SettingsStore store(folder_ / "tovrin" / "registry.reg", "Software\\tovrin");
         store.OpenApplicationKey();
         store.WriteString("", "ServiceHost", service.Host());
     }
-    ~Sandbox() { fs::remove_all(folder_); }
     Sandbox(const Sandbox&) = delete;
     Sandbox& operator=(const Sandbox&) = delete;
 
@@ -68,7 +65,7 @@ public:
             const auto equals = text.find('=');
             if (equals != std::string::npos) variables[text.substr(0, equals)] = text.substr(equals + 1);
         }
-        variables["XDG_CONFIG_HOME"] = folder_.string();
+        variables["XDG_CONFIG_HOME"] = folder_.Path().string();
         for (const auto& [name, value] : environment) variables[name] = value;
         std::vector<std::string> entries;
         for (const auto& [name, value] : variables) {
@@ -118,7 +115,7 @@ public:
     test::AddressService service;
 
 private:
-    fs::path folder_;
+    test::ScratchFolder folder_{"cli"};
 };
 
 // No window system at all: a run that tried to open its window would fail.

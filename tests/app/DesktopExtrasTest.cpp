@@ -6,11 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,7 +22,9 @@
 #include "settings/RegistryException.h"
 #include "settings/SettingsStore.h"
 #include "tests/support/AddressService.h"
-#include "tests/support/EventLoop.h"
+#include "tests/support/PumpUntil.h"
+#include "tests/support/RaisedBy.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace tovrin::app {
 namespace {
@@ -37,21 +37,12 @@ constexpr const char* kKey = "Software\\tovrin";
 class DesktopExtrasTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char folder[] = "/tmp/tovrin-extras-XXXXXX";
-        if (::mkdtemp(folder) == nullptr) throw std::runtime_error("mkdtemp");
-        folder_ = folder;
-        ui::SetFailureReporter([this](const void*, std::exception_ptr failure) {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const Exception& e) {
-                failures.push_back(e.Message());
-            }
-        });
+        ui::SetFailureReporter(
+            [this](const void*, std::exception_ptr failure) { failures.push_back(test::RaisedBy(failure).message); });
     }
     void TearDown() override {
         ui::SetFailureReporter(nullptr);
         ui::ForTesting::ClearMainForm();
-        fs::remove_all(folder_);
     }
 
     [[nodiscard]] SettingsLocation Location() const { return SettingsLocation{folder_ / "registry.reg", kKey}; }
@@ -77,7 +68,7 @@ protected:
     std::vector<std::string> failures;
 
 private:
-    fs::path folder_;
+    test::ScratchFolder folder_{"extras"};
 };
 
 TEST_F(DesktopExtrasTest, NoticeOnlyWhenARefreshBringsADifferentAddress) {
@@ -245,9 +236,9 @@ TEST_F(DesktopExtrasTest, ShowTovrinBringsAMinimizedWindowBack) {
     window.form.Show();
     QWidget& widget = *window.form.Widget();
     widget.showMinimized();
-    ASSERT_TRUE(test::ProcessEventsUntil([&] { return widget.isMinimized(); }));
+    ASSERT_TRUE(test::PumpUntil([&] { return widget.isMinimized(); }));
     ui::ForTesting::TrayProbe::Click(window.extras.Tray(), TrayItem::ShowWindow);
-    EXPECT_TRUE(test::ProcessEventsUntil([&] { return !widget.isMinimized() && widget.isVisible(); }));
+    EXPECT_TRUE(test::PumpUntil([&] { return !widget.isMinimized() && widget.isVisible(); }));
 }
 
 TEST_F(DesktopExtrasTest, ShowTovrinBeforeTheWindowWasShownRunsItsFirstShow) {

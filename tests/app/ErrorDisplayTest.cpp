@@ -16,7 +16,6 @@
 #include "platform/ui/UiTestSeam.h"
 #include "platform/ui/Timer.h"
 #include "tests/support/AddressService.h"
-#include "tests/support/EventLoop.h"
 
 namespace tovrin::app {
 namespace {

@@ -1,27 +1,26 @@
-// The main window with real widgets under the offscreen platform, against a
+// The main window's refresh on every port, from the timer to the text box,
+// with the real widgets read and driven as the user would, against a
 // scripted address service on loopback.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTest>
-#include <QTextCursor>
 #include <utility>
 
 #include "app/fMain.h"
-#include "platform/ui/UiTestSeam.h"
 #include "net/IdHTTP.h"
 #include "platform/Exception.h"
+#include "platform/ui/UiTestSeam.h"
 #include "tests/support/AddressService.h"
-#include "tests/support/EventLoop.h"
+#include "tests/support/NativeWidgets.h"
+#include "tests/support/PumpUntil.h"
 
 namespace tovrin::app {
 namespace {
 
 using test::AddressService;
+using test::Selection;
 
-QPlainTextEdit& MemoWidget(TForm1& form) { return *static_cast<QPlainTextEdit*>(form.Memo.Widget()); }
+// Three characters inside the first line of the reply, the same positions on every port.
+constexpr Selection kSomeOfTheAddress{3, 6};
 
 TEST(MainWindowTest, StartsWithTheDesignedContent) {
     AddressService service;
@@ -58,19 +57,17 @@ TEST(MainWindowTest, UnchangedReplyKeepsTheSelectionAndAChangedOneReplacesTheTex
     AddressService service;
     TForm1 form([&] { return service.Host(); });
     form.Show();
-    QTextCursor cursor = MemoWidget(form).textCursor();
-    cursor.setPosition(3);
-    cursor.setPosition(6, QTextCursor::KeepAnchor);
-    MemoWidget(form).setTextCursor(cursor);
+    test::Select(form.Memo.Widget(), kSomeOfTheAddress);
 
     form.Timer1Timer(nullptr);
-    EXPECT_EQ(MemoWidget(form).textCursor().selectionStart(), 3);
-    EXPECT_EQ(MemoWidget(form).textCursor().selectionEnd(), 6);
+    EXPECT_EQ(test::SelectionOf(form.Memo.Widget()), kSomeOfTheAddress);
 
     service.SetBody(std::string("10.0.0.2\r\n\xe9\0tail", 16));
     form.Timer1Timer(nullptr);
     EXPECT_EQ(form.Memo.Text(), "10.0.0.2\r\n\xe9") << "bytes round-trip and the text ends at its NUL";
-    EXPECT_FALSE(MemoWidget(form).textCursor().hasSelection());
+    EXPECT_EQ(test::ShownText(form.Memo.Widget()), "10.0.0.2\r\n\xe9");
+    const Selection after = test::SelectionOf(form.Memo.Widget());
+    EXPECT_EQ(after.start, after.end) << "no selection";
 }
 
 TEST(MainWindowTest, ReplyAtTheBodyLimitFillsTheMemoAndAnUnchangedOneKeepsTheSelection) {
@@ -82,22 +79,19 @@ TEST(MainWindowTest, ReplyAtTheBodyLimitFillsTheMemoAndAnUnchangedOneKeepsTheSel
     form.Show();
     ASSERT_EQ(form.Memo.Text().size(), body.size());
     EXPECT_TRUE(form.Memo.Text() == body);
-    QTextCursor cursor = MemoWidget(form).textCursor();
-    cursor.setPosition(3);
-    cursor.setPosition(6, QTextCursor::KeepAnchor);
-    MemoWidget(form).setTextCursor(cursor);
+    test::Select(form.Memo.Widget(), kSomeOfTheAddress);
 
     form.Timer1Timer(nullptr);
     EXPECT_EQ(service.Requests(), 2);
-    EXPECT_EQ(MemoWidget(form).textCursor().selectionStart(), 3);
-    EXPECT_EQ(MemoWidget(form).textCursor().selectionEnd(), 6);
+    EXPECT_EQ(test::SelectionOf(form.Memo.Widget()), kSomeOfTheAddress);
 
     std::string changed = body;
     changed.back() = '8';
     service.SetBody(changed);
     form.Timer1Timer(nullptr);
     EXPECT_TRUE(form.Memo.Text() == changed) << "a change beyond what the box shows still replaces the text";
-    EXPECT_FALSE(MemoWidget(form).textCursor().hasSelection());
+    const Selection after = test::SelectionOf(form.Memo.Widget());
+    EXPECT_EQ(after.start, after.end) << "no selection";
 }
 
 TEST(MainWindowTest, EmptyReplyEmptiesTheMemo) {
@@ -117,28 +111,36 @@ TEST(MainWindowTest, NewPeriodTakesEffectAtTheNextTick) {
 
     form.OkresE.SetText("x");  // not a number: one minute
     EXPECT_EQ(ui::ForTesting::TimerProbe::Interval(form.Timer1), 1024u) << "typing alone changes nothing";
-    ASSERT_TRUE(test::ProcessEventsUntil([&] { return service.Requests() == 2; }, 5000));
+    ASSERT_TRUE(test::PumpUntil([&] { return service.Requests() == 2; }));
     EXPECT_EQ(ui::ForTesting::TimerProbe::Interval(form.Timer1), 60000u);
 }
 
-TEST(MainWindowTest, FocusStartsInTheMemoAndTabSelectsThePeriod) {
+TEST(MainWindowTest, FocusStartsInTheMemoAndTabGoesRoundTheTwoBoxes) {
     AddressService service;
     TForm1 form([&] { return service.Host(); });
     form.Show();
-    ASSERT_TRUE(test::ProcessEventsUntil([&] { return QApplication::focusWidget() != nullptr; }));
-    EXPECT_EQ(QApplication::focusWidget(), form.Memo.Widget());
-    EXPECT_FALSE(MemoWidget(form).textCursor().hasSelection()) << "entering the memo selects nothing";
+    const auto memo = form.Memo.Widget();
+    const auto period = form.OkresE.Widget();
+    ASSERT_TRUE(test::PumpUntil([&] { return test::FocusedWidget() != nullptr; }));
+    EXPECT_EQ(test::FocusedWidget(), memo) << "the first control in tab order";
+    const Selection inMemo = test::SelectionOf(memo);
+    EXPECT_EQ(inMemo.start, inMemo.end) << "entering the memo selects nothing";
 
-    auto& period = *static_cast<QLineEdit*>(form.OkresE.Widget());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), &period);
-    EXPECT_EQ(period.selectedText(), "5") << "reached by the keyboard: all of it selected";
+    test::PressTab();
+    EXPECT_EQ(test::FocusedWidget(), period);
+    EXPECT_EQ(test::SelectedText(period), "5") << "reached by the keyboard: all of it selected";
 
-    QTest::keyClick(&period, Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), form.Memo.Widget()) << "Tab goes round the two boxes";
-    QTest::mouseClick(&period, Qt::LeftButton);
-    EXPECT_EQ(QApplication::focusWidget(), &period);
-    EXPECT_EQ(period.selectedText(), "") << "reached by the mouse: nothing selected";
+    test::PressTab();
+    EXPECT_EQ(test::FocusedWidget(), memo) << "Tab goes round the two boxes";
+    test::PressShiftTab();
+    EXPECT_EQ(test::FocusedWidget(), period) << "Shift+Tab goes back";
+    test::PressShiftTab();
+    EXPECT_EQ(test::FocusedWidget(), memo);
+    EXPECT_EQ(form.Memo.Text(), "10.0.0.1\n") << "no tab character went into the memo";
+
+    test::Click(period);
+    EXPECT_EQ(test::FocusedWidget(), period);
+    EXPECT_EQ(test::SelectedText(period), "") << "reached by the mouse: nothing selected";
 }
 
 // A problem with the configured service is raised only after the fetch from

@@ -2,16 +2,15 @@
 // real settings file in a scratch folder.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 #include <string>
 
 #include "app/OptInSwitches.h"
 #include "settings/RegistryException.h"
 #include "settings/SettingsStore.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace tovrin::app {
 namespace {
@@ -23,13 +22,6 @@ constexpr const char* kHeader = "Windows Registry Editor Version 5.00\r\n\r\n";
 
 class OptInSwitchesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char folder[] = "/tmp/tovrin-opt-ins-XXXXXX";
-        if (::mkdtemp(folder) == nullptr) throw std::runtime_error("mkdtemp");
-        folder_ = folder;
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
     [[nodiscard]] fs::path File() const { return folder_ / "registry.reg"; }
     [[nodiscard]] SettingsLocation Location() const { return SettingsLocation{File(), kKey}; }
     void WriteRaw(const std::string& text) const { std::ofstream(File(), std::ios::binary) << text; }
@@ -39,7 +31,7 @@ protected:
     }
 
 private:
-    fs::path folder_;
+    test::ScratchFolder folder_{"opt-ins"};
 };
 
 TEST_F(OptInSwitchesTest, OnlyADwordOfOneTurnsASwitchOn) {

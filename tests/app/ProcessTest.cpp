@@ -29,6 +29,7 @@
 #include "settings/SettingsStore.h"
 #include "tests/support/AddressService.h"
 #include "tests/support/LockHolder.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/ScriptDone.h"
 #include "tests/support/ScriptedServer.h"
 
@@ -49,15 +50,14 @@ int ExitCodeOf(pid_t pid) {
 // program runs in a forked child of this single-threaded test (no service
 // thread exists yet), which reports its boxes through a pipe and closes them.
 TEST(ProcessTest, TimerRefusedWhileTheWindowLoadsEndsWithTheLastResortBox) {
-    char folder[] = "/tmp/tovrin-process-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const test::ScratchFolder folder("process");
     int pipeFds[2];
     ASSERT_EQ(::pipe(pipeFds), 0);
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(pipeFds[0]);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::setenv("XDG_CONFIG_HOME", folder, 1);
+        ::setenv("XDG_CONFIG_HOME", folder.Path().c_str(), 1);
         const int out = pipeFds[1];
         ui::ForTesting::SetModalBoxObserver([out](QWidget& widget) {
             auto& box = static_cast<QMessageBox&>(widget);
@@ -77,7 +77,6 @@ TEST(ProcessTest, TimerRefusedWhileTheWindowLoadsEndsWithTheLastResortBox) {
     while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) boxes.append(buffer, static_cast<std::size_t>(n));
     ::close(pipeFds[0]);
     EXPECT_EQ(ExitCodeOf(pid), 1);
-    fs::remove_all(folder);
 
     // The address is where the failure was raised, relative to the module.
     const std::string prefix = "Application Error|Exception EReadError in module process_tests at ";
@@ -91,14 +90,10 @@ TEST(ProcessTest, TimerRefusedWhileTheWindowLoadsEndsWithTheLastResortBox) {
 class RealProgram {
 public:
     RealProgram() {
-        char folder[] = "/tmp/tovrin-real-XXXXXX";
-        if (::mkdtemp(folder) == nullptr) throw std::runtime_error("mkdtemp");
-        folder_ = folder;
         settings::SettingsStore store = Store();
         store.OpenApplicationKey();
         store.WriteString("", "ServiceHost", service.Host());
     }
-    ~RealProgram() { fs::remove_all(folder_); }
     RealProgram(const RealProgram&) = delete;
     RealProgram& operator=(const RealProgram&) = delete;
 
@@ -112,7 +107,7 @@ public:
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            ::setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+            ::setenv("XDG_CONFIG_HOME", folder_.Path().c_str(), 1);
             ::execl(TOVRIN_EXECUTABLE, TOVRIN_EXECUTABLE, static_cast<char*>(nullptr));
             ::_exit(127);
         }
@@ -137,10 +132,10 @@ public:
     };
     [[nodiscard]] Running Start(Launch launch);
 
-    [[nodiscard]] const fs::path& Folder() const noexcept { return folder_; }
+    [[nodiscard]] const fs::path& Folder() const noexcept { return folder_.Path(); }
 
 private:
-    fs::path folder_;
+    test::ScratchFolder folder_{"real"};
 };
 
 // A started program: the boxes it reports, and its end awaited with a

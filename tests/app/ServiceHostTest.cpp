@@ -2,14 +2,14 @@
 // file that breaks, or a value of the wrong type, must not stop the fetches.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 
 #include "app/ServiceHost.h"
 #include "settings/RegistryException.h"
 #include "settings/SettingsStore.h"
+#include "tests/support/RaisedBy.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace tovrin::app {
 namespace {
@@ -21,13 +21,6 @@ constexpr const char* kBuiltIn = "built.in.example";
 
 class ServiceHostTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char folder[] = "/tmp/tovrin-service-host-XXXXXX";
-        if (::mkdtemp(folder) == nullptr) throw std::runtime_error("mkdtemp");
-        folder_ = folder;
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
     [[nodiscard]] fs::path File() const { return folder_ / "registry.reg"; }
     [[nodiscard]] settings::SettingsStore Store() const { return settings::SettingsStore(File(), kKey); }
     [[nodiscard]] ServiceHostSource Source() const { return ServiceHostFrom(SettingsLocation{File(), kKey}, kBuiltIn); }
@@ -44,16 +37,8 @@ protected:
     }
     void WriteRaw(const std::string& text) { std::ofstream(File(), std::ios::binary) << text; }
 
-    static std::string MessageOf(const std::exception_ptr& failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const Exception& e) {
-            return e.Message();
-        }
-    }
-
 private:
-    fs::path folder_;
+    test::ScratchFolder folder_{"service-host"};
 };
 
 TEST_F(ServiceHostTest, NoFileOrEmptyValueGivesTheBuiltInService) {
@@ -114,7 +99,7 @@ TEST_F(ServiceHostTest, WrongTypeIsReportedOnceAndTheFetchStillHappens) {
     const ServiceHostChoice first = source();
     EXPECT_EQ(first.host, "good.example:81");
     ASSERT_TRUE(first.failure);
-    EXPECT_EQ(MessageOf(first.failure), "Invalid data type for 'ServiceHost'");
+    EXPECT_EQ(test::RaisedBy(first.failure).message, "Invalid data type for 'ServiceHost'");
     for (int refresh = 0; refresh < 3; ++refresh) {
         const ServiceHostChoice later = source();
         EXPECT_EQ(later.host, "good.example:81");

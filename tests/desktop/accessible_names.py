@@ -17,7 +17,7 @@ import threading
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from private_xvfb import start_xvfb  # noqa: E402
+from private_xvfb import start_xvfb, stop_xvfb  # noqa: E402
 
 import gi
 
@@ -141,8 +141,7 @@ def main():
                 program.kill()
                 code = program.wait()
             check(code == 0, "the program ends with exit code 0 on SIGTERM (got %s)" % code)
-            xvfb.terminate()
-            xvfb.wait()
+            stop_xvfb(xvfb)
             server.shutdown()
     if FAILURES:
         sys.exit(1)

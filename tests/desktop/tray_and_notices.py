@@ -27,7 +27,7 @@ import threading
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from private_xvfb import start_xvfb  # noqa: E402
+from private_xvfb import start_xvfb, stop_xvfb  # noqa: E402
 
 import gi
 
@@ -327,8 +327,7 @@ def main():
                 except subprocess.TimeoutExpired:
                     program.kill()
                     program.wait()
-            xvfb.terminate()
-            xvfb.wait()
+            stop_xvfb(xvfb)
             server.shutdown()
     if FAILURES:
         sys.exit(1)

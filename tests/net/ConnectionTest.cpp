@@ -15,6 +15,7 @@
 #include "net/IdExceptions.h"
 #include "platform/Exception.h"
 #include "tests/support/ClientSocket.h"
+#include "tests/support/RaisedBy.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/ScriptDone.h"
 
@@ -31,26 +32,8 @@ using test::ServerConnection;
 constexpr const char* kClosed = "Connection Closed Gracefully.";
 constexpr const char* kNoSuchHost = "tovrin-no-such-host.invalid";
 
-struct Failure {
-    std::string className;  // empty when nothing was raised
-    std::string message;
-    friend bool operator==(const Failure&, const Failure&) = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Failure& failure) {
-    return out << (failure.className.empty() ? "nothing raised" : failure.className) << " \""
-               << failure.message << "\"";
-}
-
-template <typename Action>
-Failure FailureOf(Action&& action) {
-    try {
-        action();
-    } catch (const Exception& e) {
-        return {e.ClassName(), e.Message()};
-    }
-    return {};
-}
+using Failure = test::Raised;
+using test::RaisedBy;
 
 // A request head the scripted peer recognizes.
 void Ask(Connection& connection) {
@@ -106,7 +89,7 @@ TEST(ConnectionTest, OpeningAnOpenConnectionFailsAndKeepsIt) {
     ScriptedServer server(ScriptedServer::ReplyThen("first\n", Ending::Stall));
     Connection connection;
     OpenAndAsk(connection, server);
-    EXPECT_EQ(FailureOf([&] { connection.OpenConnection("127.0.0.1", server.Port()); }),
+    EXPECT_EQ(RaisedBy([&] { connection.OpenConnection("127.0.0.1", server.Port()); }),
               (Failure{"EIdAlreadyConnected", "Already connected."}));
     EXPECT_TRUE(connection.IsOpen());
     EXPECT_EQ(connection.ReceiveLine(), "first");
@@ -128,16 +111,16 @@ class OpenFailureTest : public testing::TestWithParam<OpenFailureCase> {};
 TEST_P(OpenFailureTest, RaisesTheSocketErrorAndLeavesTheConnectionDropped) {
     const OpenFailureCase& c = GetParam();
     Connection connection;
-    const Failure failure = FailureOf([&] { connection.OpenConnection(c.host, c.closedPort ? ClosedPort() : 80); });
+    const Failure failure = RaisedBy([&] { connection.OpenConnection(c.host, c.closedPort ? ClosedPort() : 80); });
     if (c.number == 11001 && failure.message.starts_with("Socket Error # 11002")) {
         GTEST_SKIP() << "this machine's resolver cannot be reached, so it cannot say that the name does not exist";
     }
     EXPECT_EQ(failure, (Failure{"EIdSocketError", "Socket Error # " + std::to_string(c.number) + "\r\n" + c.text}));
     EXPECT_FALSE(connection.IsOpen());
     // The socket made for the attempt is dropped, not forgotten: a read sees a close.
-    EXPECT_EQ(FailureOf([&] { (void)connection.ReceiveLine(); }), (Failure{"EIdConnClosedGracefully", kClosed}));
+    EXPECT_EQ(RaisedBy([&] { (void)connection.ReceiveLine(); }), (Failure{"EIdConnClosedGracefully", kClosed}));
     connection.CloseConnection();
-    EXPECT_EQ(FailureOf([&] { (void)connection.ReceiveLine(); }), (Failure{"EIdNotConnected", "Not Connected"}));
+    EXPECT_EQ(RaisedBy([&] { (void)connection.ReceiveLine(); }), (Failure{"EIdNotConnected", "Not Connected"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -159,10 +142,10 @@ TEST(ConnectionTest, WithoutASocketEveryReadAndSendIsNotConnected) {
         EXPECT_NO_THROW(connection->CloseConnection());
         std::string stream;
         const Failure notConnected{"EIdNotConnected", "Not Connected"};
-        EXPECT_EQ(FailureOf([&] { (void)connection->ReceiveLine(); }), notConnected);
-        EXPECT_EQ(FailureOf([&] { connection->ReceiveToStream(stream, 1); }), notConnected);
-        EXPECT_EQ(FailureOf([&] { connection->ReceiveToStreamUntilClose(stream, 100); }), notConnected);
-        EXPECT_EQ(FailureOf([&] { Ask(*connection); }), notConnected);
+        EXPECT_EQ(RaisedBy([&] { (void)connection->ReceiveLine(); }), notConnected);
+        EXPECT_EQ(RaisedBy([&] { connection->ReceiveToStream(stream, 1); }), notConnected);
+        EXPECT_EQ(RaisedBy([&] { connection->ReceiveToStreamUntilClose(stream, 100); }), notConnected);
+        EXPECT_EQ(RaisedBy([&] { Ask(*connection); }), notConnected);
     }
 }
 
@@ -202,7 +185,7 @@ TEST_P(LineLimitTest, ReadsOrFailsAtOnceLeavingTheBufferUntouched) {
     connection.SetReadTimeout(c.readTimeout);
     OpenAndAsk(connection, server);
     std::string line;
-    EXPECT_EQ(FailureOf([&] { line = connection.ReceiveLine(); }), c.failure);
+    EXPECT_EQ(RaisedBy([&] { line = connection.ReceiveLine(); }), c.failure);
     if (c.failure.className.empty()) {
         EXPECT_EQ(line, c.reply.substr(0, c.lineSize));
         return;
@@ -235,7 +218,7 @@ TEST(ConnectionTest, LongLineAfterAShortOneFailsWithTheShortOneGone) {
     Connection connection;
     OpenAndAsk(connection, server);
     EXPECT_EQ(connection.ReceiveLine(), "ok");
-    EXPECT_EQ(FailureOf([&] { (void)connection.ReceiveLine(); }), kTooLong);
+    EXPECT_EQ(RaisedBy([&] { (void)connection.ReceiveLine(); }), kTooLong);
     EXPECT_EQ(connection.BufferedBytes(), tooLong.size());
 }
 
@@ -247,13 +230,13 @@ TEST(ConnectionTest, UnfinishedLineAtTheCloseReadsEmptyAndStaysBuffered) {
     EXPECT_FALSE(connection.IsOpen());
     EXPECT_EQ(connection.BufferedBytes(), 10u);
     // The close is known now: a line read without a line feed in the buffer fails.
-    EXPECT_EQ(FailureOf([&] { (void)connection.ReceiveLine(); }), (Failure{"EIdConnClosedGracefully", kClosed}));
+    EXPECT_EQ(RaisedBy([&] { (void)connection.ReceiveLine(); }), (Failure{"EIdConnClosedGracefully", kClosed}));
     EXPECT_EQ(connection.BufferedBytes(), 10u);
     // Reads that the buffer can satisfy are still served from it.
     std::string stream;
     connection.ReceiveToStream(stream, 10);
     EXPECT_EQ(stream, "HTTP/1.1 2");
-    EXPECT_EQ(FailureOf([&] { connection.ReceiveToStream(stream, 1); }),
+    EXPECT_EQ(RaisedBy([&] { connection.ReceiveToStream(stream, 1); }),
               (Failure{"EIdConnClosedGracefully", kClosed}));
 }
 
@@ -262,7 +245,7 @@ TEST(ConnectionTest, CloseWithNothingBufferedFailsTheLineRead) {
     Connection connection;
     OpenAndAsk(connection, server);
     EXPECT_EQ(connection.ReceiveLine(), "whole");
-    EXPECT_EQ(FailureOf([&] { (void)connection.ReceiveLine(); }), (Failure{"EIdConnClosedGracefully", kClosed}));
+    EXPECT_EQ(RaisedBy([&] { (void)connection.ReceiveLine(); }), (Failure{"EIdConnClosedGracefully", kClosed}));
     EXPECT_FALSE(connection.IsOpen());
 }
 
@@ -284,7 +267,7 @@ TEST_P(CountedReadTest, DeliversOnlyWholeChunksBeforeTheClose) {
     Connection connection;
     OpenAndAsk(connection, server);
     std::string stream = "before";
-    const Failure failure = FailureOf([&] { connection.ReceiveToStream(stream, c.count); });
+    const Failure failure = RaisedBy([&] { connection.ReceiveToStream(stream, c.count); });
     if (c.kept == c.count) {
         EXPECT_EQ(failure, Failure{});
     } else {
@@ -321,7 +304,7 @@ TEST(ConnectionTest, CountedReadTakesWhatWasBufferedFirstThenWholeChunks) {
     ASSERT_EQ(connection.BufferedBytes(), early.size()) << "the first block arrives in one receive";
     Ask(connection);
     std::string stream;
-    EXPECT_EQ(FailureOf([&] { connection.ReceiveToStream(stream, early.size() + 40000); }),
+    EXPECT_EQ(RaisedBy([&] { connection.ReceiveToStream(stream, early.size() + 40000); }),
               (Failure{"EIdConnClosedGracefully", kClosed}));
     EXPECT_EQ(stream, early + late.substr(0, 32768));
 }
@@ -343,7 +326,7 @@ TEST(ConnectionTest, ReadUntilTheCloseStopsAtItsLimit) {
     Connection connection;
     OpenAndAsk(connection, server);
     std::string stream;
-    EXPECT_EQ(FailureOf([&] { connection.ReceiveToStreamUntilClose(stream, 100000); }).className,
+    EXPECT_EQ(RaisedBy([&] { connection.ReceiveToStreamUntilClose(stream, 100000); }).className,
               "EIdReplyTooLarge");
     EXPECT_LE(stream.size(), 100000u);
 }
@@ -366,14 +349,14 @@ TEST(ConnectionTest, SkipPastThePeersCloseFails) {
     ScriptedServer server(ScriptedServer::ReplyThen(Pattern(1000), Ending::Close));
     Connection connection;
     OpenAndAsk(connection, server);
-    EXPECT_EQ(FailureOf([&] { connection.Skip(1001); }), (Failure{"EIdConnClosedGracefully", kClosed}));
+    EXPECT_EQ(RaisedBy([&] { connection.Skip(1001); }), (Failure{"EIdConnClosedGracefully", kClosed}));
 }
 
 TEST(ConnectionTest, ResetDuringAReceiveFailsAndLeavesTheSocketOpen) {
     ScriptedServer server(ScriptedServer::ReplyThen("HTTP/1.1 2", Ending::Reset));
     Connection connection;
     OpenAndAsk(connection, server);
-    EXPECT_EQ(FailureOf([&] { (void)connection.ReceiveLine(); }),
+    EXPECT_EQ(RaisedBy([&] { (void)connection.ReceiveLine(); }),
               (Failure{"EIdSocketError", "Socket Error # 10054\r\nConnection reset by peer."}));
     EXPECT_TRUE(connection.IsOpen());
     EXPECT_EQ(connection.BufferedBytes(), 10u);
@@ -432,7 +415,7 @@ TEST_P(ProbeTest, NoticesWhatHappenedWhileTheConnectionWasIdle) {
             ASSERT_TRUE(AwaitUnreadBytes(connection.Socket(), static_cast<int>(kMoreThanOneReceive)));
             break;
     }
-    EXPECT_EQ(FailureOf([&] { connection.ProbeForClose(); }), c.failure);
+    EXPECT_EQ(RaisedBy([&] { connection.ProbeForClose(); }), c.failure);
     EXPECT_EQ(connection.IsOpen(), c.openAfter);
     EXPECT_EQ(connection.BufferedBytes(), c.bufferedAfter);
     if (c.meanwhile == Meanwhile::SendLine) {
@@ -488,7 +471,7 @@ TEST(ConnectionTest, SendToAGonePeerDropsTheSocketWithoutSigpipe) {
         EXPECT_EQ(failure, (Failure{"EIdSocketError", "Socket Error # 10057\r\nSocket is not connected."}));
         EXPECT_EQ(number, 10057);
         EXPECT_FALSE(connection.IsOpen());
-        EXPECT_EQ(FailureOf([&] { (void)connection.ReceiveLine(); }).className, "EIdConnClosedGracefully");
+        EXPECT_EQ(RaisedBy([&] { (void)connection.ReceiveLine(); }).className, "EIdConnClosedGracefully");
     }
 }
 
@@ -496,7 +479,7 @@ TEST(ConnectionTest, BatchIsForgottenAfterAFailedSend) {
     Connection connection;
     connection.BeginSendBatch();
     connection.SendLine("lost");
-    EXPECT_EQ(FailureOf([&] { connection.EndSendBatch(); }).className, "EIdNotConnected");
+    EXPECT_EQ(RaisedBy([&] { connection.EndSendBatch(); }).className, "EIdNotConnected");
     ScriptedServer server(ScriptedServer::ReplyThen("", Ending::Stall));
     OpenAndAsk(connection, server);
     connection.CloseConnection();

@@ -26,6 +26,7 @@
 #include "platform/TerminationRequest.h"
 #include "platform/TerminationTestSeam.h"
 #include "tests/support/FetchOutcome.h"
+#include "tests/support/RaisedBy.h"
 #include "tests/support/ScriptDone.h"
 #include "tests/support/ScriptedServer.h"
 
@@ -37,17 +38,9 @@ using test::Ending;
 using test::ScriptedServer;
 using test::ServerConnection;
 
+// How a fetch and any other operation end when a termination request cuts them short.
 const test::Outcome kAborted{"", "EAbort", "Operation aborted"};
-
-// What ended an operation: the class and message of its failure, or nothing.
-test::Outcome OutcomeOf(const std::function<void()>& operation) {
-    try {
-        operation();
-    } catch (const Exception& e) {
-        return {"", e.ClassName(), e.Message()};
-    }
-    return {};
-}
+const test::Raised kAbortRaised{"EAbort", "Operation aborted"};
 
 // How the request reaches the waiting code.
 enum class Arrival {
@@ -155,7 +148,7 @@ TEST_P(BlockedWaitTest, EndsWithTheQuietFailure) {
     c.prepare(connection, server.Port());
     Request(c.arrival);
 
-    EXPECT_EQ(OutcomeOf([&] { c.wait(connection); }), kAborted);
+    EXPECT_EQ(test::RaisedBy([&] { c.wait(connection); }), kAbortRaised);
     clientDone = true;
     connection.CloseConnection();
 }
@@ -235,7 +228,7 @@ TEST_F(TerminationTest, SignalEndsAConnectThatGetsNoAnswer) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         ::kill(::getpid(), SIGTERM);
     });
-    EXPECT_EQ(OutcomeOf([&] { connection.OpenConnection("127.0.0.1", listener.Port()); }), kAborted);
+    EXPECT_EQ(test::RaisedBy([&] { connection.OpenConnection("127.0.0.1", listener.Port()); }), kAbortRaised);
     signaller.join();
     EXPECT_FALSE(connection.IsOpen());
 }

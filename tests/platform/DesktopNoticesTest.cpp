@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/ui/DesktopNotices.h"
-#include "tests/support/EventLoop.h"
+#include "tests/support/PumpUntil.h"
 
 namespace tovrin::ui {
 namespace {
@@ -115,7 +115,7 @@ TEST_F(DesktopNoticesTest, TheBodyIsPlainTextAlsoWhereTheServiceReadsMarkup) {
         ASSERT_TRUE(service.Registered());
         TDesktopNotices notices = MakeNotices();
         notices.Show("Public IP address changed", "From 10.0.0.1 to <b>x&amp;</b> \xe9");
-        ASSERT_TRUE(test::ProcessEventsUntil([&] { return !service.notices.empty(); }));
+        ASSERT_TRUE(test::PumpUntil([&] { return !service.notices.empty(); }));
         const Notice& notice = service.notices[0];
         EXPECT_EQ(notice.body, c.body);
         EXPECT_EQ(notice.summary, "Public IP address changed");
@@ -133,10 +133,10 @@ TEST_F(DesktopNoticesTest, EachNoticeReplacesTheOneBefore) {
     ASSERT_TRUE(service.Registered());
     TDesktopNotices notices = MakeNotices();
     notices.Show("t", "first");
-    ASSERT_TRUE(test::ProcessEventsUntil([&] { return service.notices.size() == 1; }));
-    test::ProcessEventsUntil([] { return false; }, 100);  // the answer with its id
+    ASSERT_TRUE(test::PumpUntil([&] { return service.notices.size() == 1; }));
+    test::PumpFor(std::chrono::milliseconds(100));  // the answer with its id
     notices.Show("t", "second");
-    ASSERT_TRUE(test::ProcessEventsUntil([&] { return service.notices.size() == 2; }));
+    ASSERT_TRUE(test::PumpUntil([&] { return service.notices.size() == 2; }));
     EXPECT_EQ(service.notices[1].replacesId, 42u) << "the id the service gave the first";
 }
 
@@ -148,7 +148,7 @@ TEST_F(DesktopNoticesTest, WithoutAServiceOrWhenItRefusesTheNoticeGoesToTheFallb
         if (serviceRuns) service.emplace(QStringList{"body"}, true);
         TDesktopNotices notices = MakeNotices();
         notices.Show("Public IP address changed", "From a to b");
-        ASSERT_TRUE(test::ProcessEventsUntil([&] { return !fellBack.empty(); }));
+        ASSERT_TRUE(test::PumpUntil([&] { return !fellBack.empty(); }));
         EXPECT_EQ(fellBack, (std::vector<std::pair<std::string, std::string>>{
                                 {"Public IP address changed", "From a to b"}}));
     }
@@ -160,7 +160,7 @@ TEST_F(DesktopNoticesTest, AnAnswerAfterTheNoticesAreGoneIsDropped) {
         TDesktopNotices notices = MakeNotices();
         notices.Show("t", "b");
     }
-    test::ProcessEventsUntil([] { return false; }, 300);
+    test::PumpFor(std::chrono::milliseconds(300));
     EXPECT_TRUE(fellBack.empty());
 }
 

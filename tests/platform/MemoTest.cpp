@@ -1,17 +1,16 @@
-// The multi-line text box as real widgets under the offscreen platform: it
-// gives back exactly the bytes it was given, however long or odd, and stays
-// editable, while its widget only ever holds the leading part of a long text.
+// The multi-line text box on every port, with its real widget: it gives back
+// exactly the bytes it was given, however long or odd, and stays editable,
+// while its widget only ever holds the leading part of a long text.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QPlainTextEdit>
-#include <QTest>
 #include <string>
 #include <vector>
 
 #include "net/IdHTTP.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
+#include "tests/support/NativeWidgets.h"
+#include "tests/support/PumpUntil.h"
 
 namespace tovrin::ui {
 namespace {
@@ -38,7 +37,6 @@ testing::AssertionResult SameBytes(const std::string& actual, const std::string&
 class MemoTest : public testing::Test {
 protected:
     MemoTest() { form.Show(); }
-    QPlainTextEdit& Box() { return *static_cast<QPlainTextEdit*>(memo.Widget()); }
 
     TForm form;
     TMemo memo{form, {0, 0, 97, 19}, 13, 96};
@@ -78,7 +76,7 @@ TEST_F(MemoTest, GivesBackExactlyTheBytesItWasGiven) {
     for (const TextCase& c : TextCases()) {
         SCOPED_TRACE(c.what);
         memo.SetText(c.set);
-        QApplication::processEvents();
+        test::PumpPending();
         EXPECT_TRUE(SameBytes(memo.Text(), c.expected));
         EXPECT_TRUE(memo.TextEquals(c.expected));
     }
@@ -114,45 +112,41 @@ TEST_F(MemoTest, ComparesWithTheWholeTextShownOrNot) {
     EXPECT_TRUE(memo.TextEquals(text));
 }
 
+// What the widget shows, read from the widget (line breaks as CR LF).
 TEST_F(MemoTest, TheWidgetHoldsOnlyTheLeadingPartOfALongText) {
     struct Case {
         const char* what;
         std::string text;
-        QString shown;
+        std::string shown;
     };
     const std::vector<Case> cases = {
-        {"a line without blanks", Repeat("x", kBodyLimit), QString(static_cast<qsizetype>(kShown), u'x')},
-        {"CR LF lines show as lines", Repeat("1\r\n", kBodyLimit),
-         QString::fromLatin1(Repeat("1\n", kShown / 3 * 2 + 1).c_str())},
-        {"the cut keeps a CR LF whole", Repeat("x", kShown - 1) + "\r\nyy",
-         QString(static_cast<qsizetype>(kShown - 1), u'x')},
-        {"a short text shows whole", "10.0.0.1\r\nx", QStringLiteral("10.0.0.1\nx")},
+        {"a line without blanks", Repeat("x", kBodyLimit), Repeat("x", kShown)},
+        {"CR LF lines show as lines", Repeat("1\r\n", kBodyLimit), Repeat("1\r\n", kShown)},
+        {"the cut keeps a CR LF whole", Repeat("x", kShown - 1) + "\r\nyy", Repeat("x", kShown - 1)},
+        {"a short text shows whole", "10.0.0.1\r\nx", "10.0.0.1\r\nx"},
+        {"a NUL ends what it shows", std::string("12.34.56.78\0tail", 16), "12.34.56.78"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         memo.SetText(c.text);
-        EXPECT_EQ(Box().toPlainText(), c.shown);
+        EXPECT_TRUE(SameBytes(test::ShownText(memo.Widget()), c.shown));
     }
 }
 
+// The user's typing, through the widget's own key handling.
 TEST_F(MemoTest, TypingEditsTheShownPartAndKeepsTheRestBehindIt) {
     const std::string text = Repeat("10.0.0.1\r\n", kBodyLimit);
     const std::size_t shown = kShown;  // the cut falls inside an address, not in a line break
     memo.SetText(text);
-    Box().setFocus();
 
-    QTest::keyClick(&Box(), Qt::Key_Home, Qt::ControlModifier);
-    QTest::keyClicks(&Box(), "ab");
+    test::TypeAtStart(memo.Widget(), "ab");
     EXPECT_TRUE(SameBytes(memo.Text(), "ab" + text));
 
-    QTest::keyClick(&Box(), Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClick(&Box(), Qt::Key_Z);
-    QTest::keyClick(&Box(), Qt::Key_Return);
+    test::TypeAtEnd(memo.Widget(), "z\r");
     EXPECT_TRUE(SameBytes(memo.Text(), "ab" + text.substr(0, shown) + "z\r\n" + text.substr(shown)))
         << "the end of the box is the end of what it shows";
 
-    QTest::keyClick(&Box(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(&Box(), Qt::Key_Delete);
+    test::ReplaceAll(memo.Widget(), "");
     EXPECT_TRUE(SameBytes(memo.Text(), text.substr(shown))) << "the bytes not shown are not selected";
 
     memo.SetText(text);

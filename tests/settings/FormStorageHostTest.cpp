@@ -14,6 +14,7 @@
 #include "settings/FormStorageHost.h"
 #include "settings/JvFormStorage.h"
 #include "settings/SettingsStore.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace tovrin::settings {
 namespace {
@@ -65,9 +66,6 @@ struct Window {
 class FormStorageHostTest : public testing::Test {
 protected:
     void SetUp() override {
-        char folder[] = "/tmp/tovrin-storage-host-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        folder_ = folder;
         ui::SetFailureReporter([this](const void*, std::exception_ptr failure) {
             try {
                 std::rethrow_exception(failure);
@@ -78,7 +76,6 @@ protected:
     }
     void TearDown() override {
         ui::SetFailureReporter(nullptr);
-        fs::remove_all(folder_);
     }
 
     [[nodiscard]] fs::path File() const { return folder_ / "registry.reg"; }
@@ -95,7 +92,7 @@ protected:
         window.form.Close();
     }
 
-    fs::path folder_;
+    test::ScratchFolder folder_{"storage-host"};
     TestHost host;
     std::vector<std::string> failures;
 };

@@ -15,7 +15,8 @@
 #include "settings/RegistryDocument.h"
 #include "settings/SettingsStore.h"
 #include "tests/support/AddressService.h"
-#include "tests/support/EventLoop.h"
+#include "tests/support/PumpUntil.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace tovrin::app {
 namespace {
@@ -28,9 +29,6 @@ constexpr const char* kSection = "TForm1";
 class FormStorageTest : public testing::Test {
 protected:
     void SetUp() override {
-        char folder[] = "/tmp/tovrin-storage-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        folder_ = folder;
         InstallErrorDisplay();
         ui::ForTesting::SetModalBoxObserver([this](QWidget& widget) {
             auto& box = static_cast<QMessageBox&>(widget);
@@ -41,7 +39,6 @@ protected:
     void TearDown() override {
         ui::ForTesting::SetModalBoxObserver(nullptr);
         ui::ForTesting::ClearMainForm();
-        fs::remove_all(folder_);
     }
 
     [[nodiscard]] fs::path File() const { return folder_ / "registry.reg"; }
@@ -55,7 +52,7 @@ protected:
         ui::TApplication::Instance()->SetMainForm(form);
         if (beforeShow) beforeShow(form);
         form.Show();
-        test::ProcessEventsUntil([] { return false; }, 50);  // let posted work such as a minimize happen
+        test::PumpFor(std::chrono::milliseconds(50));  // let posted work such as a minimize happen
         if (whileShown) whileShown(form);
         form.Close();
         ui::ForTesting::ClearMainForm();
@@ -68,7 +65,7 @@ protected:
         return bytes.str();
     }
 
-    fs::path folder_;
+    test::ScratchFolder folder_{"storage"};
     test::AddressService service;
     std::vector<std::string> messages;
     std::function<void(TForm1&)> beforeShow;
@@ -252,7 +249,7 @@ TEST_F(FormStorageTest, ShowCommandGivesTheWindowState) {
             // The minimize is posted and follows the show by a few timer ticks,
             // later than Run's short wait on a busy machine.
             if (c.applicationMinimized) {
-                test::ProcessEventsUntil([] { return ui::TApplication::Instance()->Minimized(); });
+                test::PumpUntil([] { return ui::TApplication::Instance()->Minimized(); });
             }
             EXPECT_EQ(form.State(), c.state);
             minimized = ui::TApplication::Instance()->Minimized();

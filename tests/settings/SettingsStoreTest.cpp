@@ -27,6 +27,8 @@
 #include "settings/SettingsTestSeam.h"
 #include "settings/posix/SettingsFileCache.h"
 #include "tests/support/LockHolder.h"
+#include "tests/support/RaisedBy.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace tovrin::settings {
 namespace {
@@ -39,25 +41,8 @@ constexpr std::string_view kHeaderLines = "Windows Registry Editor Version 5.00\
 constexpr std::string_view kApplicationKeyLine = "[HKEY_CURRENT_USER\\Software\\tovrin]\r\n";
 constexpr std::string_view kFormKeyLine = "[HKEY_CURRENT_USER\\Software\\tovrin\\TForm1]\r\n";
 
-struct Raised {
-    std::string className;
-    std::string message;
-
-    friend bool operator==(const Raised&, const Raised&) = default;
-    friend std::ostream& operator<<(std::ostream& out, const Raised& raised) {
-        return out << raised.className << ": " << testing::PrintToString(raised.message);
-    }
-};
-
-template <typename Action>
-Raised RaisedBy(Action&& action) {
-    try {
-        action();
-    } catch (const tovrin::Exception& e) {
-        return {e.ClassName(), e.Message()};
-    }
-    return {"nothing", ""};
-}
+using test::Raised;
+using test::RaisedBy;
 
 Raised RegistryError(std::string message) { return {"ERegistryException", std::move(message)}; }
 
@@ -86,19 +71,11 @@ ino_t InodeOf(const fs::path& path) {
 
 class SettingsStoreTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tovrin-settings-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        file_ = root_ / "config" / "tovrin" / "registry.reg";
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
     [[nodiscard]] SettingsStore Store() const { return SettingsStore(file_, "Software\\tovrin"); }
     [[nodiscard]] fs::path Temporary() const { return fs::path(file_) += ".tmp"; }
 
-    fs::path root_;
-    fs::path file_;
+    test::ScratchFolder root_{"settings"};
+    fs::path file_ = root_ / "config" / "tovrin" / "registry.reg";
 };
 
 TEST_F(SettingsStoreTest, MissingFileKeySectionOrValueGivesTheDefault) {
@@ -817,7 +794,7 @@ TEST_P(SettingsLinkTest, ASaveFollowsOnlyLinksThatOthersCannotHaveMadeOrTurned) 
     const Raised raised = RaisedBy([&] { store.WriteString("TForm1", "Flags", "1"); });
     EXPECT_EQ(linkOf(file), linkBefore) << "the link stays as it was";
     if (written) {
-        EXPECT_EQ(raised, (Raised{"nothing", ""}));
+        EXPECT_EQ(raised, Raised{});
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(*written)));
         EXPECT_EQ(SettingsStore(*written, "Software\\tovrin").ReadString("TForm1", "Flags", ""), "1");
         EXPECT_FALSE(fs::exists(fs::path(*written) += ".tmp"));

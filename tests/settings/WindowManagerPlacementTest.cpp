@@ -21,7 +21,8 @@
 #include "platform/ui/UiTestSeam.h"
 #include "settings/SettingsStore.h"
 #include "tests/support/AddressService.h"
-#include "tests/support/EventLoop.h"
+#include "tests/support/PumpUntil.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace tovrin::app {
 namespace {
@@ -75,9 +76,6 @@ int ExpectedPixelsPerInch() {
 class WindowManagerPlacementTest : public testing::Test {
 protected:
     void SetUp() override {
-        char folder[] = "/tmp/tovrin-wm-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        folder_ = folder;
         InstallErrorDisplay();
         ui::ForTesting::SetModalBoxObserver([this](QWidget& widget) {
             auto& box = static_cast<QMessageBox&>(widget);
@@ -88,7 +86,6 @@ protected:
     void TearDown() override {
         ui::ForTesting::SetModalBoxObserver(nullptr);
         ui::ForTesting::ClearMainForm();
-        fs::remove_all(folder_);
         EXPECT_TRUE(messages.empty()) << messages.front();
     }
 
@@ -103,16 +100,16 @@ protected:
         ui::TApplication::Instance()->SetMainForm(form);
         form.Show();
         const QWidget& widget = *form.Widget();
-        EXPECT_TRUE(test::ProcessEventsUntil([&] { return settled(widget); }, 10000))
+        EXPECT_TRUE(test::PumpUntil([&] { return settled(widget); }, std::chrono::milliseconds(10000)))
             << "WM_STATE: " << WindowProperty(widget, "WM_STATE");
         // Long enough for a late map by the window manager to undo a state.
-        test::ProcessEventsUntil([] { return false; }, 300);
+        test::PumpFor(std::chrono::milliseconds(300));
         if (whileShown) whileShown(form);
         form.Close();
         ui::ForTesting::ClearMainForm();
     }
 
-    fs::path folder_;
+    test::ScratchFolder folder_{"wm"};
     test::AddressService service;
     std::vector<std::string> messages;
 };

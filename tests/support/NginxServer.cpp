@@ -63,28 +63,26 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 
 NginxServer::NginxServer() {
     if (::access(kNginx, X_OK) != 0) throw std::runtime_error("nginx is not installed; scripts/install-deps.sh installs it");
-    char folder[] = "/tmp/tovrin-nginx-XXXXXX";
-    if (::mkdtemp(folder) == nullptr) throw std::runtime_error("mkdtemp");
-    prefix_ = folder;
-    std::filesystem::create_directory(prefix_ + "/tmp");
+    const std::string prefix = prefix_.Path().string();
+    std::filesystem::create_directory(prefix_ / "tmp");
     port_ = FreeLoopbackPort();
 
     std::string config = ReadFile(TOVRIN_NGINX_CONFIG_TEMPLATE);
-    ReplaceAll(config, "@PREFIX@", prefix_);
+    ReplaceAll(config, "@PREFIX@", prefix);
     ReplaceAll(config, "@PORT@", std::to_string(port_));
-    std::ofstream(prefix_ + "/nginx.conf") << config;
+    std::ofstream(prefix_ / "nginx.conf") << config;
 
     pid_ = ::fork();
     if (pid_ == 0) {
-        ::execl(kNginx, kNginx, "-p", prefix_.c_str(), "-c", (prefix_ + "/nginx.conf").c_str(), "-e",
-                (prefix_ + "/error.log").c_str(), static_cast<char*>(nullptr));
+        ::execl(kNginx, kNginx, "-p", prefix.c_str(), "-c", (prefix + "/nginx.conf").c_str(), "-e",
+                (prefix + "/error.log").c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     for (int attempt = 0; attempt < 500 && !Accepts(port_); ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (!Accepts(port_)) {
-        const std::string log = ReadFile(prefix_ + "/error.log");
+        const std::string log = ReadFile(prefix + "/error.log");
         Stop();
         throw std::runtime_error("nginx did not start: " + log);
     }
@@ -98,13 +96,8 @@ void NginxServer::Stop() noexcept {
         ::waitpid(pid_, nullptr, 0);
         pid_ = -1;
     }
-    if (!prefix_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(prefix_, ignored);
-        prefix_.clear();
-    }
 }
 
-std::string NginxServer::AccessLog() const { return ReadFile(prefix_ + "/access.log"); }
+std::string NginxServer::AccessLog() const { return ReadFile((prefix_ / "access.log").string()); }
 
 }  // namespace tovrin::test

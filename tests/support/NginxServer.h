@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tests/support/ScratchFolder.h"
+
 namespace tovrin::test {
 
 class NginxServer {
@@ -24,7 +26,8 @@ public:
 private:
     void Stop() noexcept;
 
-    std::string prefix_;
+    // Its configuration, logs and temporary files.
+    ScratchFolder prefix_{"nginx"};
     std::uint16_t port_ = 0;
     pid_t pid_ = -1;
 };

@@ -1,17 +1,30 @@
-"""A private Xvfb for the scripts that run Tovrin's real window."""
-import os
+"""A private X server for the Python scripts that run Tovrin's real window,
+started by the one starter of the tests and scripts (with-xvfb.sh)."""
+import pathlib
 import subprocess
 import sys
 
+STARTER = pathlib.Path(__file__).resolve().parent / "with-xvfb.sh"
 
-def start_xvfb():
-    """Starts Xvfb on a free display and returns the process and its DISPLAY value."""
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as display:
-        number = display.readline().strip()
-    if not number:
-        sys.exit("Xvfb did not start")
-    return xvfb, ":" + number
+
+def start_xvfb(window_manager=False):
+    """Starts the X server (bare unless asked for the window manager) and
+    returns the starter's process and the DISPLAY value; stop_xvfb ends it."""
+    options = [] if window_manager else ["--no-window-manager"]
+    # The starter's command tells the display, then holds the server until
+    # its input closes.
+    holder = ["sh", "-c", 'echo "$DISPLAY"; exec cat >/dev/null']
+    starter = subprocess.Popen([str(STARTER), *options, "--", *holder], stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, text=True)
+    display = starter.stdout.readline().strip()
+    if not display:
+        starter.wait()
+        sys.exit(f"the X server did not start ({STARTER} ended with {starter.returncode})")
+    return starter, display
+
+
+def stop_xvfb(starter):
+    """Ends the X server that start_xvfb started, and waits until it has gone."""
+    starter.stdin.close()
+    starter.wait()
+    starter.stdout.close()

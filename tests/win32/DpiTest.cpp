@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/ui/Fonts.h"
-#include "tests/windows/ProgramHarness.h"
+#include "tests/win32/ProgramHarness.h"
 
 namespace tovrin::testing {
 namespace {

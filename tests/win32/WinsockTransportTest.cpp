@@ -9,7 +9,6 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -19,6 +18,7 @@
 #include "platform/TerminationRequest.h"
 #include "platform/TerminationTestSeam.h"
 #include "platform/win32/Winsock.h"
+#include "tests/support/RaisedBy.h"
 #include "tests/support/ScriptDone.h"
 #include "tests/support/ScriptedServer.h"
 
@@ -29,19 +29,8 @@ using platform::TerminationRequest;
 using test::ScriptedServer;
 using test::ServerConnection;
 
-struct Failure {
-    std::string className;
-    std::string message;
-};
-
-std::optional<Failure> FailureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Exception& e) {
-        return Failure{e.ClassName(), e.Message()};
-    }
-    return std::nullopt;
-}
+using test::Raised;
+using test::RaisedBy;
 
 // Asks for another library or version for the tests of one case, and for
 // WS2_32.DLL with version 2.2 again afterwards.
@@ -75,21 +64,20 @@ TEST(WinsockStartTest, ALibraryThatWillNotLoadOrStartFailsTheConnectionsCreation
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const OtherSocketsLibrary other(c.fileName, c.version);
-        const auto failure = FailureOf([] { Connection connection; });
-        ASSERT_TRUE(failure.has_value());
-        EXPECT_EQ(failure->className, c.className);
+        const Raised failure = RaisedBy([] { Connection connection; });
+        ASSERT_EQ(failure.className, c.className);
         if (c.withSystemText) {
             const std::string prefix = "Error on loading Winsock2 library (WS2_32.DLL): ";
-            EXPECT_EQ(failure->message.substr(0, prefix.size()), prefix);
-            EXPECT_GT(failure->message.size(), prefix.size());
-            EXPECT_NE(failure->message.back(), '\n');
+            EXPECT_EQ(failure.message.substr(0, prefix.size()), prefix);
+            EXPECT_GT(failure.message.size(), prefix.size());
+            EXPECT_NE(failure.message.back(), '\n');
         } else {
-            EXPECT_EQ(failure->message, "Winsock Initialization Error.");
+            EXPECT_EQ(failure.message, "Winsock Initialization Error.");
         }
         EXPECT_FALSE(platform::winsock::Started());
     }
     // And the real library starts again.
-    EXPECT_FALSE(FailureOf([] { Connection connection; }).has_value());
+    EXPECT_EQ(RaisedBy([] { Connection connection; }), Raised{});
 }
 
 TEST(WinsockStartTest, TheLibraryIsHeldFromTheFirstConnectionToTheEndOfTheLast) {
@@ -164,10 +152,7 @@ TEST_F(WindowsTerminationTest, AStalledReplyEndsQuietlyAtTheRequest) {
     connection.SendLine("");
     connection.EndSendBatch();
     RequestOnceHeld();
-    const auto failure = FailureOf([&] { (void)connection.ReceiveLine(); });
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(failure->className, "EAbort");
-    EXPECT_EQ(failure->message, "Operation aborted");
+    EXPECT_EQ(RaisedBy([&] { (void)connection.ReceiveLine(); }), (Raised{"EAbort", "Operation aborted"}));
     connection.CloseConnection();
 }
 

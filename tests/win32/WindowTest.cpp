@@ -1,12 +1,11 @@
 // The Windows window layer on a real desktop (Wine on Xvfb): the application's
 // hidden window, the tool window with the main window's layout, its controls
-// and fonts at 96 pixels per inch, focus and Tab, the placement record, and
-// the close sequence at the end of the session.
+// and fonts at 96 pixels per inch, the placement record, and the close
+// sequence at the end of the session.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <oleacc.h>
 
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +21,8 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/UiTestSeam.h"
 #include "platform/ui/win32/Win32Window.h"
+#include "tests/support/PumpUntil.h"
+#include "tests/support/UnderWine.h"
 
 namespace tovrin::ui {
 namespace {
@@ -34,37 +35,16 @@ constexpr int kTop = 327;
 constexpr int kClientWidth = 181;
 constexpr int kClientHeight = 23;
 
-TApplication& Application() {
-    static int argc = 1;
-    static char name[] = "window_tests";
-    static char* argv[] = {name, nullptr};
-    static TApplication application(argc, argv);
-    return application;
-}
+using test::PumpUntil;
+using test::UnderWine;
 
-// Handles what is waiting in the queue, as the loop would.
-void Pump() {
-    MSG message{};
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) continue;  // a close posts it; the test is the loop here
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-}
+// The test program's application object, made by its main.
+TApplication& Application() { return *TApplication::Instance(); }
 
-// Handles messages until `done` holds, for at most about five seconds: under
-// Wine a window manager on the X server has its say in a window's state, and
-// it answers when it gets to it.
-template <typename Done>
-bool PumpUntil(Done done) {
-    for (int i = 0; i < 100; ++i) {
-        Pump();
-        if (done()) return true;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    }
-    Pump();
-    return done();
-}
+// Handles what is waiting in the queue, as the loop would. (Under Wine a
+// window manager on the X server has its say in a window's state, and it
+// answers when it gets to it: what waits for it pumps until it has.)
+void Pump() { test::PumpPending(); }
 
 std::string ClassOf(HWND hwnd) {
     char name[64] = {};
@@ -278,65 +258,6 @@ TEST_F(WindowTest, ControlsStandAtTheirDesignedRectanglesWithTheirFonts) {
     EXPECT_EQ(TextOf(window.period.Widget()), "5");
 }
 
-TEST_F(WindowTest, ShownWindowFocusesTheMemoAndTabGoesRoundTheTwoBoxes) {
-    MainWindowLayout window;
-    Application().SetMainForm(window.form);
-    window.form.Show();
-    Pump();
-    ASSERT_TRUE(window.form.Visible());
-    EXPECT_EQ(GetFocus(), window.memo.Widget()) << "the first control in tab order";
-
-    auto pressTab = [](bool shift) {
-        // The loop's key handling, with the shift state as the keyboard would give it.
-        BYTE keys[256] = {};
-        GetKeyboardState(keys);
-        keys[VK_SHIFT] = shift ? 0x80 : 0;
-        SetKeyboardState(keys);
-        MSG message{};
-        message.hwnd = GetFocus();
-        message.message = WM_KEYDOWN;
-        message.wParam = VK_TAB;
-        const bool taken = win32::TranslateFormKey(message);
-        keys[VK_SHIFT] = 0;
-        SetKeyboardState(keys);
-        return taken;
-    };
-    ASSERT_TRUE(pressTab(false));
-    EXPECT_EQ(GetFocus(), window.period.Widget());
-    DWORD start = 1;
-    DWORD end = 0;
-    SendMessageA(window.period.Widget(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    EXPECT_EQ(start, 0u) << "reached by the keyboard, the period box selects its text";
-    EXPECT_EQ(end, 1u);
-    ASSERT_TRUE(pressTab(false));
-    EXPECT_EQ(GetFocus(), window.memo.Widget()) << "Tab goes round";
-    ASSERT_TRUE(pressTab(true));
-    EXPECT_EQ(GetFocus(), window.period.Widget()) << "Shift+Tab goes back";
-    EXPECT_EQ(TextOf(window.memo.Widget()), "Memo\r\n") << "no tab character went into the memo";
-}
-
-TEST_F(WindowTest, MemoKeepsItsExactBytesBeyondWhatItShows) {
-    MainWindowLayout window;
-    std::string reply(TMemo::kMaxShownBytes - 1, 'a');
-    reply += "\r\n";  // the cut falls inside this line break, which stays whole in what is shown
-    reply += std::string(100, 'b') + "\x81\xff";
-    window.memo.SetText(reply);
-    EXPECT_EQ(window.memo.Text(), reply);
-    EXPECT_TRUE(window.memo.TextEquals(reply));
-    EXPECT_FALSE(window.memo.TextEquals(reply + "c"));
-    EXPECT_EQ(GetWindowTextLengthA(window.memo.Widget()), static_cast<int>(TMemo::kMaxShownBytes - 1));
-    // What the user types goes before the bytes that are not shown.
-    SendMessageA(window.memo.Widget(), EM_SETSEL, 0, 0);
-    SendMessageA(window.memo.Widget(), WM_CHAR, 'x', 0);
-    EXPECT_EQ(window.memo.Text(), "x" + reply);
-    // A text ends at its first NUL, and assigning the same text again is exact.
-    window.memo.SetText(std::string("12.34.56.78\0tail", 16));
-    EXPECT_EQ(window.memo.Text(), "12.34.56.78");
-    EXPECT_EQ(TextOf(window.memo.Widget()), "12.34.56.78");
-}
-
-bool UnderWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr; }
-
 std::wstring AccessibleText(HWND hwnd, bool description) {
     IAccessible* accessible = nullptr;
     if (AccessibleObjectFromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
@@ -376,6 +297,25 @@ TEST_F(WindowTest, BoxesCarryTheirAccessibleNames) {
     EXPECT_EQ(AccessibleText(window.period.Widget(), true), L"Minutes");
 }
 
+// Wine hands a maximize to the X window manager, and openbox's answer to
+// what comes with it (the window's place, its first mapping) now and then
+// reaches Wine after the maximize, which Wine then takes for the window's new
+// state; Windows maximizes the window itself. At the maximized first show
+// (about one start in twenty, here) the window is then a normal window as
+// large as the screen, at whatever place.
+testing::AssertionResult IsAScreenSizedNormalWindow(HWND window) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    const bool normal = IsZoomed(window) == FALSE && IsIconic(window) == FALSE;
+    const bool screenSized = rect.right - rect.left == GetSystemMetrics(SM_CXSCREEN) &&
+                             rect.bottom - rect.top == GetSystemMetrics(SM_CYSCREEN);
+    if (normal && screenSized) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << (normal ? "normal" : "not normal") << ", at " << rect.left << ","
+                                       << rect.top << " " << rect.right - rect.left << "x" << rect.bottom - rect.top
+                                       << " on a screen of " << GetSystemMetrics(SM_CXSCREEN) << "x"
+                                       << GetSystemMetrics(SM_CYSCREEN);
+}
+
 // The placement record round trip, as the form storage uses it: what is set
 // is what Windows reports back, with the window's own size kept.
 struct PlacementCase {
@@ -384,10 +324,17 @@ struct PlacementCase {
     int reportedShowCmd;
 };
 
-class PlacementTest : public WindowTest, public ::testing::WithParamInterface<PlacementCase> {};
+// What a shown window reports after a placement: its record and state, and its own size.
+struct Placed {
+    WindowPlacement placement;
+    WindowState state;
+    int left;
+    int top;
+    int width;
+    int height;
+};
 
-TEST_P(PlacementTest, SetThenGet) {
-    const PlacementCase& c = GetParam();
+Placed PlaceAShownWindow(const PlacementCase& c) {
     MainWindowLayout window;
     window.form.Show();
     Pump();
@@ -401,25 +348,53 @@ TEST_P(PlacementTest, SetThenGet) {
     wanted.normalPosition = {100, 200, 100 + width + 40, 200 + height + 10};
     window.form.SetPlacement(wanted);
     PumpUntil([&] { return window.form.GetPlacement().showCmd == c.reportedShowCmd; });
-    const WindowPlacement got = window.form.GetPlacement();
-    if (c.reportedShowCmd == kShowMaximized && got.showCmd != kShowMaximized && UnderWine()) {
-        // Wine hands a maximize to the X window manager. Now and then
-        // openbox's answer comes back to Wine as a plain resize, and Wine then
-        // reports a normal window as large as the screen; Windows maximizes
-        // the window itself. The maximized first show is checked below, by
-        // the start-up show value 3.
-        GTEST_SKIP() << "Wine took the window manager's maximize for a resize: showCmd " << got.showCmd;
+    return {window.form.GetPlacement(), window.form.State(), window.form.Left(), window.form.Top(), width, height};
+}
+
+class PlacementTest : public WindowTest, public ::testing::WithParamInterface<PlacementCase> {};
+
+// What Wine reports when openbox's answer to the move that comes with a
+// placement reached it after the maximize, and it took that answer for the
+// window's state: the maximize lost (a normal window, at its normal place
+// with its own size or as large as the screen), the screen-sized rectangle
+// taken for the normal one, or the normal place taken for the maximized one.
+testing::AssertionResult IsWinesRaceWithTheWindowManager(const Placed& got) {
+    const WindowPlacement& p = got.placement;
+    const bool lost = p.showCmd == kShowNormal && got.state == WindowState::Normal;
+    const bool screenSizedNormal = p.normalPosition.Width() == GetSystemMetrics(SM_CXSCREEN) &&
+                                   p.normalPosition.Height() == GetSystemMetrics(SM_CYSCREEN);
+    const bool maximizedAtTheNormalPlace = p.maxPosition == Point{p.normalPosition.left, p.normalPosition.top};
+    if (lost || screenSizedNormal || maximizedAtTheNormalPlace) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "showCmd " << p.showCmd << ", normal " << p.normalPosition.left << ","
+                                       << p.normalPosition.top << " " << p.normalPosition.Width() << "x"
+                                       << p.normalPosition.Height() << ", maximized at " << p.maxPosition.x << ","
+                                       << p.maxPosition.y;
+}
+
+TEST_P(PlacementTest, SetThenGet) {
+    const PlacementCase& c = GetParam();
+    Placed got = PlaceAShownWindow(c);
+    const Rect normal{100, 200, 100 + got.width, 200 + got.height};
+    const Point noMaximizedPlace{-1, -1};
+    if (c.reportedShowCmd == kShowMaximized && UnderWine() &&
+        (got.placement.showCmd != kShowMaximized || got.placement.normalPosition != normal ||
+         got.placement.maxPosition != noMaximizedPlace)) {
+        // Wine's race with the window manager: a few runs in a hundred, here.
+        EXPECT_TRUE(IsWinesRaceWithTheWindowManager(got));
+        // A window placed anew is placed as on Windows, and a maximize that
+        // does nothing fails here.
+        got = PlaceAShownWindow(c);
     }
-    EXPECT_EQ(got.showCmd, c.reportedShowCmd);
-    EXPECT_EQ(got.normalPosition, (Rect{100, 200, 100 + width, 200 + height}));
-    EXPECT_EQ(got.maxPosition, (Point{-1, -1}));
+    EXPECT_EQ(got.placement.showCmd, c.reportedShowCmd);
+    EXPECT_EQ(got.placement.normalPosition, normal);
+    EXPECT_EQ(got.placement.maxPosition, noMaximizedPlace);
     switch (c.reportedShowCmd) {
-        case kShowMinimized: EXPECT_EQ(window.form.State(), WindowState::Minimized); break;
-        case kShowMaximized: EXPECT_EQ(window.form.State(), WindowState::Maximized); break;
+        case kShowMinimized: EXPECT_EQ(got.state, WindowState::Minimized); break;
+        case kShowMaximized: EXPECT_EQ(got.state, WindowState::Maximized); break;
         default:
-            EXPECT_EQ(window.form.State(), WindowState::Normal);
-            EXPECT_EQ(window.form.Left(), 100);
-            EXPECT_EQ(window.form.Top(), 200);
+            EXPECT_EQ(got.state, WindowState::Normal);
+            EXPECT_EQ(got.left, 100);
+            EXPECT_EQ(got.top, 200);
             break;
     }
 }
@@ -591,10 +566,9 @@ TEST_F(WindowTest, StartupShowChild) {
                     EXPECT_EQ(shows, 0) << "no show before the restore";
                     SendMessageA(applicationWindow, WM_SYSCOMMAND, SC_RESTORE, 0);
                 } else if (show == SW_SHOWMAXIMIZED && IsZoomed(window.form.Widget()) == FALSE && UnderWine()) {
-                    // Wine hands the maximize to the X window manager and now
-                    // and then takes openbox's answer for a plain resize (see
-                    // PlacementTest); Windows maximizes the window itself.
-                    std::fputs("Wine took the window manager's maximize for a resize\n", stderr);
+                    EXPECT_TRUE(IsWindowVisible(applicationWindow));
+                    EXPECT_TRUE(IsAScreenSizedNormalWindow(window.form.Widget()))
+                        << "Wine's resize in place of the maximize";
                 } else {
                     EXPECT_TRUE(IsWindowVisible(applicationWindow));
                     EXPECT_EQ(IsZoomed(window.form.Widget()) != FALSE, show == SW_SHOWMAXIMIZED);

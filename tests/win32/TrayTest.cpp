@@ -16,6 +16,7 @@
 #include "platform/ui/TrayIcon.h"
 #include "platform/ui/UiTestSeam.h"
 #include "platform/ui/win32/NotifyIcon.h"
+#include "tests/support/PumpUntil.h"
 
 // After windows.h, which it needs.
 #include <shellapi.h>
@@ -23,33 +24,7 @@
 namespace tovrin::ui {
 namespace {
 
-TApplication& Application() {
-    static int argc = 1;
-    static char name[] = "tray_tests";
-    static char* argv[] = {name, nullptr};
-    static TApplication application(argc, argv);
-    return application;
-}
-
-void Pump() {
-    MSG message{};
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) continue;
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-}
-
-// Handles messages until `done` holds, for at most about five seconds.
-bool PumpUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 100; ++i) {
-        Pump();
-        if (done()) return true;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    }
-    Pump();
-    return done();
-}
+using test::PumpUntil;
 
 // The program's icon windows in this process; the tray icon's and the
 // notices' are told apart by the icon each holds.
@@ -105,8 +80,7 @@ struct Recorded {
 
 class TrayTest : public ::testing::Test {
 protected:
-    void SetUp() override { (void)Application(); }
-    void TearDown() override { Pump(); }
+    void TearDown() override { test::PumpPending(); }
 };
 
 // Wine's explorer keeps a notification area even without a tray on the X
@@ -128,38 +102,21 @@ TEST_F(TrayTest, TheIconIsInTheNotificationAreaOnlyWhileShown) {
     EXPECT_TRUE(InNotificationArea(win32::kTrayIconId)) << "another icon's end leaves this one";
 }
 
-TEST_F(TrayTest, MenuItemsRunTheirHandlersAndSwitchesFlipFirst) {
+// The menu's items and what a click on them does are the tray menu's test,
+// on every port (tests/platform/TrayMenuTest.cpp). Here: what the shell tells
+// the icon's window. A left click on the icon brings the window up; the
+// menu's commands come to the same window.
+TEST_F(TrayTest, ALeftClickOnTheIconAndTheMenusCommandsReachTheirHandlers) {
     Recorded recorded;
     TTrayIcon tray(recorded.Handlers());
-    const std::vector<std::pair<TrayItem, const char*>> texts = {
-        {TrayItem::CopyAddress, "Copy address"}, {TrayItem::ShowWindow, "Show Tovrin"},
-        {TrayItem::ChangeNotices, "Change notices"}, {TrayItem::TrayIcon, "Tray icon"}, {TrayItem::Quit, "Quit"}};
-    for (const auto& [item, text] : texts) EXPECT_EQ(ui::ForTesting::TrayProbe::ItemText(tray, item), text);
-
-    tray.SetItemChecked(TrayItem::ChangeNotices, true);
-    EXPECT_TRUE(ui::ForTesting::TrayProbe::ItemChecked(tray, TrayItem::ChangeNotices));
-    EXPECT_TRUE(recorded.calls.empty()) << "setting the check mark runs nothing";
-
-    tray.SetItemEnabled(TrayItem::CopyAddress, false);
-    EXPECT_FALSE(ui::ForTesting::TrayProbe::ItemEnabled(tray, TrayItem::CopyAddress));
-    ui::ForTesting::TrayProbe::Click(tray, TrayItem::CopyAddress);
-    EXPECT_TRUE(recorded.calls.empty()) << "a disabled item does nothing";
-    tray.SetItemEnabled(TrayItem::CopyAddress, true);
-
-    // The commands as the menu sends them to the icon's window.
     tray.SetVisible(true);
     const std::vector<HWND> windows = IconWindows();
     ASSERT_EQ(windows.size(), 1u);
-    for (const TrayItem item :
-         {TrayItem::CopyAddress, TrayItem::ShowWindow, TrayItem::ChangeNotices, TrayItem::TrayIcon, TrayItem::Quit}) {
+    SendMessageA(windows.front(), win32::kNotifyIconMessage, win32::kTrayIconId, WM_LBUTTONUP);
+    for (const TrayItem item : {TrayItem::CopyAddress, TrayItem::Quit}) {
         SendMessageA(windows.front(), WM_COMMAND, win32::kTrayFirstCommand + static_cast<UINT>(item), 0);
     }
-    // A left click on the icon brings the window up.
-    SendMessageA(windows.front(), win32::kNotifyIconMessage, win32::kTrayIconId, WM_LBUTTONUP);
-    EXPECT_EQ(recorded.calls,
-              (std::vector<std::string>{"copy", "show", "notices off", "icon on", "quit", "show"}));
-    EXPECT_FALSE(ui::ForTesting::TrayProbe::ItemChecked(tray, TrayItem::ChangeNotices));
-    EXPECT_TRUE(ui::ForTesting::TrayProbe::ItemChecked(tray, TrayItem::TrayIcon));
+    EXPECT_EQ(recorded.calls, (std::vector<std::string>{"show", "copy", "quit"}));
 }
 
 // The notification area keeps 127 characters of a tooltip and of a balloon

@@ -1,5 +1,5 @@
 // Runs window tests on the X server and window manager that
-// with-xvfb-openbox.sh starts: real widgets, framed and placed by openbox.
+// with-xvfb.sh starts: real widgets, framed and placed by openbox.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0') {
-        std::fprintf(stderr, "no X display: run through tests/support/with-xvfb-openbox.sh\n");
+        std::fprintf(stderr, "no X display: run through tests/support/with-xvfb.sh\n");
         return 1;
     }
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);

@@ -9,37 +9,22 @@
 #include <windows.h>
 
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "settings/RegistryException.h"
 #include "settings/RegistryText.h"
+#include "tests/support/RaisedBy.h"
+#include "tests/support/UnderWine.h"
 
 namespace tovrin::settings {
 namespace {
 
 using namespace std::string_literals;
 
-struct Raised {
-    std::string className;
-    std::string message;
-
-    friend bool operator==(const Raised&, const Raised&) = default;
-    friend std::ostream& operator<<(std::ostream& out, const Raised& raised) {
-        return out << raised.className << ": " << testing::PrintToString(raised.message);
-    }
-};
-
-template <typename Action>
-Raised RaisedBy(Action&& action) {
-    try {
-        action();
-    } catch (const tovrin::Exception& e) {
-        return {e.ClassName(), e.Message()};
-    }
-    return {"nothing", ""};
-}
+using test::Raised;
+using test::RaisedBy;
+using test::UnderWine;
 
 Raised RegistryError(std::string message) { return {"ERegistryException", std::move(message)}; }
 
@@ -207,12 +192,6 @@ TEST_F(RegistryStoreTest, AValueLargerThanTheSettingsFileCouldHoldIsNotRead) {
     SetRaw("TForm1", L"Huge", REG_SZ, std::string(kLargestSettingsFile + 2, 'a'));
     EXPECT_EQ(RaisedBy([&] { (void)Store().ReadString("TForm1", "Huge", "d"); }),
               RegistryError("Failed to get data for 'Huge'"));
-}
-
-// Whether the tests run under Wine rather than Windows.
-bool UnderWine() {
-    const HMODULE ntdll = ::GetModuleHandleA("ntdll.dll");
-    return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
 // The form storage saves ten values in one batch; Windows lists a key's

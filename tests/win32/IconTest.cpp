@@ -3,7 +3,7 @@
 // and the 16-pixel image that the notification area and a small taskbar
 // show reads "IP". That image is drawn as the shell draws it and kept as a
 // screenshot (icon-16px-light.bmp and icon-16px-dark.bmp in the test's build
-// folder, tests/windows, eight times enlarged).
+// folder, tests/win32, eight times enlarged).
 #include <gtest/gtest.h>
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/windows/ProgramHarness.h"
+#include "tests/win32/ProgramHarness.h"
 
 namespace tovrin::testing {
 namespace {

@@ -21,7 +21,7 @@
 
 #include "platform/ui/TrayIcon.h"
 #include "platform/ui/win32/NotifyIcon.h"
-#include "tests/windows/ProgramHarness.h"
+#include "tests/win32/ProgramHarness.h"
 
 namespace tovrin::testing {
 namespace {

@@ -22,7 +22,7 @@
 
 #include "platform/ui/TrayIcon.h"
 #include "platform/ui/win32/NotifyIcon.h"
-#include "tests/windows/BoxWindows.h"
+#include "tests/support/win32/BoxWindows.h"
 
 namespace tovrin::testing {
 namespace {

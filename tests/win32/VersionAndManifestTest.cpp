@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/windows/ProgramHarness.h"
+#include "tests/win32/ProgramHarness.h"
 
 namespace tovrin::testing {
 namespace {

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/windows/BoxWindows.h"
+#include "tests/support/win32/BoxWindows.h"
 
 namespace tovrin::testing {
 
