@@ -1,5 +1,8 @@
 #include "app/ChangeNotice.h"
 
+#include <utility>
+
+#include "platform/IpAddressText.h"
 #include "platform/TextTrim.h"
 
 namespace tovrin::app {
@@ -32,6 +35,12 @@ std::string ShownAddress(std::string_view reply, std::size_t limit) {
 
 std::optional<ChangeNoticeText> AddressWatch::Take(std::string_view reply) {
     const std::string_view address = AddressIn(reply);
+    if (!platform::IsIpAddressText(address)) {
+        if (std::exchange(notAnAddress_, true)) return std::nullopt;
+        return ChangeNoticeText{std::string(kNotAnAddressTitle),
+                                address.empty() ? std::string(kEmptyAddress) : ShownAddress(address, kNoticeAddressBytes)};
+    }
+    notAnAddress_ = false;
     if (address_ && *address_ == address) return std::nullopt;
     std::optional<ChangeNoticeText> notice;
     if (address_) {
@@ -46,6 +55,7 @@ std::optional<ChangeNoticeText> AddressWatch::Take(std::string_view reply) {
 }
 
 std::string AddressWatch::ToolTip(std::string_view beforeFirst) const {
+    if (notAnAddress_) return std::string(kNotAnAddressToolTip);
     if (!address_) return std::string(beforeFirst);
     if (address_->empty()) return std::string(kEmptyAddress);
     return ShownAddress(*address_, kToolTipBytes);

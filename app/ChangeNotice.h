@@ -25,6 +25,10 @@ inline constexpr std::string_view kCutMark = "...";
 inline constexpr std::string_view kEmptyAddress = "(empty)";
 
 inline constexpr std::string_view kChangeNoticeTitle = "Public IP address changed";
+// The notice when the replies stop being an address (a captive portal's login
+// page, an error page sent as a success), and the tooltip while they are not.
+inline constexpr std::string_view kNotAnAddressTitle = "The service's reply is not an address";
+inline constexpr std::string_view kNotAnAddressToolTip = "not an address";
 
 // The address in a reply: the text the box shows (up to the first NUL),
 // without the blanks and line breaks around it.
@@ -41,23 +45,32 @@ struct ChangeNoticeText {
     friend bool operator==(const ChangeNoticeText&, const ChangeNoticeText&) = default;
 };
 
-// Follows the replies of one run, one successful refresh after another.
+// Follows the replies of one run, one successful refresh after another. Only
+// a reply that is an IP address (platform/IpAddressText.h) counts as one;
+// the window still shows every reply as it came.
 class AddressWatch {
 public:
     // Takes the reply of a successful refresh. Gives the notice due for it:
-    // one when the address differs from the one of the refresh before,
-    // none for the first reply of the run or for the same address again.
+    // one when the address differs from the last address before it, none for
+    // the first address of the run or for the same address again. A reply
+    // that is not an address gives one notice (kNotAnAddressTitle) where the
+    // replies before it were addresses or none came yet, and none while they
+    // stay so; the next address is told against the last one before them.
     [[nodiscard]] std::optional<ChangeNoticeText> Take(std::string_view reply);
 
-    [[nodiscard]] bool HasAddress() const noexcept { return address_.has_value(); }
-    // The whole address, for the clipboard; empty before the first reply.
-    [[nodiscard]] std::string CopyText() const { return address_.value_or(std::string()); }
-    // The tooltip's text: the address, bounded; `beforeFirst` until a reply came.
+    // Whether the last reply was an address.
+    [[nodiscard]] bool HasAddress() const noexcept { return address_.has_value() && !notAnAddress_; }
+    // The whole address, for the clipboard; empty unless the last reply was one.
+    [[nodiscard]] std::string CopyText() const { return HasAddress() ? *address_ : std::string(); }
+    // The tooltip's text: the address, bounded; `beforeFirst` until a reply
+    // came, kNotAnAddressToolTip while the replies are not addresses.
     [[nodiscard]] std::string ToolTip(std::string_view beforeFirst) const;
 
 private:
     // The last address, whole: at most the HTTP client's body limit.
     std::optional<std::string> address_;
+    // The last reply was not an address.
+    bool notAnAddress_ = false;
 };
 
 }  // namespace tovrin::app

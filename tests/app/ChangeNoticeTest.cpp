@@ -29,10 +29,9 @@ TEST(ChangeNoticeTest, NoticeOnlyWhenTheAddressDiffersFromTheRefreshBefore) {
         {"an IPv6 address", {"10.0.0.1\n", "2001:db8::1\n"}, "From 10.0.0.1 to 2001:db8::1"},
         {"a difference after a NUL is not shown", {"10.0.0.1\n\0a"s, "10.0.0.1\n\0b"s}, ""},
         {"a NUL ends the address", {"10.0.0.1\n", "10.0.0.3\0junk"s}, "From 10.0.0.1 to 10.0.0.3"},
-        {"an empty reply", {"10.0.0.1\n", ""}, "From 10.0.0.1 to (empty)"},
-        {"after an empty reply", {"", "10.0.0.1\n"}, "From (empty) to 10.0.0.1"},
-        {"control characters become blanks", {"1\n", "a\x1b[2Jb\x7f" "c\n"}, "From 1 to a [2Jb c"},
-        {"Latin-1 bytes stay", {"1", "\xe9t\xe9"}, "From 1 to \xe9t\xe9"},
+        // Replies that are not addresses: see NotAnAddressTest.cpp.
+        {"the first address after a reply that was none", {"", "10.0.0.1\n"}, ""},
+        {"across replies that were none", {"10.0.0.1\n", "<html>", "", "10.0.0.2\n"}, "From 10.0.0.1 to 10.0.0.2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -47,22 +46,24 @@ TEST(ChangeNoticeTest, NoticeOnlyWhenTheAddressDiffersFromTheRefreshBefore) {
     }
 }
 
-// A hostile service may send the body limit's worth of one line: the notice,
-// the tooltip and the clipboard each get a bounded or exact share of it.
+// A hostile service may send the body limit's worth of one line: the notice
+// gets a bounded share of it, and the tooltip and the clipboard none, since
+// it is no address.
 TEST(ChangeNoticeTest, AHugeReplyIsCutWithAMarkInTheNoticeAndTheTooltip) {
     const std::string huge(net::TIdHTTP::kMaxBodyBytes, '7');
     AddressWatch watch;
     ASSERT_EQ(watch.Take("10.0.0.1\n"), std::nullopt);
     const auto notice = watch.Take(huge);
     ASSERT_TRUE(notice.has_value());
-    EXPECT_EQ(notice->body, "From 10.0.0.1 to " + std::string(kNoticeAddressBytes - 3, '7') + "...");
-    EXPECT_EQ(watch.ToolTip("Tovrin"), std::string(kToolTipBytes - 3, '7') + "...");
-    EXPECT_EQ(watch.CopyText().size(), huge.size()) << "the clipboard gets what the box holds";
+    EXPECT_EQ(notice->title, kNotAnAddressTitle);
+    EXPECT_EQ(notice->body, std::string(kNoticeAddressBytes - 3, '7') + "...");
+    EXPECT_EQ(watch.ToolTip("Tovrin"), kNotAnAddressToolTip);
+    EXPECT_EQ(watch.CopyText(), "");
     EXPECT_EQ(watch.Take(huge), std::nullopt);
 
-    const auto back = watch.Take("10.0.0.1\n");
+    const auto back = watch.Take("10.0.0.2\n");
     ASSERT_TRUE(back.has_value());
-    EXPECT_EQ(back->body, "From " + std::string(kNoticeAddressBytes - 3, '7') + "... to 10.0.0.1");
+    EXPECT_EQ(back->body, "From 10.0.0.1 to 10.0.0.2");
 }
 
 TEST(ChangeNoticeTest, ShownAddressFitsItsLimitExactly) {
@@ -99,8 +100,8 @@ TEST(ChangeNoticeTest, TooltipAndCopyFollowTheLastReply) {
     EXPECT_EQ(watch.CopyText(), "2001:db8:85a3::8a2e:370:7334");
 
     (void)watch.Take("\n");
-    EXPECT_TRUE(watch.HasAddress());
-    EXPECT_EQ(watch.ToolTip("Tovrin"), "(empty)");
+    EXPECT_FALSE(watch.HasAddress()) << "an empty reply is no address";
+    EXPECT_EQ(watch.ToolTip("Tovrin"), "not an address");
     EXPECT_EQ(watch.CopyText(), "");
 }
 
