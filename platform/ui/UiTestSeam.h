@@ -2,6 +2,7 @@
 // What only tests reach into in the window layer: watching message boxes,
 // refusing timers, reading a timer's state, and letting go of the main
 // window between two tests.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -47,6 +48,8 @@ struct TimerProbe {
     [[nodiscard]] static std::uint32_t Interval(const TTimer& timer) noexcept;
     // Whether it holds a system timer: started, and not stopped since.
     [[nodiscard]] static bool Running(const TTimer& timer) noexcept;
+    // When it was last started: its ticks fall on this plus whole intervals.
+    [[nodiscard]] static std::chrono::steady_clock::time_point Phase(const TTimer& timer) noexcept;
 };
 
 // What the tray icon gives the desktop, read back from the native icon and
