@@ -2,11 +2,15 @@
 // What Tovrin offers beyond its window, for those who switch it on (see
 // OptInSwitches.h): a desktop notice when the address changes, and an icon in
 // the system tray whose tooltip is the address and whose menu copies it,
-// brings the window up, flips both switches and quits. With both switches
-// off none of this exists, and the program runs as it would without it.
+// refreshes it now, brings the window up, flips both switches and quits.
+// After a failed refresh the tooltip says so and the icon is dimmed, until a
+// refresh succeeds. With both switches off none of this exists, and the
+// program runs as it would without it.
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/ChangeNotice.h"
@@ -42,11 +46,16 @@ private:
     void TakeReply(std::string_view reply);
     void SwitchNotices(bool on);
     void SwitchIcon(bool on);
+    void RefreshFailed(std::exception_ptr failure);
+    // The tooltip and the icon: the address, and the failure since it came.
+    void ShowAddress();
 
     TForm1& form_;
     std::optional<SettingsLocation> settings_;
     OptIns switches_;
     AddressWatch watch_;
+    // What the tooltip says of the last refresh, while it failed.
+    std::optional<std::string> failureLine_;
     // The tray icon exists all along, shown only while its switch is on: it
     // is also the fallback for notices where no notification service runs.
     ui::TTrayIcon tray_;

@@ -19,17 +19,19 @@ struct TrayProbe;  // see UiTestSeam.h
 // The items of the tray menu, top to bottom.
 enum class TrayItem {
     CopyAddress,    // "Copy address"
+    RefreshNow,     // "Refresh now"
     ShowWindow,     // "Show Tovrin"
     ChangeNotices,  // "Change notices", checked while they are on
     TrayIcon,       // "Tray icon", checked while it is shown; unchecking hides it
     Quit,           // "Quit"
 };
-inline constexpr std::size_t kTrayItemCount = 5;
+inline constexpr std::size_t kTrayItemCount = 6;
 
 // What the menu items do. Each runs at the boundary of an event: a failure
 // goes to the error display, and the program goes on.
 struct TrayMenuHandlers {
     std::function<void()> copyAddress;
+    std::function<void()> refreshNow;
     std::function<void()> showWindow;
     std::function<void(bool on)> noticesSwitched;
     std::function<void(bool on)> iconSwitched;
@@ -54,6 +56,10 @@ public:
     // Text crosses as the program's 8-bit text.
     void SetToolTip(std::string_view text);
 
+    // The icon drawn dimmed (DimmedIcon.h), for an address that may no
+    // longer be current; the program's own icon otherwise.
+    void SetDimmed(bool dimmed);
+
     void SetItemEnabled(TrayItem item, bool enabled);
     // For the two switches: the check mark, without running the handler.
     void SetItemChecked(TrayItem item, bool checked);
@@ -70,7 +76,7 @@ private:
 
     TrayMenuHandlers handlers_;
     bool visible_ = false;
-    bool enabled_[kTrayItemCount] = {true, true, true, true, true};
+    bool enabled_[kTrayItemCount] = {true, true, true, true, true, true};
     bool checked_[kTrayItemCount] = {};
     std::unique_ptr<NativeTray> native_;
 };

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/TrayIcon.h"
 
@@ -60,6 +61,8 @@ struct TrayProbe {
     [[nodiscard]] static bool ItemEnabled(const TTrayIcon& tray, TrayItem item);
     [[nodiscard]] static bool ItemChecked(const TTrayIcon& tray, TrayItem item);
     static void Click(TTrayIcon& tray, TrayItem item);
+    // The icon the desktop is given now, as 0xAARRGGBB pixels.
+    [[nodiscard]] static std::vector<std::uint32_t> IconPixels(const TTrayIcon& tray);
 };
 
 // What the program never does itself: minimizing the whole program at once.

@@ -151,7 +151,9 @@ TEST_F(DesktopExtrasTest, TooltipIsTheWholeCurrentAddress) {
         << "whole, where the box shows some fifteen characters";
     service.SetFailing(true);
     EXPECT_THROW(window.form.Timer1Timer(nullptr), Exception);
-    EXPECT_EQ(ui::ForTesting::TrayProbe::ToolTip(window.extras.Tray()), "2001:db8:85a3:8d3:1319:8a2e:370:7348") << "kept over a failure";
+    const std::string tip = ui::ForTesting::TrayProbe::ToolTip(window.extras.Tray());
+    EXPECT_EQ(tip.substr(0, tip.find('\n')), "2001:db8:85a3:8d3:1319:8a2e:370:7348")
+        << "kept over a failure, with the failure below it: " << tip;
 }
 
 TEST_F(DesktopExtrasTest, MenuTextsAndSwitchesAsRead) {
