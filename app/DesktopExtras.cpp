@@ -83,6 +83,7 @@ void DesktopExtras::SwitchNotices(bool on) {
     if (settings_) WriteOptIn(*settings_, kNotifyOnChangeValue, on);
     switches_.notifyOnChange = on;
     tray_.SetItemChecked(ui::TrayItem::ChangeNotices, on);
+    if (OnSwitched) OnSwitched();
 }
 
 void DesktopExtras::SwitchIcon(bool on) {
@@ -91,6 +92,7 @@ void DesktopExtras::SwitchIcon(bool on) {
     switches_.trayIcon = on;
     tray_.SetItemChecked(ui::TrayItem::TrayIcon, on);
     tray_.SetVisible(on);
+    if (OnSwitched) OnSwitched();
 }
 
 std::unique_ptr<DesktopExtras> StartDesktopExtras(TForm1& form, const std::optional<SettingsLocation>& settings) {

@@ -42,10 +42,16 @@ public:
     [[nodiscard]] const OptIns& Switches() const noexcept { return switches_; }
     [[nodiscard]] ui::TTrayIcon& Tray() noexcept { return tray_; }
 
-private:
-    void TakeReply(std::string_view reply);
+    // Flip a switch as its tray menu item does: written back at once, the
+    // menu's check mark and the icon following. Raises as WriteOptIn does,
+    // and then leaves the switch as it was.
     void SwitchNotices(bool on);
     void SwitchIcon(bool on);
+    // Told after a switch has been flipped, in the tray menu or by the calls above.
+    std::function<void()> OnSwitched;
+
+private:
+    void TakeReply(std::string_view reply);
     void RefreshFailed(std::exception_ptr failure);
     // The tooltip and the icon: the address, and the failure since it came.
     void ShowAddress();

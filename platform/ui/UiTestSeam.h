@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ui/TrayIcon.h"
+#include "platform/ui/WindowMenu.h"
 
 #ifdef _WIN32
 struct HWND__;
@@ -63,6 +64,14 @@ struct TrayProbe {
     static void Click(TTrayIcon& tray, TrayItem item);
     // The icon the desktop is given now, as 0xAARRGGBB pixels.
     [[nodiscard]] static std::vector<std::uint32_t> IconPixels(const TTrayIcon& tray);
+};
+
+// What the window's menu holds, read back from the native menu, and a choice
+// as the menu makes it.
+struct WindowMenuProbe {
+    [[nodiscard]] static std::string ItemText(const TWindowMenu& menu, WindowItem item);
+    [[nodiscard]] static bool ItemChecked(const TWindowMenu& menu, WindowItem item);
+    static void Click(TWindowMenu& menu, WindowItem item);
 };
 
 // What the program never does itself: minimizing the whole program at once.
