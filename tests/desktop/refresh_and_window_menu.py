@@ -109,6 +109,30 @@ def window_origin(name, environment):
     return None
 
 
+def shown_windows(environment):
+    """The windows shown on the screen now, as the ids of the root window's children that are mapped."""
+    children = subprocess.run(["xwininfo", "-root", "-children"], env=environment, capture_output=True,
+                              text=True).stdout
+    shown = set()
+    for window in re.findall(r"^\s+(0x[0-9a-f]+) ", children, re.MULTILINE):
+        info = subprocess.run(["xwininfo", "-id", window], env=environment, capture_output=True, text=True).stdout
+        if "Map State: IsViewable" in info:
+            shown.add(window)
+    return shown
+
+
+def active_window_name(environment):
+    """The name of the window that has the focus, as the window manager says; None before it says."""
+    active = subprocess.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"], env=environment, capture_output=True,
+                            text=True).stdout
+    window = re.search(r"window id # (0x[0-9a-f]+)", active)
+    if not window:
+        return None
+    info = subprocess.run(["xwininfo", "-id", window.group(1)], env=environment, capture_output=True, text=True).stdout
+    name = re.search(r'^xwininfo: Window id: 0x[0-9a-f]+ "(.*)"$', info, re.MULTILINE)
+    return name.group(1) if name else None
+
+
 def is_gray(pixmaps):
     """Whether every shown pixel of the icon's pixmaps (ARGB, network byte order) is gray."""
     shown = 0
@@ -159,7 +183,7 @@ def main():
             owner = desktop.items[0][0]
             items = desktop.menu_items(owner)
             check("Refresh now" in items, "the tray menu has Refresh now (got %r)" % sorted(items))
-            desktop.wait(lambda: False, 0.5)  # the window manager gives the new window the focus
+            check(desktop.wait(lambda: active_window_name(environment) == "Tovrin", 30), "the window has the focus")
             check(service.count() == 1, "the first show fetched once")
 
             def refresh_from_tray():
@@ -195,13 +219,16 @@ def main():
             desktop.click_without_waiting(owner, items.get("Refresh now", -1))
             check(desktop.wait(lambda: "failed" not in desktop.tooltip(owner)[2], 30), "a success clears the tooltip")
             check(desktop.icon_pixmap(owner) == own_icon, "and the icon")
+            check(desktop.wait(lambda: active_window_name(environment) == name, 30), "the box has the focus")
             keys.press(XK_RETURN)
             check(desktop.wait(lambda: window_origin(name, environment) is None, 30), "the box closes")
+            check(desktop.wait(lambda: active_window_name(environment) == "Tovrin", 30), "the window has the focus again")
 
             # The window's menu: the Menu key in the address box opens its
             # menu with the window's items last; Up picks "Tray icon".
+            before = shown_windows(environment)
             keys.press(XK_MENU)
-            desktop.wait(lambda: False, 0.5)
+            check(desktop.wait(lambda: shown_windows(environment) - before, 10), "the Menu key opens a menu")
             keys.press(XK_UP)
             keys.press(XK_RETURN)
             check(desktop.wait(lambda: '"TrayIcon"=dword:00000000' in desktop_fakes.read_settings(settings), 10),
@@ -212,8 +239,9 @@ def main():
             x, y = window_origin("Tovrin", environment)
 
             def from_label_menu(ups):
+                shown = shown_windows(environment)
                 keys.right_click(x + 112, y + 6)
-                desktop.wait(lambda: False, 0.5)
+                check(desktop.wait(lambda: shown_windows(environment) - shown, 10), "a right click opens a menu")
                 for _ in range(ups):
                     keys.press(XK_UP)
                 keys.press(XK_RETURN)
