@@ -4,8 +4,6 @@
 // (16 MiB): these rules cut it down to an address a person can read before it
 // goes into a tooltip, a notification or the clipboard.
 #include <cstddef>
-#include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +25,10 @@ inline constexpr std::string_view kCutMark = "...";
 inline constexpr std::string_view kEmptyAddress = "(empty)";
 
 inline constexpr std::string_view kChangeNoticeTitle = "Public IP address changed";
+// The notice when the replies stop being an address (a captive portal's login
+// page, an error page sent as a success), and the tooltip while they are not.
+inline constexpr std::string_view kNotAnAddressTitle = "The service's reply is not an address";
+inline constexpr std::string_view kNotAnAddressToolTip = "not an address";
 
 // The address in a reply: the text the box shows (up to the first NUL),
 // without the blanks and line breaks around it.
@@ -43,37 +45,32 @@ struct ChangeNoticeText {
     friend bool operator==(const ChangeNoticeText&, const ChangeNoticeText&) = default;
 };
 
-// The most of an address the watch keeps: every real address many times
-// over, and far more than a notice or a tooltip shows. Of a longer one (a
-// broken or hostile service's reply, up to the body limit of 16 MiB, which
-// the text box holds already) it keeps these first bytes, its length and a
-// hash of all of it, enough to tell whether the next one is the same.
-inline constexpr std::size_t kKeptAddressBytes = 4096;
-
-// Follows the replies of one run, one successful refresh after another.
+// Follows the replies of one run, one successful refresh after another. Only
+// a reply that is an IP address (platform/IpAddressText.h) counts as one;
+// the window still shows every reply as it came.
 class AddressWatch {
 public:
     // Takes the reply of a successful refresh. Gives the notice due for it:
-    // one when the address differs from the one of the refresh before,
-    // none for the first reply of the run or for the same address again.
+    // one when the address differs from the last address before it, none for
+    // the first address of the run or for the same address again. A reply
+    // that is not an address gives one notice (kNotAnAddressTitle) where the
+    // replies before it were addresses or none came yet, and none while they
+    // stay so; the next address is told against the last one before them.
     [[nodiscard]] std::optional<ChangeNoticeText> Take(std::string_view reply);
 
-    [[nodiscard]] bool HasAddress() const noexcept { return hasAddress_; }
-    // The whole address, for the clipboard; empty before the first reply.
-    // `boxText` gives the text box's whole text, which holds every byte of
-    // the last reply: an address longer than kKeptAddressBytes is taken from
-    // there (as the box holds it now), and only then is it asked for.
-    [[nodiscard]] std::string CopyText(const std::function<std::string()>& boxText) const;
-    // The tooltip's text: the address, bounded; `beforeFirst` until a reply came.
+    // Whether the last reply was an address.
+    [[nodiscard]] bool HasAddress() const noexcept { return address_.has_value() && !notAnAddress_; }
+    // The whole address, for the clipboard; empty unless the last reply was one.
+    [[nodiscard]] std::string CopyText() const { return HasAddress() ? *address_ : std::string(); }
+    // The tooltip's text: the address, bounded; `beforeFirst` until a reply
+    // came, kNotAnAddressToolTip while the replies are not addresses.
     [[nodiscard]] std::string ToolTip(std::string_view beforeFirst) const;
 
 private:
-    bool hasAddress_ = false;
-    // The last address: whole up to kKeptAddressBytes, else its first bytes.
-    std::string kept_;
-    std::size_t length_ = 0;
-    // Of the whole last address, when it is longer than what is kept.
-    std::uint64_t hash_ = 0;
+    // The last address, whole: at most the HTTP client's body limit.
+    std::optional<std::string> address_;
+    // The last reply was not an address.
+    bool notAnAddress_ = false;
 };
 
 }  // namespace tovrin::app

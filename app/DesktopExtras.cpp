@@ -1,5 +1,8 @@
 #include "app/DesktopExtras.h"
 
+#include "app/ErrorDisplay.h"
+#include "app/StaleMark.h"
+#include "platform/LocalTime.h"
 #include "platform/StartAtLogin.h"
 #include "platform/ui/BringToFront.h"
 #include "platform/ui/Clipboard.h"
@@ -18,7 +21,8 @@ DesktopExtras::DesktopExtras(TForm1& form, std::optional<SettingsLocation> setti
       settings_(std::move(settings)),
       switches_(switches),
       tray_(ui::TrayMenuHandlers{
-          .copyAddress = [this] { ui::CopyToClipboard(watch_.CopyText([this] { return form_.Memo.Text(); })); },
+          .copyAddress = [this] { ui::CopyToClipboard(watch_.CopyText()); },
+          .refreshNow = [this] { form_.RefreshNow(); },
           .showWindow = [this] { ui::BringToFront(form_); },
           .noticesSwitched = [this](bool on) { SwitchNotices(on); },
           .iconSwitched = [this](bool on) { SwitchIcon(on); },
@@ -45,17 +49,37 @@ DesktopExtras::DesktopExtras(TForm1& form, std::optional<SettingsLocation> setti
     ShowStartAtLogin();
     tray_.SetVisible(switches_.trayIcon);
     form_.OnReply = [this](std::string_view reply) { TakeReply(reply); };
+    form_.OnRefreshFailed = [this](std::exception_ptr failure) { RefreshFailed(std::move(failure)); };
 }
 
-DesktopExtras::~DesktopExtras() { form_.OnReply = nullptr; }
+DesktopExtras::~DesktopExtras() {
+    form_.OnReply = nullptr;
+    form_.OnRefreshFailed = nullptr;
+}
 
 void DesktopExtras::TakeReply(std::string_view reply) {
     // The address is followed even while notices are off, so that the first
     // change after they are switched on is told against the right address.
     const auto notice = watch_.Take(reply);
-    tray_.SetToolTip(watch_.ToolTip(kToolTipBeforeFirstReply));
+    failureLine_.reset();
+    ShowAddress();
     tray_.SetItemEnabled(ui::TrayItem::CopyAddress, watch_.HasAddress());
     if (notice && switches_.notifyOnChange) sink_(*notice);
+}
+
+// The failure as its box tells it, with the time; a failure that opens no box
+// (a fetch cut short as the program ends) marks nothing.
+void DesktopExtras::RefreshFailed(std::exception_ptr failure) {
+    const std::optional<std::string> boxText = ErrorBoxTextOf(std::move(failure));
+    if (!boxText) return;
+    failureLine_ = FailedRefreshLine(platform::LocalClockTimeNow(), *boxText);
+    ShowAddress();
+}
+
+void DesktopExtras::ShowAddress() {
+    const std::string address = watch_.ToolTip(kToolTipBeforeFirstReply);
+    tray_.SetToolTip(failureLine_ ? ToolTipWithFailure(address, *failureLine_, kToolTipBytes) : address);
+    tray_.SetDimmed(failureLine_.has_value());
 }
 
 // A switch flipped in the menu is written back at once. Should that fail,
@@ -65,6 +89,7 @@ void DesktopExtras::SwitchNotices(bool on) {
     if (settings_) WriteOptIn(*settings_, kNotifyOnChangeValue, on);
     switches_.notifyOnChange = on;
     tray_.SetItemChecked(ui::TrayItem::ChangeNotices, on);
+    if (OnSwitched) OnSwitched();
 }
 
 void DesktopExtras::SwitchIcon(bool on) {
@@ -73,6 +98,7 @@ void DesktopExtras::SwitchIcon(bool on) {
     switches_.trayIcon = on;
     tray_.SetItemChecked(ui::TrayItem::TrayIcon, on);
     tray_.SetVisible(on);
+    if (OnSwitched) OnSwitched();
 }
 
 // Not a setting of the program's own: the system's, written at once, and

@@ -2,12 +2,15 @@
 // What Tovrin offers beyond its window, for those who switch it on (see
 // OptInSwitches.h): a desktop notice when the address changes, and an icon in
 // the system tray whose tooltip is the address and whose menu copies it,
-// brings the window up, flips both switches, starts the program at login or
-// not, and quits. With both switches off none of this exists, and the program
-// runs as it would without it.
+// refreshes it now, brings the window up, flips both switches, starts the
+// program at login or not, and quits. After a failed refresh the tooltip says
+// so and the icon is dimmed, until a refresh succeeds. With both switches off
+// none of this exists, and the program runs as it would without it.
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/ChangeNotice.h"
@@ -39,10 +42,19 @@ public:
     [[nodiscard]] const OptIns& Switches() const noexcept { return switches_; }
     [[nodiscard]] ui::TTrayIcon& Tray() noexcept { return tray_; }
 
-private:
-    void TakeReply(std::string_view reply);
+    // Flip a switch as its tray menu item does: written back at once, the
+    // menu's check mark and the icon following. Raises as WriteOptIn does,
+    // and then leaves the switch as it was.
     void SwitchNotices(bool on);
     void SwitchIcon(bool on);
+    // Told after a switch has been flipped, in the tray menu or by the calls above.
+    std::function<void()> OnSwitched;
+
+private:
+    void TakeReply(std::string_view reply);
+    void RefreshFailed(std::exception_ptr failure);
+    // The tooltip and the icon: the address, and the failure since it came.
+    void ShowAddress();
     void SwitchStartAtLogin(bool on);
     void ShowStartAtLogin();
 
@@ -50,6 +62,8 @@ private:
     std::optional<SettingsLocation> settings_;
     OptIns switches_;
     AddressWatch watch_;
+    // What the tooltip says of the last refresh, while it failed.
+    std::optional<std::string> failureLine_;
     // The tray icon exists all along, shown only while its switch is on: it
     // is also the fallback for notices where no notification service runs.
     ui::TTrayIcon tray_;

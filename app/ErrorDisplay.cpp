@@ -74,12 +74,17 @@ std::string FatalErrorText(std::string_view className, std::string_view moduleNa
     return text;
 }
 
+std::optional<std::string> ErrorBoxTextOf(std::exception_ptr failure) {
+    if (IsQuiet(failure)) return std::nullopt;
+    return ErrorBoxText(FactsOf(std::move(failure)).message);
+}
+
 void ReportError(const void* /*sender*/, std::exception_ptr failure) {
-    if (IsQuiet(failure)) return;
-    const FailureFacts facts = FactsOf(std::move(failure));
+    const std::optional<std::string> text = ErrorBoxTextOf(std::move(failure));
+    if (!text) return;
     const ui::TApplication* application = ui::TApplication::Instance();
     const std::string title = application != nullptr ? application->Title() : std::string();
-    ui::ShowModalBox(ErrorBoxText(facts.message), title, ui::kErrorBoxFlags);
+    ui::ShowModalBox(*text, title, ui::kErrorBoxFlags);
 }
 
 int ReportFatalError(std::exception_ptr failure) {

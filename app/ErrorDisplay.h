@@ -4,6 +4,7 @@
 // on; a failure that escapes start-up gets the last-resort box and ends it.
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,9 @@ namespace tovrin::app {
 // and every byte of a multi-byte character get one; ".", blanks, line breaks
 // and ")" or "," do not).
 [[nodiscard]] std::string ErrorBoxText(std::string_view message);
+
+// The text ReportError shows for `failure`; none for one it does not show.
+[[nodiscard]] std::optional<std::string> ErrorBoxTextOf(std::exception_ptr failure);
 
 // The last-resort text, at most 1023 characters:
 // "Exception <class> in module <module> at <address>.\r\n<message>[.]\r\n".

@@ -3,10 +3,10 @@
 #include <cstdio>
 
 #include "app/ApplicationTitle.h"
-#include "app/DesktopExtras.h"
 #include "app/ErrorDisplay.h"
 #include "app/fMain.h"
 #include "app/ServiceHost.h"
+#include "app/WindowCommands.h"
 #include "platform/ProgramImage.h"
 #include "platform/TerminationRequest.h"
 #include "platform/ui/Application.h"
@@ -54,7 +54,7 @@ int RunTovrin(int argc, char** argv, const std::string& builtInServiceHost) {
     try {
         const auto settings = UserSettingsLocation();
         TForm1 form1(ServiceHostFrom(settings, builtInServiceHost), settings);
-        const auto extras = StartDesktopExtras(form1, settings);
+        const WindowCommands commands(form1, settings);
         application.SetMainForm(form1);
         application.CloseOnTerminationSignals();
         return application.Run();

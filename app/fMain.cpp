@@ -62,15 +62,36 @@ TForm1::~TForm1() {
 
 void TForm1::FormShow(const void* /*sender*/) {
     const std::string periodText = OkresE.Text();
-    Timer1.SetInterval(IntervalFor(PeriodMinutes(periodText)));
+    try {
+        Timer1.SetInterval(IntervalFor(PeriodMinutes(periodText)));
+    } catch (...) {
+        TellFailure();
+        throw;
+    }
+    FetchAndShow();
+}
+
+void TForm1::Timer1Timer(const void* /*sender*/) { FormShow(nullptr); }
+
+void TForm1::RefreshNow() { FetchAndShow(); }
+
+void TForm1::FetchAndShow() {
     const ServiceHostChoice service = serviceHost_();
-    const std::string reply = HTTP.Get(AddressPageUrl(service.host));
-    // An unchanged reply leaves the box alone, so a selection in it survives.
-    if (!Memo.TextEquals(reply)) Memo.SetText(reply);
+    std::string reply;
+    try {
+        reply = HTTP.Get(AddressPageUrl(service.host));
+        // An unchanged reply leaves the box alone, so a selection in it survives.
+        if (!Memo.TextEquals(reply)) Memo.SetText(reply);
+    } catch (...) {
+        TellFailure();
+        throw;
+    }
     if (OnReply) OnReply(reply);
     if (service.failure) std::rethrow_exception(service.failure);
 }
 
-void TForm1::Timer1Timer(const void* /*sender*/) { FormShow(nullptr); }
+void TForm1::TellFailure() const {
+    if (OnRefreshFailed) OnRefreshFailed(std::current_exception());
+}
 
 }  // namespace tovrin::app

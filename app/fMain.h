@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the address text box, the period box with its two labels,
 // and the components that refresh the address once per period.
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -47,11 +48,25 @@ public:
     void FormShow(const void* sender);
     void Timer1Timer(const void* sender);
 
+    // A refresh the user asks for (F5, "Refresh now"): fetches the address
+    // page and shows its body as a tick does, through the same exchange, and
+    // fails the same way; the timer, its interval and its phase stay as they
+    // are, so the next tick comes when it would have.
+    void RefreshNow();
+
     // Told the reply of every refresh whose fetch succeeded, once the text
     // box holds it. Empty unless something beyond the window follows the address.
     std::function<void(std::string_view reply)> OnReply;
+    // Told the failure of every refresh that failed, before the failure goes
+    // on to its box. Empty unless something beyond the window follows the address.
+    std::function<void(std::exception_ptr failure)> OnRefreshFailed;
 
 private:
+    // Fetches the address page and shows its body: the refresh after the timer's part.
+    void FetchAndShow();
+    // Tells OnRefreshFailed of the failure being handled.
+    void TellFailure() const;
+
     ServiceHostSource serviceHost_;
     const int pixelsPerInch_;
     const int textHeight_;

@@ -3,11 +3,13 @@
 // tray with its tooltip, and the menu drawn from the tray icon's table. Which
 // items there are, what they say, and what choosing one does are the tray
 // icon's.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ui/TrayIcon.h"
 
@@ -35,6 +37,8 @@ public:
 
     virtual void SetVisible(bool visible) = 0;
     virtual void SetToolTip(std::string_view text) = 0;
+    // The program's icon, or the same drawn with DimmedPixel.
+    virtual void SetDimmed(bool dimmed) = 0;
     virtual void SetItemEnabled(TrayItem item, bool enabled) = 0;
     virtual void SetItemChecked(TrayItem item, bool checked) = 0;
     virtual void ShowMessage(std::string_view title, std::string_view body) = 0;
@@ -48,6 +52,8 @@ public:
     virtual void Click(TrayItem item) = 0;
     // Opens the menu as the user does, and closes it again.
     virtual void OpenMenu() = 0;
+    // The icon the desktop is given now, as 0xAARRGGBB pixels row by row.
+    [[nodiscard]] virtual std::vector<std::uint32_t> IconPixels() const = 0;
 };
 
 // A hidden icon with the program's icon and a menu of `menu`, in its order.

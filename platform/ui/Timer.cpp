@@ -93,5 +93,8 @@ void ForTesting::SetSystemTimerLimit(int limit) noexcept { gTimerLimit = limit; 
 
 std::uint32_t ForTesting::TimerProbe::Interval(const TTimer& timer) noexcept { return timer.interval_; }
 bool ForTesting::TimerProbe::Running(const TTimer& timer) noexcept { return timer.running_; }
+std::chrono::steady_clock::time_point ForTesting::TimerProbe::Phase(const TTimer& timer) noexcept {
+    return timer.phase_;
+}
 
 }  // namespace tovrin::ui

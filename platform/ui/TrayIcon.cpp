@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::array<TrayMenuEntry, kTrayItemCount> kMenu = {{
     {TrayItem::CopyAddress, "Copy address", false, false},
+    {TrayItem::RefreshNow, "Refresh now", false, false},
     {TrayItem::ShowWindow, "Show Tovrin", false, true},
     {TrayItem::ChangeNotices, "Change notices", true, false},
     {TrayItem::TrayIcon, "Tray icon", true, false},
@@ -45,6 +46,8 @@ void TTrayIcon::SetVisible(bool visible) {
 
 void TTrayIcon::SetToolTip(std::string_view text) { native_->SetToolTip(text); }
 
+void TTrayIcon::SetDimmed(bool dimmed) { native_->SetDimmed(dimmed); }
+
 void TTrayIcon::SetItemEnabled(TrayItem item, bool enabled) {
     enabled_[IndexOf(item)] = enabled;
     native_->SetItemEnabled(item, enabled);
@@ -62,6 +65,7 @@ void TTrayIcon::Chosen(TrayItem item) {
     if (!enabled_[IndexOf(item)]) return;
     switch (item) {
         case TrayItem::CopyAddress: Dispatch(this, handlers_.copyAddress); break;
+        case TrayItem::RefreshNow: Dispatch(this, handlers_.refreshNow); break;
         case TrayItem::ShowWindow: Dispatch(this, handlers_.showWindow); break;
         case TrayItem::Quit: Dispatch(this, handlers_.quit); break;
         case TrayItem::ChangeNotices:
@@ -95,5 +99,8 @@ bool ForTesting::TrayProbe::ItemChecked(const TTrayIcon& tray, TrayItem item) {
 }
 void ForTesting::TrayProbe::Click(TTrayIcon& tray, TrayItem item) { tray.native_->Click(item); }
 void ForTesting::TrayProbe::OpenMenu(TTrayIcon& tray) { tray.native_->OpenMenu(); }
+std::vector<std::uint32_t> ForTesting::TrayProbe::IconPixels(const TTrayIcon& tray) {
+    return tray.native_->IconPixels();
+}
 
 }  // namespace tovrin::ui

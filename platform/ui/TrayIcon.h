@@ -19,18 +19,20 @@ struct TrayProbe;  // see UiTestSeam.h
 // The items of the tray menu, top to bottom.
 enum class TrayItem {
     CopyAddress,    // "Copy address"
+    RefreshNow,     // "Refresh now"
     ShowWindow,     // "Show Tovrin"
     ChangeNotices,  // "Change notices", checked while they are on
     TrayIcon,       // "Tray icon", checked while it is shown; unchecking hides it
     StartAtLogin,   // "Start at login", checked while the session starts the program
     Quit,           // "Quit"
 };
-inline constexpr std::size_t kTrayItemCount = 6;
+inline constexpr std::size_t kTrayItemCount = 7;
 
 // What the menu items do. Each runs at the boundary of an event: a failure
 // goes to the error display, and the program goes on.
 struct TrayMenuHandlers {
     std::function<void()> copyAddress;
+    std::function<void()> refreshNow;
     std::function<void()> showWindow;
     std::function<void(bool on)> noticesSwitched;
     std::function<void(bool on)> iconSwitched;
@@ -59,6 +61,10 @@ public:
 
     // Text crosses as the program's 8-bit text.
     void SetToolTip(std::string_view text);
+
+    // The icon drawn dimmed (DimmedIcon.h), for an address that may no
+    // longer be current; the program's own icon otherwise.
+    void SetDimmed(bool dimmed);
 
     void SetItemEnabled(TrayItem item, bool enabled);
     // For the switches: the check mark, without running the handler.

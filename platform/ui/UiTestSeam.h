@@ -2,11 +2,14 @@
 // What only tests reach into in the window layer: watching message boxes,
 // refusing timers, reading a timer's state, and letting go of the main
 // window between two tests.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/TrayIcon.h"
+#include "platform/ui/WindowMenu.h"
 
 #ifdef _WIN32
 struct HWND__;
@@ -47,6 +50,8 @@ struct TimerProbe {
     [[nodiscard]] static std::uint32_t Interval(const TTimer& timer) noexcept;
     // Whether it holds a system timer: started, and not stopped since.
     [[nodiscard]] static bool Running(const TTimer& timer) noexcept;
+    // When it was last started: its ticks fall on this plus whole intervals.
+    [[nodiscard]] static std::chrono::steady_clock::time_point Phase(const TTimer& timer) noexcept;
 };
 
 // What the tray icon gives the desktop, read back from the native icon and
@@ -59,6 +64,16 @@ struct TrayProbe {
     static void Click(TTrayIcon& tray, TrayItem item);
     // Opens the menu as a right click on the icon does, and closes it again.
     static void OpenMenu(TTrayIcon& tray);
+    // The icon the desktop is given now, as 0xAARRGGBB pixels.
+    [[nodiscard]] static std::vector<std::uint32_t> IconPixels(const TTrayIcon& tray);
+};
+
+// What the window's menu holds, read back from the native menu, and a choice
+// as the menu makes it.
+struct WindowMenuProbe {
+    [[nodiscard]] static std::string ItemText(const TWindowMenu& menu, WindowItem item);
+    [[nodiscard]] static bool ItemChecked(const TWindowMenu& menu, WindowItem item);
+    static void Click(TWindowMenu& menu, WindowItem item);
 };
 
 // What the program never does itself: minimizing the whole program at once.

@@ -66,5 +66,15 @@ TEST(AccessibilityTest, BothLabelsNameThePeriodBoxAndNothingElse) {
     }
 }
 
+// Screen readers announce the window as a frame (AT-SPI's role for
+// QAccessible::Window) with its caption, not as a filler.
+TEST(AccessibilityTest, TheWindowIsAFrameNamedByItsCaption) {
+    TForm1 form([] { return std::string("127.0.0.1:9"); });
+    QAccessibleInterface& accessible = Accessible(form.Widget());
+    EXPECT_EQ(accessible.role(), QAccessible::Window);
+    EXPECT_EQ(accessible.text(QAccessible::Name).toStdString(), "Tovrin");
+    EXPECT_EQ(accessible.childCount(), 4) << "its two boxes and two labels";
+}
+
 }  // namespace
 }  // namespace tovrin::app

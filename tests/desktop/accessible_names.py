@@ -112,6 +112,10 @@ def main():
             application = find_application(os.path.basename(executable), deadline)
             check(application is not None, "the program shows up on the accessibility bus")
             if application is not None:
+                windows = [application.get_child_at_index(i) for i in range(application.get_child_count())]
+                check([(w.get_role(), w.get_name()) for w in windows if w is not None] == [(Atspi.Role.FRAME, "Tovrin")],
+                      "the window is a frame named Tovrin (got %r)"
+                      % [(w.get_role_name(), w.get_name()) for w in windows if w is not None])
                 nodes = list(descendants(application))
                 texts = {node.get_name(): node for node in nodes if node.get_role() == Atspi.Role.TEXT}
                 for name, description in EXPECTED.items():

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/ui/TrayIcon.h"
+#include "platform/ui/WindowMenu.h"
 #include "platform/ui/win32/NotifyIcon.h"
 #include "tests/support/win32/BoxWindows.h"
 
@@ -622,6 +623,82 @@ TEST_F(ProgramTest, ChangeNoticeComesAsABalloonWithoutTheTrayIcon) {
 
     ::PostMessageA(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(program.ExitCode(), 0);
+}
+
+UINT WindowCommandOf(ui::WindowItem item) {
+    return ui::win32::kWindowMenuFirstCommand + ui::win32::kWindowMenuCommandStep * static_cast<UINT>(item);
+}
+
+// A REG_DWORD under the application's key; -1 when there is none.
+long long DwordValue(const char* name) {
+    DWORD data = 0;
+    DWORD size = sizeof data;
+    if (::RegGetValueA(HKEY_CURRENT_USER, kApplicationKey, name, RRF_RT_REG_DWORD, nullptr, &data, &size) !=
+        ERROR_SUCCESS) {
+        return -1;
+    }
+    return data;
+}
+
+// F5 in the window and "Refresh now" in its menu fetch at once, once each.
+// The period is five minutes: no tick comes in between.
+TEST_F(ProgramTest, F5AndTheWindowsMenuRefreshNow) {
+    ChangingService service({"10.0.0.1\n", "10.0.0.2\n", "10.0.0.3\n"});
+    WriteSettings(service.HostAndPort());
+    Program program;
+    ASSERT_TRUE(program.Started()) << ProgramPath();
+    HWND window = nullptr;
+    ASSERT_TRUE(Eventually([&] { return (window = program.MainWindow()) != nullptr; })) << "no window showed";
+    const HWND memo = MemoOf(window);
+    ASSERT_TRUE(Eventually([&] { return WindowText(memo) == "10.0.0.1\n"; }));
+
+    ::PostMessageA(memo, WM_KEYDOWN, VK_F5, 1);
+    ::PostMessageA(memo, WM_KEYUP, VK_F5, static_cast<LPARAM>(0xC0000001u));
+    EXPECT_TRUE(Eventually([&] { return WindowText(memo) == "10.0.0.2\n"; })) << WindowText(memo);
+    ::PostMessageA(window, WM_SYSCOMMAND, WindowCommandOf(ui::WindowItem::RefreshNow), 0);
+    EXPECT_TRUE(Eventually([&] { return WindowText(memo) == "10.0.0.3\n"; })) << WindowText(memo);
+    ::Sleep(500);
+    EXPECT_EQ(service.Answered(), 3u) << "the show's fetch, then one each";
+    EXPECT_TRUE(program.Boxes().empty());
+
+    ::PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.ExitCode(), 0);
+}
+
+// With both switches off, the window's menu switches the tray icon on, and
+// after the tray menu switched it off, on again; each menu writes the same
+// values.
+TEST_F(ProgramTest, TheWindowsMenuSwitchesAsTheTrayMenuDoes) {
+    ChangingService service({"10.0.0.1\n"});
+    WriteSettings(service.HostAndPort());
+    Program program;
+    ASSERT_TRUE(program.Started()) << ProgramPath();
+    HWND window = nullptr;
+    ASSERT_TRUE(Eventually([&] { return (window = program.MainWindow()) != nullptr; })) << "no window showed";
+    EXPECT_TRUE(program.NotifyIconWindows().empty());
+
+    ::PostMessageA(window, WM_SYSCOMMAND, WindowCommandOf(ui::WindowItem::TrayIcon), 0);
+    EXPECT_TRUE(Eventually([] { return DwordValue("TrayIcon") == 1; }));
+    HWND tray = nullptr;
+    ASSERT_TRUE(Eventually([&] { return (tray = program.TrayIconWindow()) != nullptr; }));
+    EXPECT_TRUE(Eventually([&] { return InNotificationArea(tray, ui::win32::kTrayIconId); }));
+
+    ::PostMessageA(tray, WM_COMMAND, CommandOf(ui::TrayItem::TrayIcon), 0);
+    EXPECT_TRUE(Eventually([] { return DwordValue("TrayIcon") == 0; }));
+    EXPECT_TRUE(Eventually([&] { return !InNotificationArea(tray, ui::win32::kTrayIconId); }));
+    ::PostMessageA(window, WM_SYSCOMMAND, WindowCommandOf(ui::WindowItem::TrayIcon), 0);
+    EXPECT_TRUE(Eventually([] { return DwordValue("TrayIcon") == 1; }));
+    EXPECT_TRUE(Eventually([&] { return InNotificationArea(tray, ui::win32::kTrayIconId); }));
+
+    ::PostMessageA(window, WM_SYSCOMMAND, WindowCommandOf(ui::WindowItem::ChangeNotices), 0);
+    EXPECT_TRUE(Eventually([] { return DwordValue("NotifyOnChange") == 1; }));
+    ::PostMessageA(tray, WM_COMMAND, CommandOf(ui::TrayItem::ChangeNotices), 0);
+    EXPECT_TRUE(Eventually([] { return DwordValue("NotifyOnChange") == 0; }));
+    EXPECT_TRUE(program.Boxes().empty());
+
+    ::PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.ExitCode(), 0);
+    EXPECT_EQ(StoredFormValues(), 10u);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // (its explorer's tray), read back through Shell_NotifyIcon itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -70,6 +72,7 @@ struct Recorded {
     TrayMenuHandlers Handlers() {
         return TrayMenuHandlers{
             .copyAddress = [this] { calls.push_back("copy"); },
+            .refreshNow = [this] { calls.push_back("refresh"); },
             .showWindow = [this] { calls.push_back("show"); },
             .noticesSwitched = [this](bool on) { calls.push_back(on ? "notices on" : "notices off"); },
             .iconSwitched = [this](bool on) { calls.push_back(on ? "icon on" : "icon off"); },
@@ -160,6 +163,36 @@ TEST_F(TrayTest, ANoticeComesFromTheTrayIconOrFromAnIconOfItsOwn) {
     notices.Show("Public IP address changed", "From 10.0.0.1 to 10.0.0.3");
     EXPECT_EQ(fallen, std::vector<std::string>{"Public IP address changed|From 10.0.0.1 to 10.0.0.3"});
     EXPECT_FALSE(InNotificationArea(kNoticeIconId)) << "one icon of the program at a time";
+}
+
+// While the address may be stale the notification area is given the
+// program's icon dimmed: the same size and shape, every pixel gray; then the
+// icon itself again.
+TEST_F(TrayTest, TheIconDimsAndComesBack) {
+    Recorded recorded;
+    TTrayIcon tray(recorded.Handlers());
+    tray.SetVisible(true);
+    const std::vector<std::uint32_t> own = ui::ForTesting::TrayProbe::IconPixels(tray);
+    ASSERT_FALSE(own.empty());
+    const auto gray = [](std::uint32_t pixel) {
+        return ((pixel >> 16) & 0xFF) == ((pixel >> 8) & 0xFF) && ((pixel >> 8) & 0xFF) == (pixel & 0xFF);
+    };
+    const auto shows = [](std::uint32_t pixel) { return (pixel >> 24) != 0; };
+    ASSERT_FALSE(std::all_of(own.begin(), own.end(), gray)) << "the program's icon has colours";
+
+    tray.SetDimmed(true);
+    const std::vector<std::uint32_t> dimmed = ui::ForTesting::TrayProbe::IconPixels(tray);
+    ASSERT_EQ(dimmed.size(), own.size());
+    for (std::size_t i = 0; i < own.size(); ++i) {
+        EXPECT_EQ(shows(dimmed[i]), shows(own[i])) << "pixel " << i;
+        if (shows(dimmed[i])) {
+            EXPECT_TRUE(gray(dimmed[i])) << "pixel " << i;
+        }
+    }
+    EXPECT_TRUE(InNotificationArea(win32::kTrayIconId));
+
+    tray.SetDimmed(false);
+    EXPECT_EQ(ui::ForTesting::TrayProbe::IconPixels(tray), own);
 }
 
 // The text goes to the clipboard as CF_TEXT, byte for byte (8-bit text in

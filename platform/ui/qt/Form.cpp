@@ -1,5 +1,7 @@
 // A form's window on Qt: a QWidget with a caption and a close box only, and
 // what it takes to place, maximize and frame it under real window managers.
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -211,9 +213,23 @@ private:
     int maximizedChecks_ = 0;
 };
 
+// Qt gives a plain top-level widget the role of a window's inner area, which
+// screen readers hear as a "filler"; a form is a window, announced as a frame.
+QAccessibleInterface* FormAccessible(const QString& className, QObject* object) {
+    if (className != QLatin1String("QWidget")) return nullptr;
+    auto* form = dynamic_cast<FormWidget*>(object);
+    return form != nullptr ? new QAccessibleWidget(form, QAccessible::Window) : nullptr;
+}
+
 class QtForm final : public NativeForm {
 public:
-    explicit QtForm(Events events) : widget_(std::move(events.closeAsked)) {}
+    explicit QtForm(Events events) : widget_(std::move(events.closeAsked)) {
+        static const bool installed = [] {
+            QAccessible::installFactory(FormAccessible);
+            return true;
+        }();
+        (void)installed;
+    }
 
     void SetCaption(std::string_view caption) override { widget_.setWindowTitle(FromBytes(caption)); }
     std::string Caption() const override { return ToBytes(widget_.windowTitle()); }

@@ -2,16 +2,48 @@
 // runs, else an XEmbed tray icon) with a QMenu of checkable actions.
 #include <QAction>
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <QMenu>
+#include <QPixmap>
 #include <QSystemTrayIcon>
 #include <array>
 
+#include "platform/ui/DimmedIcon.h"
 #include "platform/ui/NativeTray.h"
 #include "platform/ui/qt/Latin1.h"
 #include "platform/ui/qt/PlainText.h"
 
 namespace tovrin::ui {
 namespace {
+
+// The size an icon is read at where it names none of its own.
+constexpr int kIconSide = 32;
+
+[[nodiscard]] QSize FirstSizeOf(const QIcon& icon) {
+    const auto sizes = icon.availableSizes();
+    return sizes.isEmpty() ? QSize(kIconSide, kIconSide) : sizes.first();
+}
+
+[[nodiscard]] QImage ImageOf(const QIcon& icon, QSize size) {
+    return icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// `icon` at each of its sizes, every pixel dimmed.
+[[nodiscard]] QIcon Dimmed(const QIcon& icon) {
+    auto sizes = icon.availableSizes();
+    if (sizes.isEmpty()) sizes.append(QSize(kIconSide, kIconSide));
+    QIcon dimmed;
+    for (const QSize size : sizes) {
+        QImage image = ImageOf(icon, size);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) row[x] = DimmedPixel(row[x]);
+        }
+        dimmed.addPixmap(QPixmap::fromImage(image));
+    }
+    return dimmed;
+}
 
 class QtTray final : public NativeTray {
 public:
@@ -30,6 +62,22 @@ public:
         });
         icon_.setIcon(QApplication::windowIcon());
         icon_.setContextMenu(&menu_);
+    }
+
+    void SetDimmed(bool dimmed) override {
+        if (dimmed && dimmedIcon_.isNull()) dimmedIcon_ = Dimmed(QApplication::windowIcon());
+        icon_.setIcon(dimmed ? dimmedIcon_ : QApplication::windowIcon());
+    }
+    std::vector<std::uint32_t> IconPixels() const override {
+        const QIcon icon = icon_.icon();
+        const QImage image = ImageOf(icon, FirstSizeOf(icon));
+        std::vector<std::uint32_t> pixels;
+        pixels.reserve(static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height()));
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            pixels.insert(pixels.end(), row, row + image.width());
+        }
+        return pixels;
     }
 
     void SetVisible(bool visible) override { icon_.setVisible(visible); }
@@ -60,6 +108,7 @@ private:
     // The menu outlives the icon that shows it.
     QMenu menu_;
     QSystemTrayIcon icon_;
+    QIcon dimmedIcon_;  // made the first time it is needed
     std::array<QAction*, kTrayItemCount> actions_{};
 };
 

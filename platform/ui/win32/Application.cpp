@@ -58,6 +58,7 @@ void RunMessageLoop() {
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) return;
             if (win32::TranslateFormKey(message)) continue;
+            if (win32::TranslateWindowMenuKey(message)) continue;
             TranslateMessage(&message);
             DispatchMessageA(&message);
         }

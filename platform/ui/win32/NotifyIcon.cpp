@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ui/DimmedIcon.h"
+#include "platform/ui/win32/IconImage.h"
+
 namespace tovrin::ui::win32 {
 namespace {
 
@@ -84,7 +87,7 @@ bool NotifyIcon::Add() {
     data.uID = id_;
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     data.uCallbackMessage = kNotifyIconMessage;
-    data.hIcon = icon_;
+    data.hIcon = CurrentIcon();
     CopyBounded(data.szTip, tip_, kNotifyTipChars);
     added_ = Shell_NotifyIconA(NIM_ADD, &data) != FALSE;
     return added_;
@@ -124,6 +127,28 @@ bool NotifyIcon::ShowBalloon(std::string_view title, std::string_view text) {
     CopyBounded(data.szInfoTitle, title, kNotifyBalloonTitleChars);
     CopyBounded(data.szInfo, text, kNotifyBalloonTextChars);
     return Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE;
+}
+
+void NotifyIcon::SetDimmed(bool dimmed) {
+    if (dimmed && dimmedIcon_.Get() == nullptr) {
+        IconImage image = ImageOfIcon(icon_);
+        for (std::uint32_t& pixel : image.pixels) pixel = DimmedPixel(pixel);
+        dimmedIcon_.Reset(IconOfImage(image));
+    }
+    dimmed_ = dimmed;
+    if (!added_) return;
+    NOTIFYICONDATAA data{};
+    data.cbSize = sizeof data;
+    data.hWnd = window_;
+    data.uID = id_;
+    data.uFlags = NIF_ICON;
+    data.hIcon = CurrentIcon();
+    Shell_NotifyIconA(NIM_MODIFY, &data);
+}
+
+HICON NotifyIcon::CurrentIcon() const noexcept {
+    // Should the dimmed icon not be made, the icon stays the program's.
+    return dimmed_ && dimmedIcon_.Get() != nullptr ? dimmedIcon_.Get() : icon_;
 }
 
 void NotifyIcon::RemoveAfter(UINT ms) noexcept {

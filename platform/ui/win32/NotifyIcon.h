@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ui/win32/ScopedHandles.h"
 #include "platform/ui/win32/Win32Window.h"
 
 namespace tovrin::ui::win32 {
@@ -52,6 +53,11 @@ public:
     // Takes the icon away after `ms` milliseconds, unless it goes before.
     void RemoveAfter(UINT ms) noexcept;
 
+    // The program's icon, or the same with every pixel dimmed (DimmedIcon.h).
+    void SetDimmed(bool dimmed);
+    // The icon the notification area is given.
+    [[nodiscard]] HICON CurrentIcon() const noexcept;
+
     [[nodiscard]] HWND Window() const noexcept { return window_; }
 
 private:
@@ -62,6 +68,8 @@ private:
     std::function<void(UINT)> onCommand_;
     HWND window_ = nullptr;
     HICON icon_ = nullptr;
+    OwnedIcon dimmedIcon_;  // made the first time it is needed
+    bool dimmed_ = false;
     std::string tip_;
     bool added_ = false;
 };

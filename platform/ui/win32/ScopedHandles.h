@@ -1,6 +1,7 @@
 #pragma once
 // Handles that give themselves back, so no early return leaks one: device
-// contexts, selected GDI objects, COM interfaces, movable global memory. For
+// contexts, selected and other GDI objects, icons, COM interfaces, movable
+// global memory. For
 // the Windows window layer's own files.
 #include <windows.h>
 
@@ -40,6 +41,41 @@ public:
 private:
     HDC dc_;
     HGDIOBJ old_;
+};
+
+// A GDI object (a bitmap, a brush) deleted at the end.
+class GdiObject {
+public:
+    explicit GdiObject(HGDIOBJ object = nullptr) noexcept : object_(object) {}
+    ~GdiObject() {
+        if (object_ != nullptr) ::DeleteObject(object_);
+    }
+    GdiObject(const GdiObject&) = delete;
+    GdiObject& operator=(const GdiObject&) = delete;
+
+    [[nodiscard]] HGDIOBJ Get() const noexcept { return object_; }
+    explicit operator bool() const noexcept { return object_ != nullptr; }
+
+private:
+    HGDIOBJ object_;
+};
+
+// An icon the program made itself, destroyed at the end.
+class OwnedIcon {
+public:
+    explicit OwnedIcon(HICON icon = nullptr) noexcept : icon_(icon) {}
+    ~OwnedIcon() { Reset(); }
+    OwnedIcon(const OwnedIcon&) = delete;
+    OwnedIcon& operator=(const OwnedIcon&) = delete;
+
+    [[nodiscard]] HICON Get() const noexcept { return icon_; }
+    void Reset(HICON icon = nullptr) noexcept {
+        if (icon_ != nullptr) ::DestroyIcon(icon_);
+        icon_ = icon;
+    }
+
+private:
+    HICON icon_;
 };
 
 // A COM interface pointer that is released at the end.

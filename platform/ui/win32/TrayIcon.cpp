@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/ui/NativeTray.h"
+#include "platform/ui/win32/IconImage.h"
 #include "platform/ui/win32/NotifyIcon.h"
 
 // After windows.h, which it needs.
@@ -50,6 +51,7 @@ public:
     // The notification area keeps 127 characters of a tooltip; the tooltip's
     // text is made to fit before it comes here, and what is longer is cut.
     void SetToolTip(std::string_view text) override { icon_.SetTip(text); }
+    void SetDimmed(bool dimmed) override { icon_.SetDimmed(dimmed); }
 
     void SetItemEnabled(TrayItem item, bool enabled) override {
         EnableMenuItem(menu_, CommandOf(item), MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
@@ -77,6 +79,7 @@ public:
         SendMessageA(icon_.Window(), win32::kNotifyIconMessage, kTrayIconId, WM_RBUTTONUP);
         KillTimer(nullptr, timer);
     }
+    std::vector<std::uint32_t> IconPixels() const override { return win32::ImageOfIcon(icon_.CurrentIcon()).pixels; }
 
 private:
     [[nodiscard]] UINT State(TrayItem item) const noexcept { return GetMenuState(menu_, CommandOf(item), MF_BYCOMMAND); }

@@ -34,6 +34,17 @@ void AttachSink(HWND control, ControlSink* sink) noexcept;
 // Shift+Tab) before the message is dispatched; true when it took the message.
 bool TranslateFormKey(const MSG& message);
 
+// The system command of the window's menu's first item (WindowMenu.h); the
+// others follow in the order of WindowItem, kWindowMenuCommandStep apart. The
+// system's own commands start at SC_SIZE (0xF000), and it keeps the low four
+// bits of a system command for itself.
+inline constexpr UINT kWindowMenuFirstCommand = 0x0100;
+inline constexpr UINT kWindowMenuCommandStep = 0x10;
+
+// Handles a key of the window's menu (WindowMenu.h) pressed in a window
+// that has one, before the message is dispatched; true when it took the message.
+bool TranslateWindowMenuKey(const MSG& message);
+
 // A window's text as bytes of the ANSI code page.
 [[nodiscard]] std::string WindowTextOf(HWND window);
 

@@ -1,0 +1,43 @@
+#include "app/StaleMark.h"
+
+#include <cstdio>
+
+#include "app/ChangeNotice.h"
+
+namespace tovrin::app {
+namespace {
+
+[[nodiscard]] bool IsControl(char c) noexcept {
+    const auto code = static_cast<unsigned char>(c);
+    return code < 32 || code == 127;
+}
+
+}  // namespace
+
+std::string FailedRefreshLine(platform::ClockTime at, std::string_view boxText) {
+    char clock[8];
+    std::snprintf(clock, sizeof clock, "%02d:%02d", at.hour % 100, at.minute % 100);
+    std::string line = "last refresh failed at " + std::string(clock) + ": ";
+    bool inControls = false;
+    for (const char c : boxText) {
+        if (IsControl(c)) {
+            if (!inControls) line += ' ';
+            inControls = true;
+        } else {
+            line += c;
+            inControls = false;
+        }
+    }
+    return line;
+}
+
+std::string ToolTipWithFailure(std::string_view toolTip, std::string_view failureLine, std::size_t limit) {
+    std::string text = std::string(toolTip) + "\n" + std::string(failureLine);
+    if (text.size() > limit) {
+        text.resize(limit - kCutMark.size());
+        text += kCutMark;
+    }
+    return text;
+}
+
+}  // namespace tovrin::app

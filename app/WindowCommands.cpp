@@ -1,0 +1,52 @@
+#include "app/WindowCommands.h"
+
+namespace tovrin::app {
+
+WindowCommands::WindowCommands(TForm1& form, std::optional<SettingsLocation> settings, NoticeSink sink)
+    : form_(form),
+      settings_(std::move(settings)),
+      sink_(std::move(sink)),
+      menu_(form, ui::WindowMenuHandlers{
+                      .refreshNow = [this] { form_.RefreshNow(); },
+                      .noticesSwitched = [this](bool on) { Switch(kNotifyOnChangeValue, on); },
+                      .iconSwitched = [this](bool on) { Switch(kTrayIconValue, on); },
+                  }) {
+    const OptIns switches = ReadOptIns(settings_);
+    if (switches.notifyOnChange || switches.trayIcon) StartExtras(switches);
+    ShowSwitches();
+}
+
+WindowCommands::~WindowCommands() {
+    if (extras_) extras_->OnSwitched = nullptr;
+}
+
+// Should writing the switch back fail, the switch and its check marks stay
+// as they were, and the failure is shown.
+void WindowCommands::Switch(std::string_view name, bool on) {
+    ShowSwitches();
+    const bool notices = name == kNotifyOnChangeValue;
+    if (extras_) {
+        if (notices) {
+            extras_->SwitchNotices(on);
+        } else {
+            extras_->SwitchIcon(on);
+        }
+    } else {
+        if (settings_) WriteOptIn(*settings_, name, on);
+        if (on) StartExtras(OptIns{.notifyOnChange = notices, .trayIcon = !notices});
+    }
+    ShowSwitches();
+}
+
+void WindowCommands::StartExtras(OptIns switches) {
+    extras_ = std::make_unique<DesktopExtras>(form_, settings_, switches, sink_);
+    extras_->OnSwitched = [this] { ShowSwitches(); };
+}
+
+void WindowCommands::ShowSwitches() {
+    const OptIns switches = extras_ ? extras_->Switches() : OptIns{};
+    menu_.SetItemChecked(ui::WindowItem::ChangeNotices, switches.notifyOnChange);
+    menu_.SetItemChecked(ui::WindowItem::TrayIcon, switches.trayIcon);
+}
+
+}  // namespace tovrin::app

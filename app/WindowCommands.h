@@ -1,0 +1,49 @@
+#pragma once
+// What the main window offers of its own, whatever the switches say:
+// "Refresh now", on F5 and in the window's menu, and in that menu the
+// switches of the tray menu too, so that a tray icon switched off can be
+// switched on again from the window. Neither changes how the window looks,
+// and each acts only when the user asks. The desktop extras
+// (DesktopExtras.h) start when the settings switch one of them on, or when
+// the user switches one on here.
+#include <memory>
+#include <optional>
+
+#include "app/DesktopExtras.h"
+#include "app/OptInSwitches.h"
+#include "app/SettingsLocation.h"
+#include "app/fMain.h"
+#include "platform/ui/WindowMenu.h"
+
+namespace tovrin::app {
+
+class WindowCommands {
+public:
+    // Reads the switches from `settings`, where the menu also writes them
+    // back; without it they last for this run only. The extras' notices go
+    // to `sink`, the desktop's notification service when it is empty.
+    WindowCommands(TForm1& form, std::optional<SettingsLocation> settings, NoticeSink sink = nullptr);
+    ~WindowCommands();
+    WindowCommands(const WindowCommands&) = delete;
+    WindowCommands& operator=(const WindowCommands&) = delete;
+
+    // The extras, once a switch is on; null before.
+    [[nodiscard]] DesktopExtras* Extras() const noexcept { return extras_.get(); }
+    [[nodiscard]] ui::TWindowMenu& Menu() noexcept { return menu_; }
+
+private:
+    // A switch flipped in the window's menu: as in the tray menu once the
+    // extras run; before, it is written back and starts them.
+    void Switch(std::string_view name, bool on);
+    void StartExtras(OptIns switches);
+    // The menu's check marks as the switches stand.
+    void ShowSwitches();
+
+    TForm1& form_;
+    std::optional<SettingsLocation> settings_;
+    NoticeSink sink_;
+    std::unique_ptr<DesktopExtras> extras_;
+    ui::TWindowMenu menu_;
+};
+
+}  // namespace tovrin::app
