@@ -49,7 +49,7 @@ void TTrayIcon::SetToolTip(std::string_view text) { native_->SetToolTip(text); }
 void TTrayIcon::SetDimmed(bool dimmed) { native_->SetDimmed(dimmed); }
 
 void TTrayIcon::SetItemEnabled(TrayItem item, bool enabled) {
-    enabled_[IndexOf(item)] = enabled;
+    disabled_[IndexOf(item)] = !enabled;
     native_->SetItemEnabled(item, enabled);
 }
 
@@ -62,7 +62,7 @@ void TTrayIcon::SetItemChecked(TrayItem item, bool checked) {
 void TTrayIcon::ShowMessage(std::string_view title, std::string_view body) { native_->ShowMessage(title, body); }
 
 void TTrayIcon::Chosen(TrayItem item) {
-    if (!enabled_[IndexOf(item)]) return;
+    if (disabled_[IndexOf(item)]) return;
     switch (item) {
         case TrayItem::CopyAddress: Dispatch(this, handlers_.copyAddress); break;
         case TrayItem::RefreshNow: Dispatch(this, handlers_.refreshNow); break;

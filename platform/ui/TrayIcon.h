@@ -26,7 +26,7 @@ enum class TrayItem {
     StartAtLogin,   // "Start at login", checked while the session starts the program
     Quit,           // "Quit"
 };
-inline constexpr std::size_t kTrayItemCount = 7;
+inline constexpr std::size_t kTrayItemCount = static_cast<std::size_t>(TrayItem::Quit) + 1;
 
 // What the menu items do. Each runs at the boundary of an event: a failure
 // goes to the error display, and the program goes on.
@@ -83,7 +83,7 @@ private:
 
     TrayMenuHandlers handlers_;
     bool visible_ = false;
-    bool enabled_[kTrayItemCount] = {true, true, true, true, true, true};
+    bool disabled_[kTrayItemCount] = {};  // every item starts enabled
     bool checked_[kTrayItemCount] = {};
     std::unique_ptr<NativeTray> native_;
 };

@@ -15,7 +15,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/UiTestSeam.h"
 #include "tests/support/AddressService.h"
-#include "tests/support/EventLoop.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/WindowExtrasFixture.h"
 
 namespace tovrin::app {
@@ -55,14 +55,14 @@ TEST_F(RefreshNowTest, F5RefreshesNowWhereverTheFocusIsInTheWindow) {
     const WindowCommands commands(form, std::nullopt);
     ui::TApplication::Instance()->SetMainForm(form);
     form.Show();
-    ASSERT_TRUE(test::ProcessEventsUntil([&] { return form.Widget()->isActiveWindow(); }));
+    ASSERT_TRUE(test::PumpUntil([&] { return form.Widget()->isActiveWindow(); }));
     const auto phase = TimerProbe::Phase(form.Timer1);
     int requests = service.Requests();
     for (QWidget* focus : {form.Memo.Widget(), form.OkresE.Widget()}) {
         SCOPED_TRACE(focus->metaObject()->className());
         service.SetBody("10.0.0." + std::to_string(requests + 1) + "\n");
         focus->setFocus();
-        ASSERT_TRUE(test::ProcessEventsUntil([&] { return focus->hasFocus(); }));
+        ASSERT_TRUE(test::PumpUntil([&] { return focus->hasFocus(); }));
         QTest::keyClick(focus, Qt::Key_F5);
         EXPECT_EQ(service.Requests(), ++requests);
         EXPECT_EQ(form.Memo.Text(), "10.0.0." + std::to_string(requests) + "\n");

@@ -21,7 +21,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/UiTestSeam.h"
 #include "tests/support/AddressService.h"
-#include "tests/support/EventLoop.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/WindowExtrasFixture.h"
 
 namespace tovrin::app {
@@ -195,7 +195,7 @@ TEST_F(WindowCommandsTest, TheWindowsItemsOpenOnARightClickAnywhereInTheWindow) 
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, c.clicked->mapToGlobal(at));
         QApplication::sendEvent(c.clicked, &event);
         QMenu* menu = nullptr;
-        ASSERT_TRUE(test::ProcessEventsUntil([&] {
+        ASSERT_TRUE(test::PumpUntil([&] {
             menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             return menu != nullptr;
         }));
@@ -208,7 +208,7 @@ TEST_F(WindowCommandsTest, TheWindowsItemsOpenOnARightClickAnywhereInTheWindow) 
         EXPECT_EQ(std::vector<std::string>(texts.end() - 3, texts.end()), ours);
         EXPECT_EQ(texts.size() > ours.size(), c.ownItemsFirst);
         menu->close();
-        ASSERT_TRUE(test::ProcessEventsUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+        ASSERT_TRUE(test::PumpUntil([] { return QApplication::activePopupWidget() == nullptr; }));
     }
 }
 

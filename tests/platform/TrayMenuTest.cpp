@@ -23,6 +23,7 @@ struct Recorded {
     TrayMenuHandlers Handlers() {
         return TrayMenuHandlers{
             .copyAddress = [this] { calls.push_back("copy"); },
+            .refreshNow = [this] { calls.push_back("refresh"); },
             .showWindow = [this] { calls.push_back("show"); },
             .noticesSwitched = [this](bool on) { calls.push_back(on ? "notices on" : "notices off"); },
             .iconSwitched = [this](bool on) { calls.push_back(on ? "icon on" : "icon off"); },
@@ -45,33 +46,35 @@ TEST_F(TrayMenuTest, ShowsItsItemsInOrderAndWhatIsGreyedOrChecked) {
         Lines shown;
     } steps[] = {
         {"as made: every item enabled, none checked", [] {},
-         {"Copy address", "Show Tovrin", "-", "Change notices", "Tray icon", "Start at login", "-", "Quit"}},
+         {"Copy address", "Refresh now", "Show Tovrin", "-",
+          "Change notices", "Tray icon", "Start at login", "-", "Quit"}},
         {"a switch checked, an item greyed",
          [&] {
              tray.SetItemChecked(TrayItem::ChangeNotices, true);
              tray.SetItemEnabled(TrayItem::CopyAddress, false);
          },
-         {"Copy address (disabled)", "Show Tovrin", "-",
+         {"Copy address (disabled)", "Refresh now", "Show Tovrin", "-",
           "Change notices [x]", "Tray icon", "Start at login", "-", "Quit"}},
         {"only the switches take a check mark",
          [&] {
              tray.SetItemChecked(TrayItem::Quit, true);
              tray.SetItemChecked(TrayItem::ShowWindow, true);
          },
-         {"Copy address (disabled)", "Show Tovrin", "-",
+         {"Copy address (disabled)", "Refresh now", "Show Tovrin", "-",
           "Change notices [x]", "Tray icon", "Start at login", "-", "Quit"}},
         {"both switches checked, every item enabled",
          [&] {
              tray.SetItemChecked(TrayItem::TrayIcon, true);
              tray.SetItemEnabled(TrayItem::CopyAddress, true);
          },
-         {"Copy address", "Show Tovrin", "-", "Change notices [x]", "Tray icon [x]", "Start at login", "-", "Quit"}},
+         {"Copy address", "Refresh now", "Show Tovrin", "-",
+          "Change notices [x]", "Tray icon [x]", "Start at login", "-", "Quit"}},
         {"a switch unchecked, the last item greyed",
          [&] {
              tray.SetItemChecked(TrayItem::ChangeNotices, false);
              tray.SetItemEnabled(TrayItem::Quit, false);
          },
-         {"Copy address", "Show Tovrin", "-",
+         {"Copy address", "Refresh now", "Show Tovrin", "-",
           "Change notices", "Tray icon [x]", "Start at login", "-", "Quit (disabled)"}},
     };
     for (const auto& step : steps) {
@@ -107,10 +110,11 @@ TEST_F(TrayMenuTest, AClickRunsTheItemsHandlerAndASwitchFlipsFirst) {
     tray.SetItemEnabled(TrayItem::CopyAddress, true);
 
     for (const TrayItem item :
-         {TrayItem::CopyAddress, TrayItem::ShowWindow, TrayItem::ChangeNotices, TrayItem::TrayIcon, TrayItem::Quit}) {
+         {TrayItem::CopyAddress, TrayItem::RefreshNow, TrayItem::ShowWindow, TrayItem::ChangeNotices,
+          TrayItem::TrayIcon, TrayItem::Quit}) {
         TrayProbe::Click(tray, item);
     }
-    EXPECT_EQ(recorded.calls, (std::vector<std::string>{"copy", "show", "notices off", "icon on", "quit"}));
+    EXPECT_EQ(recorded.calls, (std::vector<std::string>{"copy", "refresh", "show", "notices off", "icon on", "quit"}));
     EXPECT_EQ(checkedInHandler, (std::vector<bool>{false, true})) << "each switch had flipped before its handler ran";
     EXPECT_FALSE(TrayProbe::ItemChecked(tray, TrayItem::ChangeNotices));
     EXPECT_TRUE(TrayProbe::ItemChecked(tray, TrayItem::TrayIcon));
