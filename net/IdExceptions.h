@@ -58,17 +58,17 @@ private:
 }
 
 // A reply that is not a success: the message is the status line as received.
+// Its body is read and dropped: nothing shows it, so the failure does not
+// carry it (a hostile service's error page would only fill memory).
 class EIdHTTPProtocolException : public EIdProtocolReplyError {
 public:
-    EIdHTTPProtocolException(std::string statusLine, int errorCode, std::string errorBody)
-        : EIdProtocolReplyError(std::move(statusLine)), errorCode_(errorCode), errorBody_(std::move(errorBody)) {}
+    EIdHTTPProtocolException(std::string statusLine, int errorCode)
+        : EIdProtocolReplyError(std::move(statusLine)), errorCode_(errorCode) {}
     [[nodiscard]] const char* ClassName() const noexcept override { return "EIdHTTPProtocolException"; }
     [[nodiscard]] int ErrorCode() const noexcept { return errorCode_; }
-    [[nodiscard]] const std::string& ErrorBody() const noexcept { return errorBody_; }
 
 private:
     int errorCode_;
-    std::string errorBody_;
 };
 
 }  // namespace tovrin::net

@@ -238,8 +238,7 @@ void TIdHTTP::FailWithStatusLine(const ReplyHead& reply) {
         connection_.SetReadTimeout(previousTimeoutMs);
         connection_.LiftReadLimit();
     });
-    // Nothing uses a failed reply's body, so none of it is kept; the failure
-    // carries empty text in its place.
+    // Nothing uses a failed reply's body, so none of it is kept.
     std::string unused;
     try {
         ReadBody(reply.headers, unused, BodyUse::Discard);
@@ -247,7 +246,7 @@ void TIdHTTP::FailWithStatusLine(const ReplyHead& reply) {
         // The rest of the body would be read as the next reply.
         connection_.CloseConnection();
     }
-    throw EIdHTTPProtocolException(reply.statusLine, reply.statusCode, std::string());
+    throw EIdHTTPProtocolException(reply.statusLine, reply.statusCode);
 }
 
 }  // namespace tovrin::net

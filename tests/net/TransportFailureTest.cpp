@@ -362,7 +362,6 @@ TEST(TransportFailureTest, ErrorBodiesFailWithTheStatusLineAndKeepTheConnectionW
         } catch (const EIdHTTPProtocolException& e) {
             EXPECT_EQ(e.Message(), "HTTP/1.1 404 Not Found");
             EXPECT_EQ(e.ErrorCode(), 404);
-            EXPECT_EQ(e.ErrorBody(), "") << "a failed reply's body is not kept";
         }
         EXPECT_EQ(net::ForTesting::HttpProbe::ConnectionOf(http).ReadTimeout(), 0);
         EXPECT_EQ(net::ForTesting::HttpProbe::ConnectionOf(http).IsOpen(), c.connectionKept);
