@@ -8,14 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/NativeWidget.h"
 #include "platform/ui/TrayIcon.h"
 #include "platform/ui/WindowMenu.h"
-
-#ifdef _WIN32
-struct HWND__;
-#else
-class QWidget;
-#endif
 
 namespace tovrin::ui::ForTesting {
 
