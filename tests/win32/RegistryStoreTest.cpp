@@ -3,6 +3,7 @@
 // messages as the settings file gives on Linux. Each test works under a key of
 // its own below HKEY_CURRENT_USER\Software and removes it afterwards.
 #include "settings/SettingsStore.h"
+#include "settings/SettingsTestSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@ namespace tovrin::settings {
 namespace {
 
 using namespace std::string_literals;
+using ForTesting::StoreProbe;
 
 using test::Raised;
 using test::RaisedBy;
@@ -82,14 +84,14 @@ TEST_F(RegistryStoreTest, MissingKeySectionOrValueGivesTheDefaultAndCreatesNothi
     {
         SCOPED_TRACE("no application key");
         expectDefault();
-        EXPECT_TRUE(store.ValueNames("TForm1").empty());
+        EXPECT_TRUE(StoreProbe::ValueNames(store, "TForm1").empty());
         EXPECT_FALSE(WindowsHasKey(""));
     }
     {
         SCOPED_TRACE("the key without the section");
         SetRaw("", L"Other", REG_SZ, Latin1ToRegistryString("x"));
         expectDefault();
-        EXPECT_TRUE(store.ValueNames("TForm1").empty());
+        EXPECT_TRUE(StoreProbe::ValueNames(store, "TForm1").empty());
         EXPECT_FALSE(WindowsHasKey("TForm1"));
     }
     {
@@ -101,14 +103,14 @@ TEST_F(RegistryStoreTest, MissingKeySectionOrValueGivesTheDefaultAndCreatesNothi
 
 TEST_F(RegistryStoreTest, OpeningCreatesTheApplicationKeyEmpty) {
     SettingsStore store = Store();
-    EXPECT_FALSE(store.KeyExists(""));
+    EXPECT_FALSE(StoreProbe::KeyExists(store, ""));
     EXPECT_TRUE(store.OpenApplicationKey());
     EXPECT_TRUE(WindowsHasKey(""));
-    EXPECT_TRUE(store.KeyExists(""));
-    EXPECT_FALSE(store.KeyExists("TForm1"));
-    EXPECT_TRUE(store.ValueNames("").empty());
+    EXPECT_TRUE(StoreProbe::KeyExists(store, ""));
+    EXPECT_FALSE(StoreProbe::KeyExists(store, "TForm1"));
+    EXPECT_TRUE(StoreProbe::ValueNames(store, "").empty());
     // Again: the key and what it holds are left alone.
-    store.WriteString("", "ServiceHost", "example.org");
+    StoreProbe::WriteString(store, "", "ServiceHost", "example.org");
     EXPECT_TRUE(Store().OpenApplicationKey());
     EXPECT_EQ(Store().ReadString("", "ServiceHost", ""), "example.org");
 }
@@ -215,12 +217,12 @@ TEST_F(RegistryStoreTest, TenValuesOfABatchComeBackInTheirOrder) {
                  "OkresE_Text", "PixelsPerInch", "ShowCmd", "Visible"};
     }
     const SettingsStore later = Store();
-    EXPECT_EQ(later.ValueNames("TForm1"), names);
+    EXPECT_EQ(StoreProbe::ValueNames(later, "TForm1"), names);
     for (const NamedString& value : values) EXPECT_EQ(later.ReadString("TForm1", value.name, "?"), value.value);
 
     // Saving again keeps every value in its place.
     store.WriteStrings("TForm1", values);
-    EXPECT_EQ(Store().ValueNames("TForm1"), names);
+    EXPECT_EQ(StoreProbe::ValueNames(Store(), "TForm1"), names);
 }
 
 TEST_F(RegistryStoreTest, NamesTheSettingsFileCannotHoldAreRefusedHereToo) {
@@ -240,7 +242,7 @@ TEST_F(RegistryStoreTest, NamesTheSettingsFileCannotHoldAreRefusedHereToo) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.section + "/" + c.name));
         SettingsStore store = Store();
-        EXPECT_EQ(RaisedBy([&] { store.WriteString(c.section, c.name, "v"); }), c.raised);
+        EXPECT_EQ(RaisedBy([&] { StoreProbe::WriteString(store, c.section, c.name, "v"); }), c.raised);
         EXPECT_EQ(RaisedBy([&] { store.WriteStrings(c.section, {{c.name, "v"}}); }), c.raised);
         EXPECT_EQ(store.ReadString(c.section, c.name, "d"), "d");
         EXPECT_FALSE(WindowsHasKey(""));
@@ -251,7 +253,7 @@ TEST_F(RegistryStoreTest, ABatchStopsAtTheFirstNameThatCannotBeOne) {
     SettingsStore store = Store();
     EXPECT_EQ(RaisedBy([&] { store.WriteStrings("TForm1", {{"A", "7"}, {"Bad\nName", "1"}, {"C", "3"}}); }),
               RegistryError("Failed to set data for 'Bad\nName'"));
-    EXPECT_EQ(Store().ValueNames("TForm1"), std::vector<std::string>{"A"});
+    EXPECT_EQ(StoreProbe::ValueNames(Store(), "TForm1"), std::vector<std::string>{"A"});
     EXPECT_EQ(Store().ReadString("TForm1", "A", "d"), "7");
 }
 
