@@ -80,39 +80,25 @@ protected:
     fs::path file_ = root_ / "config" / "tovrin" / "registry.reg";
 };
 
-TEST_F(SettingsStoreTest, MissingFileKeySectionOrValueGivesTheDefault) {
+// A missing key, section or value is the store's contract
+// (SettingsStoreContractTest); what only a file can be is here.
+TEST_F(SettingsStoreTest, AnEmptyFileOrOnlyAnotherProgramsKeyGivesTheDefault) {
     const std::string other =
         std::string(kHeaderLines) + "[HKEY_CURRENT_USER\\Software\\other\\TForm1]\r\n\"OkresE_Text\"=\"9\"\r\n";
-    const struct {
-        const char* what;
-        std::optional<std::string> file;
-    } cases[] = {
-        {"no file", std::nullopt},
-        {"empty file", ""},
-        {"another program's key", other},
-        {"the key without the section", std::string(kHeaderLines) + std::string(kApplicationKeyLine)},
-        {"the section without the value",
-         std::string(kHeaderLines) + std::string(kFormKeyLine) + "\"Flags\"=\"0\"\r\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        fs::remove_all(root_ / "config");
-        if (c.file) WriteBytes(file_, *c.file);
+    for (const std::string& file : {std::string(), other}) {
+        SCOPED_TRACE(testing::PrintToString(file));
+        WriteBytes(file_, file);
         const SettingsStore store = Store();
         EXPECT_EQ(store.ReadString("TForm1", "OkresE_Text", "5"), "5");
         EXPECT_EQ(store.ReadValue("TForm1", "OkresE_Text"), std::nullopt);
-        EXPECT_EQ(fs::exists(file_), c.file.has_value());  // reading never creates anything
+        EXPECT_EQ(BytesOf(file_), file);  // reading never changes anything
     }
 }
 
 TEST_F(SettingsStoreTest, OpeningCreatesTheApplicationKeyOnceAndEmpty) {
     SettingsStore store = Store();
-    EXPECT_FALSE(StoreProbe::KeyExists(store, ""));
     EXPECT_TRUE(store.OpenApplicationKey());
     EXPECT_EQ(BytesOf(file_), std::string(kHeaderLines) + std::string(kApplicationKeyLine) + "\r\n");
-    EXPECT_TRUE(StoreProbe::KeyExists(store, ""));
-    EXPECT_FALSE(StoreProbe::KeyExists(store, "TForm1"));
-    EXPECT_TRUE(StoreProbe::ValueNames(store, "").empty());
 
     // An existing key, also one that exists through its section only, is left
     // alone: the file is not even rewritten.
@@ -147,63 +133,6 @@ TEST_F(SettingsStoreTest, SavesValuesInTheirOrderAsUtf8WithCrlf) {
     EXPECT_EQ(later.ReadString("TForm1", "OkresE_Text", "5"), " C:\\x \"q\" \xE9");
     EXPECT_EQ(later.ReadString("tform1", "FLAGS", "5"), "2");  // registry names ignore case
     EXPECT_EQ(later.ReadString("TForm1", "Empty", "5"), "");
-}
-
-TEST_F(SettingsStoreTest, EveryTypeRoundTripsThroughTheFile) {
-    const struct {
-        const char* name;
-        RegistryData data;
-    } cases[] = {
-        {"Text", {RegistryType::String, Latin1ToRegistryString("a\\b\"c\" \xE9\xFF\x01")}},
-        {"Lines", {RegistryType::String, Latin1ToRegistryString("one\r\ntwo\0three"s)}},
-        {"Empty", {RegistryType::String, Latin1ToRegistryString("")}},
-        {"Flags", DwordData(0xDEADBEEF)},
-        {"Path", {RegistryType::ExpandString, Latin1ToRegistryString("%HOME%\\x")}},
-        {"Blob", {RegistryType::Binary, "\x00\xFF\x10"s}},
-        {"Nothing", {RegistryType::Binary, ""}},
-        {"List", {RegistryType::MultiString, "a\0\0\0b\0\0\0\0\0"s}},
-        {"Big", {RegistryType::Qword, "\x01\x02\x03\x04\x05\x06\x07\x08"s}},
-        {"Odd", {static_cast<RegistryType>(0x12345678), "\x7F"s}},
-    };
-    SettingsStore store = Store();
-    for (const auto& c : cases) store.WriteValue("TForm1", c.name, c.data);
-    const SettingsStore later = Store();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(later.ReadValue("TForm1", c.name), c.data);
-    }
-    EXPECT_EQ(later.ReadString("TForm1", "Text", ""), "a\\b\"c\" \xE9\xFF\x01");
-    EXPECT_EQ(later.ReadString("TForm1", "Lines", ""), "one\r\ntwo");
-    EXPECT_EQ(later.ReadString("TForm1", "Path", ""), "%HOME%\\x");
-}
-
-TEST_F(SettingsStoreTest, ReadsOnlyStringTypesAsText) {
-    const struct {
-        std::string line;
-        std::string text;
-        std::optional<Raised> raised;
-    } cases[] = {
-        {"\"Flags\"=\"x\"", "x", std::nullopt},
-        {"\"Flags\"=\"\"", "", std::nullopt},
-        {"\"Flags\"=\"\xC3\xA9\xE2\x82\xAC\"", "\xE9?", std::nullopt},
-        {"\"Flags\"=hex(2):25,00,50,00,00,00,41,00", "%P", std::nullopt},
-        {"\"Flags\"=hex(1):", "", std::nullopt},
-        {"\"Flags\"=dword:00000000", "", RegistryError("Invalid data type for 'Flags'")},
-        {"\"Flags\"=hex:41,00", "", RegistryError("Invalid data type for 'Flags'")},
-        {"\"Flags\"=hex(7):41,00,00,00,00,00", "", RegistryError("Invalid data type for 'Flags'")},
-        {"\"Flags\"=hex(0):", "", RegistryError("Invalid data type for 'Flags'")},
-        {"\"Flags\"=hex(1):41", "", RegistryError("Failed to get data for 'Flags'")},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.line);
-        WriteBytes(file_, std::string(kHeaderLines) + std::string(kFormKeyLine) + c.line + "\r\n");
-        const SettingsStore store = Store();
-        if (c.raised) {
-            EXPECT_EQ(RaisedBy([&] { (void)store.ReadString("TForm1", "Flags", "d"); }), *c.raised);
-        } else {
-            EXPECT_EQ(store.ReadString("TForm1", "Flags", "d"), c.text);
-        }
-    }
 }
 
 TEST_F(SettingsStoreTest, ReadsEveryEncodingAndRewritesAsUtf8KeepingWhatItDidNotTouch) {
@@ -306,29 +235,6 @@ TEST_F(SettingsStoreTest, SomethingElseInTheFilesPlaceCannotBeReadNorWrittenOver
         EXPECT_EQ(RaisedBy([&] { StoreProbe::WriteString(store, "TForm1", "Flags", "0"); }), expected);
         EXPECT_EQ(fs::is_fifo(file_), fifo);
         EXPECT_EQ(fs::is_directory(file_), !fifo);
-    }
-}
-
-TEST_F(SettingsStoreTest, NamesTheFileCannotHoldAreRefusedBeforeAnythingIsWritten) {
-    const struct {
-        std::string section;
-        std::string name;
-        Raised raised;
-    } cases[] = {
-        {"TForm1", "a\nb", RegistryError("Failed to set data for 'a\nb'")},
-        {"TForm1", "a\rb", RegistryError("Failed to set data for 'a\rb'")},
-        {"TForm1", "a\0b"s, RegistryError("Failed to set data for 'a\0b'"s)},
-        {"\\TForm1", "x", RegistryError("Failed to create key \\TForm1")},
-        {"TForm1\\", "x", RegistryError("Failed to create key TForm1\\")},
-        {"T\\\\F", "x", RegistryError("Failed to create key T\\\\F")},
-        {"T\nF", "x", RegistryError("Failed to create key T\nF")},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.section + "/" + c.name));
-        SettingsStore store = Store();
-        EXPECT_EQ(RaisedBy([&] { StoreProbe::WriteString(store, c.section, c.name, "v"); }), c.raised);
-        EXPECT_EQ(store.ReadString(c.section, c.name, "d"), "d");
-        EXPECT_FALSE(fs::exists(file_));
     }
 }
 
