@@ -67,8 +67,6 @@ public:
     // Nothing touches the file before the first call.
     SettingsStore(std::filesystem::path file, std::string applicationKey);
     ~SettingsStore();
-    SettingsStore(SettingsStore&&) noexcept;
-    SettingsStore& operator=(SettingsStore&&) noexcept;
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
 

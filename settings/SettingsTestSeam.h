@@ -1,7 +1,6 @@
 #pragma once
 // What only the tests of the settings store reach into: what the program
 // itself never asks of a store.
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>

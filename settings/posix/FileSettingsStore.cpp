@@ -342,8 +342,6 @@ NativeStore::ChangeResult NativeStore::Change(const std::function<bool(RegistryD
 SettingsStore::SettingsStore(fs::path file, std::string applicationKey)
     : native_(std::make_unique<NativeStore>(std::move(file), std::move(applicationKey))) {}
 SettingsStore::~SettingsStore() = default;
-SettingsStore::SettingsStore(SettingsStore&&) noexcept = default;
-SettingsStore& SettingsStore::operator=(SettingsStore&&) noexcept = default;
 
 bool SettingsStore::OpenApplicationKey() {
     const auto path = native_->KeyPath({});

@@ -99,8 +99,6 @@ private:
 SettingsStore::SettingsStore(std::filesystem::path /*file*/, std::string applicationKey)
     : native_(std::make_unique<NativeStore>(std::move(applicationKey))) {}
 SettingsStore::~SettingsStore() = default;
-SettingsStore::SettingsStore(SettingsStore&&) noexcept = default;
-SettingsStore& SettingsStore::operator=(SettingsStore&&) noexcept = default;
 
 std::optional<std::wstring> NativeStore::KeyPath(std::string_view section) const {
     std::string path = applicationKey_;
