@@ -12,7 +12,9 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/CommandLine.h"
 #include "settings/ApplicationKey.h"
-#include "settings/SettingsStore.h"
+#ifndef _WIN32
+#include "settings/posix/SettingsFile.h"
+#endif
 
 namespace tovrin::app {
 

@@ -32,6 +32,7 @@
 #include "settings/RegistryDocument.h"
 #include "settings/RegistryException.h"
 #include "settings/SettingsStore.h"
+#include "settings/posix/SettingsFile.h"
 
 namespace {
 
@@ -107,6 +108,11 @@ std::string ReadFile(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The period saved as the form storage saves its values: in a batch.
+void SavePeriod(SettingsStore& store) {
+    store.WriteStrings(kSection, {{std::string(kValueName), std::string(kValueText)}});
+}
+
 template <typename Call>
 void ExpectDamaged(Call&& call, const char* what) {
     try {
@@ -125,7 +131,7 @@ void CheckDamagedFileIsKept(std::string_view bytes) {
     SettingsStore store(file, std::string(kApplicationKey));
     ExpectDamaged([&] { (void)store.OpenApplicationKey(); }, "opening the key in a damaged file did not say so");
     ExpectDamaged([&] { (void)store.ReadString(kSection, kValueName, ""); }, "reading a damaged file did not say so");
-    ExpectDamaged([&] { store.WriteString(kSection, kValueName, kValueText); },
+    ExpectDamaged([&] { SavePeriod(store); },
                   "writing into a damaged file did not say so");
     Check(ReadFile(file) == bytes, "a damaged settings file was changed");
     fs::path temporary = file;
@@ -147,7 +153,7 @@ void CheckGoodFileTakesValue(std::string_view bytes, const RegistryDocument& doc
     if (SerializeRegistryFile(expected).size() > kLargestSettingsFile) {
         // The store refuses to write what it could not read back, and says so.
         try {
-            store.WriteString(kSection, kValueName, kValueText);
+            SavePeriod(store);
             Fail("a save past the largest file went through");
         } catch (const ESettingsFileDamaged&) {
             Fail("a good settings file was called damaged");
@@ -157,7 +163,7 @@ void CheckGoodFileTakesValue(std::string_view bytes, const RegistryDocument& doc
         return;
     }
     try {
-        store.WriteString(kSection, kValueName, kValueText);
+        SavePeriod(store);
         Check(store.ReadString(kSection, kValueName, "") == kValueText, "a written value did not read back");
     } catch (const tovrin::Exception&) {
         Fail("a good settings file did not take a value");

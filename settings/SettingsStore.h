@@ -36,10 +36,9 @@
 // On Windows the store is the registry itself (settings/win32/): the same
 // calls and messages over the registry functions, under HKEY_CURRENT_USER,
 // with no file, no lock and no size limit of its own; the file given to the
-// constructor is not used there.
-#include <chrono>
+// constructor is not used there. Each port keeps what it needs in its own
+// NativeStore; where the settings file lives is settings/posix/SettingsFile.h.
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,51 +49,26 @@
 
 namespace tovrin::settings {
 
-#ifndef _WIN32
-inline constexpr std::string_view kSettingsFileName = "registry.reg";
-// Beside the settings file: the lock, and the temporary of a save in progress.
-inline constexpr std::string_view kLockFileSuffix = ".lock";
-inline constexpr std::string_view kTemporaryFileSuffix = ".tmp";
-// A save holds the lock for a read, a write and a flush: milliseconds, a
-// second on a slow disk. Held longer, it is held by a copy that has stopped or
-// hangs, and waiting on would freeze the window for good.
-inline constexpr std::chrono::milliseconds kLockWaitLimit{3000};
-// At a log-off every copy saves at once, so one may still wait its turn; but
-// a hung copy must not hold the end off.
-inline constexpr std::chrono::milliseconds kLockWaitAfterTermination{400};
-
-// Where a program of that name keeps the user's settings:
-// $XDG_CONFIG_HOME/<name>/registry.reg, or ~/.config/<name>/registry.reg when
-// XDG_CONFIG_HOME is unset, empty or (as the XDG rules want) not absolute.
-// Without a usable home folder, or for a name that is not a plain folder
-// name, there is no such place.
-[[nodiscard]] std::optional<std::filesystem::path> SettingsFilePath(std::string_view applicationName);
-// The same from given values of XDG_CONFIG_HOME and HOME (either may be null).
-[[nodiscard]] std::optional<std::filesystem::path> SettingsFilePathFrom(const char* xdgConfigHome, const char* home,
-                                                                        std::string_view applicationName);
-#endif
-
 // One value of a batch: its name and text.
 struct NamedString {
     std::string name;
     std::string value;
 };
 
-#ifndef _WIN32
-class SettingsStore;
+class NativeStore;  // the port's: the settings file, or the registry
+
 namespace ForTesting {
-// See SettingsTestSeam.h.
-void SetBeforeReplaceHook(SettingsStore& store, std::function<void()> hook);
-}  // namespace ForTesting
-#endif
+struct StoreProbe;  // see SettingsTestSeam.h
+}
 
 class SettingsStore {
 public:
     // `applicationKey` is below HKEY_CURRENT_USER, such as "Software\tovrin".
     // Nothing touches the file before the first call.
     SettingsStore(std::filesystem::path file, std::string applicationKey);
-
-    [[nodiscard]] const std::filesystem::path& File() const noexcept { return file_; }
+    ~SettingsStore();
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
 
     // Opens the application key, creating it when it is missing, which writes
     // the file; an existing key is left alone. Returns whether the key exists
@@ -103,70 +77,37 @@ public:
     // a lock held too long or a link not to be written through.
     bool OpenApplicationKey();
 
-    // Whether the section, a subkey of the application key, exists; the empty
-    // section is the application key itself. So for every call below.
-    [[nodiscard]] bool KeyExists(std::string_view section) const;
-
-    // The value's text; `defaultValue` when the section or the value is
-    // missing. A REG_EXPAND_SZ is taken as plain text, up to the first NUL
-    // like a REG_SZ. Raises "Invalid data type for '<name>'" for a value of
-    // any other type, "Failed to get data for '<name>'" for string data that
-    // ends in half a character. An empty name reads the key's default value.
+    // The value's text; `defaultValue` when the section (a subkey of the
+    // application key; the empty section is the application key itself) or
+    // the value is missing. A REG_EXPAND_SZ is taken as plain text, up to the
+    // first NUL like a REG_SZ. Raises "Invalid data type for '<name>'" for a
+    // value of any other type, "Failed to get data for '<name>'" for string
+    // data that ends in half a character. An empty name reads the key's
+    // default value.
     [[nodiscard]] std::string ReadString(std::string_view section, std::string_view name,
                                          std::string_view defaultValue) const;
 
-    // Sets a REG_SZ value, creating the section when it is missing. Raises
-    // "Failed to create key <section>" when the section is missing and cannot
-    // be created (or its name cannot be one), "Failed to set data for
-    // '<name>'" when the value cannot be written: a name with NUL, CR or LF,
-    // a file that would grow past kLargestSettingsFile, or a failed save.
-    void WriteString(std::string_view section, std::string_view name, std::string_view value);
-
-    // Sets REG_SZ values in order, with the outcome of WriteString called for
-    // each in turn, but in one locked read-change-write of the file: one lock,
-    // one flush, one rename. When a value fails, the values before it are
-    // written, it and those after it are not, and it raises that value's own
-    // message, as WriteString would have for it.
+    // Sets REG_SZ values in order, creating the section when it is missing,
+    // in one locked read-change-write of the file: one lock, one flush, one
+    // rename. Raises "Failed to create key <section>" when the section is
+    // missing and cannot be created (or its name cannot be one), "Failed to
+    // set data for '<name>'" when a value cannot be written: a name with NUL,
+    // CR or LF, a file that would grow past kLargestSettingsFile, or a failed
+    // save. When a value fails, the values before it are written, it and
+    // those after it are not: the outcome of writing them one by one.
     void WriteStrings(std::string_view section, const std::vector<NamedString>& values);
 
     // Any value as Windows holds it, for callers that need other types. On
     // Windows a value larger than kLargestSettingsFile (which the settings
     // file could not hold either) raises "Failed to get data for '<name>'".
+    // A write fails as one value of WriteStrings would.
     [[nodiscard]] std::optional<RegistryData> ReadValue(std::string_view section, std::string_view name) const;
     void WriteValue(std::string_view section, std::string_view name, const RegistryData& data);
 
-    // The section's value names in the order of the file; none when the
-    // section is missing. The default value, when there is one, is "".
-    [[nodiscard]] std::vector<std::string> ValueNames(std::string_view section) const;
-
 private:
-#ifdef _WIN32
-    // The key's path below HKEY_CURRENT_USER as UTF-16, or none when the
-    // section cannot name a key.
-    [[nodiscard]] std::optional<std::wstring> KeyPath(std::string_view section) const;
+    friend struct ForTesting::StoreProbe;
 
-    std::filesystem::path file_;
-    std::string applicationKey_;  // the program's 8-bit text
-#else
-    friend void ForTesting::SetBeforeReplaceHook(SettingsStore& store, std::function<void()> hook);
-
-    enum class ChangeResult {
-        Saved,     // or nothing to save
-        TooLarge,  // the file would grow past kLargestSettingsFile; nothing written
-        Failed,    // the folder, the lock or the save failed; nothing written
-    };
-
-    [[nodiscard]] std::optional<std::string> KeyPath(std::string_view section) const;
-    [[nodiscard]] std::shared_ptr<const RegistryDocument> Load() const;
-    // Runs `change` on the freshly read document under the lock and saves
-    // the result when `change` says it changed anything. A damaged file, a
-    // lock held too long and a link not to be written through raise.
-    [[nodiscard]] ChangeResult Change(const std::function<bool(RegistryDocument&)>& change);
-
-    std::filesystem::path file_;
-    std::string applicationKey_;  // UTF-8
-    std::function<void()> beforeReplace_;
-#endif
+    std::unique_ptr<NativeStore> native_;
 };
 
 }  // namespace tovrin::settings

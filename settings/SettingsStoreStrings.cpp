@@ -7,6 +7,7 @@
 #include "settings/RegistryException.h"
 #include "settings/RegistryText.h"
 #include "settings/SettingsStore.h"
+#include "settings/SettingsTestSeam.h"
 
 namespace tovrin::settings {
 
@@ -22,8 +23,9 @@ std::string SettingsStore::ReadString(std::string_view section, std::string_view
     return std::move(*text);
 }
 
-void SettingsStore::WriteString(std::string_view section, std::string_view name, std::string_view value) {
-    WriteValue(section, name, RegistryData{RegistryType::String, Latin1ToRegistryString(value)});
+void ForTesting::StoreProbe::WriteString(SettingsStore& store, std::string_view section, std::string_view name,
+                                         std::string_view value) {
+    store.WriteValue(section, name, RegistryData{RegistryType::String, Latin1ToRegistryString(value)});
 }
 
 }  // namespace tovrin::settings

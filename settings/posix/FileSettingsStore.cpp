@@ -1,8 +1,8 @@
+// The settings store on POSIX: the current user's registry kept in one file.
 #include "settings/SettingsStore.h"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +12,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -21,6 +24,7 @@
 #include "settings/RegistryException.h"
 #include "settings/RegistryText.h"
 #include "settings/SettingsTestSeam.h"
+#include "settings/posix/SettingsFile.h"
 #include "settings/posix/SettingsFileCache.h"
 
 namespace tovrin::settings {
@@ -254,48 +258,36 @@ bool ReplaceFile(const fs::path& target, std::string_view bytes, const std::func
     return true;
 }
 
-bool IsPlainFolderName(std::string_view name) noexcept {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-           name.find('\0') == std::string_view::npos;
-}
-
 }  // namespace
 
-std::optional<fs::path> SettingsFilePathFrom(const char* xdgConfigHome, const char* home,
-                                             std::string_view applicationName) {
-    if (!IsPlainFolderName(applicationName)) return std::nullopt;
-    fs::path config;
-    if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/') {
-        config = xdgConfigHome;
-    } else if (home != nullptr && home[0] == '/') {
-        config = fs::path(home) / ".config";
-    } else {
-        return std::nullopt;
-    }
-    return config / applicationName / kSettingsFileName;
-}
+// The settings file, and the key that is the program's in it.
+class NativeStore {
+public:
+    NativeStore(fs::path file, std::string applicationKey)
+        : file_(std::move(file)), applicationKey_(Latin1ToUtf8(applicationKey)) {}
 
-std::optional<fs::path> SettingsFilePath(std::string_view applicationName) {
-    const char* home = std::getenv("HOME");
-    // A session without HOME (a service, say) still has its account's home folder.
-    std::string accountHome;
-    if (home == nullptr || home[0] == '\0') {
-        std::array<char, 4096> buffer{};
-        struct passwd entry {};
-        struct passwd* found = nullptr;
-        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-            found->pw_dir != nullptr) {
-            accountHome = found->pw_dir;
-            home = accountHome.c_str();
-        }
-    }
-    return SettingsFilePathFrom(std::getenv("XDG_CONFIG_HOME"), home, applicationName);
-}
+    enum class ChangeResult {
+        Saved,     // or nothing to save
+        TooLarge,  // the file would grow past kLargestSettingsFile; nothing written
+        Failed,    // the folder, the lock or the save failed; nothing written
+    };
 
-SettingsStore::SettingsStore(fs::path file, std::string applicationKey)
-    : file_(std::move(file)), applicationKey_(Latin1ToUtf8(applicationKey)) {}
+    // The section's key path in the file, or none when the section cannot name a key.
+    [[nodiscard]] std::optional<std::string> KeyPath(std::string_view section) const;
+    [[nodiscard]] std::shared_ptr<const RegistryDocument> Load() const;
+    // Runs `change` on the freshly read document under the lock and saves
+    // the result when `change` says it changed anything. A damaged file, a
+    // lock held too long and a link not to be written through raise.
+    [[nodiscard]] ChangeResult Change(const std::function<bool(RegistryDocument&)>& change);
 
-std::optional<std::string> SettingsStore::KeyPath(std::string_view section) const {
+    std::function<void()> beforeReplace;
+
+private:
+    fs::path file_;
+    std::string applicationKey_;  // UTF-8
+};
+
+std::optional<std::string> NativeStore::KeyPath(std::string_view section) const {
     std::string path(kCurrentUserRoot);
     path += '\\';
     path += applicationKey_;
@@ -307,7 +299,7 @@ std::optional<std::string> SettingsStore::KeyPath(std::string_view section) cons
     return path;
 }
 
-std::shared_ptr<const RegistryDocument> SettingsStore::Load() const {
+std::shared_ptr<const RegistryDocument> NativeStore::Load() const {
     SettingsFileCache& cache = SettingsFileCache::Instance();
     std::optional<SettingsFileCache::Parsed> parsed;
     struct stat status {};
@@ -329,7 +321,7 @@ std::shared_ptr<const RegistryDocument> SettingsStore::Load() const {
     return std::get<std::shared_ptr<const RegistryDocument>>(*parsed);
 }
 
-SettingsStore::ChangeResult SettingsStore::Change(const std::function<bool(RegistryDocument&)>& change) {
+NativeStore::ChangeResult NativeStore::Change(const std::function<bool(RegistryDocument&)>& change) {
     const fs::path folder = file_.parent_path();
     if (!folder.empty() && !MakeFolders(folder)) return ChangeResult::Failed;
     fs::path lockFile = file_;
@@ -343,30 +335,29 @@ SettingsStore::ChangeResult SettingsStore::Change(const std::function<bool(Regis
     // We would refuse to read a larger file, and so lose all of it.
     if (bytes.size() > kLargestSettingsFile) return ChangeResult::TooLarge;
     const std::optional<fs::path> target = ReplaceTarget(file_);
-    if (!target || !ReplaceFile(*target, bytes, beforeReplace_)) return ChangeResult::Failed;
+    if (!target || !ReplaceFile(*target, bytes, beforeReplace)) return ChangeResult::Failed;
     return ChangeResult::Saved;
 }
 
+SettingsStore::SettingsStore(fs::path file, std::string applicationKey)
+    : native_(std::make_unique<NativeStore>(std::move(file), std::move(applicationKey))) {}
+SettingsStore::~SettingsStore() = default;
+
 bool SettingsStore::OpenApplicationKey() {
-    const auto path = KeyPath({});
+    const auto path = native_->KeyPath({});
     if (!path) return false;
-    if (Load()->KeyExists(*path)) return true;
-    return Change([&](RegistryDocument& document) {
+    if (native_->Load()->KeyExists(*path)) return true;
+    return native_->Change([&](RegistryDocument& document) {
                if (document.KeyExists(*path)) return false;
                document.AddKey(*path);
                return true;
-           }) == ChangeResult::Saved;
-}
-
-bool SettingsStore::KeyExists(std::string_view section) const {
-    const auto path = KeyPath(section);
-    return path && Load()->KeyExists(*path);
+           }) == NativeStore::ChangeResult::Saved;
 }
 
 std::optional<RegistryData> SettingsStore::ReadValue(std::string_view section, std::string_view name) const {
-    const auto path = KeyPath(section);
+    const auto path = native_->KeyPath(section);
     if (!path) return std::nullopt;
-    const std::shared_ptr<const RegistryDocument> document = Load();
+    const std::shared_ptr<const RegistryDocument> document = native_->Load();
     const RegistryKey* key = document->FindKey(*path);
     const RegistryValue* value = key == nullptr ? nullptr : key->FindValue(Latin1ToUtf8(name));
     if (value == nullptr) return std::nullopt;
@@ -374,7 +365,7 @@ std::optional<RegistryData> SettingsStore::ReadValue(std::string_view section, s
 }
 
 void SettingsStore::WriteValue(std::string_view section, std::string_view name, const RegistryData& data) {
-    const auto path = KeyPath(section);
+    const auto path = native_->KeyPath(section);
     if (!path) throw ERegistryException(FailedToCreateKeyMessage(section));
     const std::string valueName = Latin1ToUtf8(name);
     if (!IsValidValueName(valueName)) throw ERegistryException(FailedToSetDataMessage(name));
@@ -382,12 +373,12 @@ void SettingsStore::WriteValue(std::string_view section, std::string_view name, 
     // Until the file says otherwise the section is missing: a save that fails
     // before reading it (no folder, no lock) could not have created it.
     bool sectionWasMissing = true;
-    const bool saved = Change([&](RegistryDocument& document) {
+    const bool saved = native_->Change([&](RegistryDocument& document) {
                            RegistryKey* key = document.FindKey(*path);
                            sectionWasMissing = key == nullptr;
                            if (key == nullptr) key = &document.AddKey(*path);
                            return key->SetValue(valueName, data) || sectionWasMissing;
-                       }) == ChangeResult::Saved;
+                       }) == NativeStore::ChangeResult::Saved;
     if (!saved) {
         throw ERegistryException(sectionWasMissing ? FailedToCreateKeyMessage(section) : FailedToSetDataMessage(name));
     }
@@ -395,7 +386,7 @@ void SettingsStore::WriteValue(std::string_view section, std::string_view name, 
 
 void SettingsStore::WriteStrings(std::string_view section, const std::vector<NamedString>& values) {
     if (values.empty()) return;
-    const auto path = KeyPath(section);
+    const auto path = native_->KeyPath(section);
     if (!path) throw ERegistryException(FailedToCreateKeyMessage(section));
 
     // A name that cannot be one ends the batch there; the values before it are written.
@@ -432,9 +423,9 @@ void SettingsStore::WriteStrings(std::string_view section, const std::vector<Nam
         }
         return firstChange.has_value();
     };
-    ChangeResult result = Change(applyAll);
+    NativeStore::ChangeResult result = native_->Change(applyAll);
 
-    if (result == ChangeResult::TooLarge) {
+    if (result == NativeStore::ChangeResult::TooLarge) {
         // Some value would take the file past its limit: write the values
         // before the first such one, as single writes would have.
         std::optional<std::size_t> tooLarge;
@@ -460,13 +451,13 @@ void SettingsStore::WriteStrings(std::string_view section, const std::vector<Nam
             return firstChange.has_value();
         };
         sectionWasMissing = true;
-        result = Change(applyWhatFits);
-        if (result == ChangeResult::Saved && tooLarge) {
+        result = native_->Change(applyWhatFits);
+        if (result == NativeStore::ChangeResult::Saved && tooLarge) {
             throw ERegistryException(sectionMissingAtTooLarge ? FailedToCreateKeyMessage(section)
                                                               : FailedToSetDataMessage(values[*tooLarge].name));
         }
     }
-    if (result != ChangeResult::Saved) {
+    if (result != NativeStore::ChangeResult::Saved) {
         const std::size_t index = firstChange.value_or(0);
         throw ERegistryException(sectionWasMissing ? FailedToCreateKeyMessage(section)
                                                    : FailedToSetDataMessage(values[index].name));
@@ -474,21 +465,26 @@ void SettingsStore::WriteStrings(std::string_view section, const std::vector<Nam
     if (failing < values.size()) throw ERegistryException(FailedToSetDataMessage(values[failing].name));
 }
 
-std::vector<std::string> SettingsStore::ValueNames(std::string_view section) const {
+namespace ForTesting {
+
+bool StoreProbe::KeyExists(const SettingsStore& store, std::string_view section) {
+    const auto path = store.native_->KeyPath(section);
+    return path && store.native_->Load()->KeyExists(*path);
+}
+
+std::vector<std::string> StoreProbe::ValueNames(const SettingsStore& store, std::string_view section) {
     std::vector<std::string> names;
-    const auto path = KeyPath(section);
+    const auto path = store.native_->KeyPath(section);
     if (!path) return names;
-    const std::shared_ptr<const RegistryDocument> document = Load();
+    const std::shared_ptr<const RegistryDocument> document = store.native_->Load();
     if (const RegistryKey* key = document->FindKey(*path)) {
         for (const RegistryValue& value : key->values) names.push_back(Utf8ToLatin1(value.name));
     }
     return names;
 }
 
-namespace ForTesting {
-
-void SetBeforeReplaceHook(SettingsStore& store, std::function<void()> hook) {
-    store.beforeReplace_ = std::move(hook);
+void StoreProbe::SetBeforeReplaceHook(SettingsStore& store, std::function<void()> hook) {
+    store.native_->beforeReplace = std::move(hook);
 }
 
 int SettingsFileReads() noexcept { return fileReads.load(); }

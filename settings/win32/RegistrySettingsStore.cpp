@@ -3,10 +3,15 @@
 
 #include <windows.h>
 
+#include <memory>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "settings/RegistryException.h"
 #include "settings/RegistryText.h"
+#include "settings/SettingsTestSeam.h"
 
 namespace tovrin::settings {
 namespace {
@@ -77,10 +82,25 @@ bool Set(const Key& key, std::string_view name, const RegistryData& data) {
 
 }  // namespace
 
-SettingsStore::SettingsStore(std::filesystem::path file, std::string applicationKey)
-    : file_(std::move(file)), applicationKey_(std::move(applicationKey)) {}
+// The program's key under HKEY_CURRENT_USER.
+class NativeStore {
+public:
+    explicit NativeStore(std::string applicationKey) : applicationKey_(std::move(applicationKey)) {}
 
-std::optional<std::wstring> SettingsStore::KeyPath(std::string_view section) const {
+    // The key's path below HKEY_CURRENT_USER as UTF-16, or none when the
+    // section cannot name a key.
+    [[nodiscard]] std::optional<std::wstring> KeyPath(std::string_view section) const;
+
+private:
+    std::string applicationKey_;  // the program's 8-bit text
+};
+
+// There is no file: the registry is the store.
+SettingsStore::SettingsStore(std::filesystem::path /*file*/, std::string applicationKey)
+    : native_(std::make_unique<NativeStore>(std::move(applicationKey))) {}
+SettingsStore::~SettingsStore() = default;
+
+std::optional<std::wstring> NativeStore::KeyPath(std::string_view section) const {
     std::string path = applicationKey_;
     if (!section.empty()) {
         path += '\\';
@@ -93,23 +113,15 @@ std::optional<std::wstring> SettingsStore::KeyPath(std::string_view section) con
 }
 
 bool SettingsStore::OpenApplicationKey() {
-    const auto path = KeyPath({});
+    const auto path = native_->KeyPath({});
     if (!path) return false;
     Key key;
     Create(key, *path);
     return key.IsOpen();
 }
 
-bool SettingsStore::KeyExists(std::string_view section) const {
-    const auto path = KeyPath(section);
-    if (!path) return false;
-    Key key;
-    Open(key, *path, KEY_QUERY_VALUE);
-    return key.IsOpen();
-}
-
 std::optional<RegistryData> SettingsStore::ReadValue(std::string_view section, std::string_view name) const {
-    const auto path = KeyPath(section);
+    const auto path = native_->KeyPath(section);
     if (!path) return std::nullopt;
     Key key;
     Open(key, *path, KEY_QUERY_VALUE);
@@ -137,7 +149,7 @@ std::optional<RegistryData> SettingsStore::ReadValue(std::string_view section, s
 }
 
 void SettingsStore::WriteValue(std::string_view section, std::string_view name, const RegistryData& data) {
-    const auto path = KeyPath(section);
+    const auto path = native_->KeyPath(section);
     if (!path) throw ERegistryException(FailedToCreateKeyMessage(section));
     if (!IsValidValueName(name)) throw ERegistryException(FailedToSetDataMessage(name));
     Key key;
@@ -148,7 +160,7 @@ void SettingsStore::WriteValue(std::string_view section, std::string_view name, 
 
 void SettingsStore::WriteStrings(std::string_view section, const std::vector<NamedString>& values) {
     if (values.empty()) return;
-    const auto path = KeyPath(section);
+    const auto path = native_->KeyPath(section);
     if (!path) throw ERegistryException(FailedToCreateKeyMessage(section));
     // A name that cannot be one ends the batch there; a batch that ends
     // before its first value changes nothing, not even the key.
@@ -164,9 +176,17 @@ void SettingsStore::WriteStrings(std::string_view section, const std::vector<Nam
     }
 }
 
-std::vector<std::string> SettingsStore::ValueNames(std::string_view section) const {
+bool ForTesting::StoreProbe::KeyExists(const SettingsStore& store, std::string_view section) {
+    const auto path = store.native_->KeyPath(section);
+    if (!path) return false;
+    Key key;
+    Open(key, *path, KEY_QUERY_VALUE);
+    return key.IsOpen();
+}
+
+std::vector<std::string> ForTesting::StoreProbe::ValueNames(const SettingsStore& store, std::string_view section) {
     std::vector<std::string> names;
-    const auto path = KeyPath(section);
+    const auto path = store.native_->KeyPath(section);
     if (!path) return names;
     Key key;
     Open(key, *path, KEY_QUERY_VALUE);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "settings/SettingsStore.h"
+#include "settings/SettingsTestSeam.h"
 #include "tests/support/AddressService.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -22,6 +23,7 @@ namespace tovrin::app {
 namespace {
 
 namespace fs = std::filesystem;
+using settings::ForTesting::StoreProbe;
 
 struct Outcome {
     int exitCode = -1;        // -1 when a signal ended it
@@ -46,7 +48,7 @@ public:
     Sandbox() {
         settings::SettingsStore store(folder_ / "tovrin" / "registry.reg", "Software\\tovrin");
         store.OpenApplicationKey();
-        store.WriteString("", "ServiceHost", service.Host());
+        StoreProbe::WriteString(store, "", "ServiceHost", service.Host());
     }
     Sandbox(const Sandbox&) = delete;
     Sandbox& operator=(const Sandbox&) = delete;

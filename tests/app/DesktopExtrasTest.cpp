@@ -21,6 +21,7 @@
 #include "platform/ui/UiTestSeam.h"
 #include "settings/RegistryException.h"
 #include "settings/SettingsStore.h"
+#include "settings/SettingsTestSeam.h"
 #include "tests/support/AddressService.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/RaisedBy.h"
@@ -30,6 +31,7 @@ namespace tovrin::app {
 namespace {
 
 namespace fs = std::filesystem;
+using settings::ForTesting::StoreProbe;
 using ui::TrayItem;
 
 constexpr const char* kKey = "Software\\tovrin";
@@ -219,7 +221,7 @@ TEST_F(DesktopExtrasTest, QuitIsTheNormalCloseThatSavesTheSettings) {
     ui::ForTesting::TrayProbe::Click(window.extras.Tray(), TrayItem::Quit);
     EXPECT_TRUE(closed);
     EXPECT_FALSE(window.form.Visible());
-    EXPECT_EQ(Store().ValueNames("TForm1").size(), 10u);
+    EXPECT_EQ(StoreProbe::ValueNames(Store(), "TForm1").size(), 10u);
     EXPECT_EQ(Store().ReadString("TForm1", "OkresE_Text", "<none>"), "7");
 }
 

@@ -27,6 +27,7 @@
 #include "platform/ui/UiTestSeam.h"
 #include "platform/ui/Timer.h"
 #include "settings/SettingsStore.h"
+#include "settings/SettingsTestSeam.h"
 #include "tests/support/AddressService.h"
 #include "tests/support/LockHolder.h"
 #include "tests/support/ScratchFolder.h"
@@ -39,6 +40,7 @@ namespace tovrin::app {
 namespace {
 
 namespace fs = std::filesystem;
+using settings::ForTesting::StoreProbe;
 
 int ExitCodeOf(pid_t pid) {
     int status = 0;
@@ -92,7 +94,7 @@ public:
     RealProgram() {
         settings::SettingsStore store = Store();
         store.OpenApplicationKey();
-        store.WriteString("", "ServiceHost", service.Host());
+        StoreProbe::WriteString(store, "", "ServiceHost", service.Host());
     }
     RealProgram(const RealProgram&) = delete;
     RealProgram& operator=(const RealProgram&) = delete;
@@ -119,7 +121,7 @@ public:
     }
 
     // Where the program fetches from, when not from `service`.
-    void UseService(const std::string& host) { Store().WriteString("", "ServiceHost", host); }
+    void UseService(const std::string& host) { StoreProbe::WriteString(Store(), "", "ServiceHost", host); }
 
     test::AddressService service;
 
@@ -260,7 +262,7 @@ TEST(ProcessTest, TerminationSignalsCloseTheWindowAndEndWithZero) {
         RealProgram program;
         EXPECT_EQ(program.RunUntil(signal), 0);
         EXPECT_EQ(program.service.Requests(), 1);
-        EXPECT_EQ(program.Store().ValueNames("TForm1").size(), 10u) << "the close saved the settings";
+        EXPECT_EQ(StoreProbe::ValueNames(program.Store(), "TForm1").size(), 10u) << "the close saved the settings";
     }
 }
 
@@ -268,7 +270,7 @@ TEST(ProcessTest, TerminationSignalsCloseTheWindowAndEndWithZero) {
 // the settings are saved.
 TEST(ProcessTest, RealProgramUsesTheServiceOfItsSettingsAndSavesOnSigterm) {
     RealProgram program;
-    program.Store().WriteString("TForm1", "OkresE_Text", " 3 ");
+    StoreProbe::WriteString(program.Store(), "TForm1", "OkresE_Text", " 3 ");
     EXPECT_EQ(program.RunUntil(SIGTERM), 0);
     EXPECT_EQ(program.service.Requests(), 1);
 
@@ -276,7 +278,7 @@ TEST(ProcessTest, RealProgramUsesTheServiceOfItsSettingsAndSavesOnSigterm) {
     EXPECT_EQ(store.ReadString("", "ServiceHost", ""), program.service.Host()) << "nothing writes the override";
     EXPECT_EQ(store.ReadString("TForm1", "OkresE_Text", "<none>"), "3");
     EXPECT_EQ(store.ReadString("TForm1", "Visible", "<none>"), "0");
-    EXPECT_EQ(store.ValueNames("TForm1").size(), 10u);
+    EXPECT_EQ(StoreProbe::ValueNames(store, "TForm1").size(), 10u);
 }
 
 // Log-off before the network is up: the service refuses, so the first box is
@@ -294,7 +296,7 @@ TEST(ProcessTest, SigtermWhileTheFirstBoxIsOpenEndsWithZeroAndSaves) {
     running.Signal(SIGTERM);
     EXPECT_EQ(running.ExitCode(), 0);
     EXPECT_EQ(running.boxes, (std::vector<std::string>{"tovrin|Socket Error # 10061 Connection refused."}));
-    EXPECT_EQ(program.Store().ValueNames("TForm1").size(), 10u);
+    EXPECT_EQ(StoreProbe::ValueNames(program.Store(), "TForm1").size(), 10u);
     EXPECT_EQ(program.Store().ReadString("TForm1", "OkresE_Text", "<none>"), "5");
 }
 
@@ -303,13 +305,13 @@ TEST(ProcessTest, SigtermWhileTheFirstBoxIsOpenEndsWithZeroAndSaves) {
 TEST(ProcessTest, OneSigtermEndsARunWithStackedBoxes) {
     RealProgram program;
     program.service.SetFailing(true);
-    program.Store().WriteString("TForm1", "OkresE_Text", "41589600");  // an interval of 1024 ms
+    StoreProbe::WriteString(program.Store(), "TForm1", "OkresE_Text", "41589600");  // an interval of 1024 ms
     RealProgram::Running running = program.Start({});
     ASSERT_TRUE(running.AwaitBoxes(3));
     running.Signal(SIGTERM);
     EXPECT_EQ(running.ExitCode(), 0);
     for (const auto& box : running.boxes) EXPECT_EQ(box, "tovrin|HTTP/1.1 500 Oops.");
-    EXPECT_EQ(program.Store().ValueNames("TForm1").size(), 10u);
+    EXPECT_EQ(StoreProbe::ValueNames(program.Store(), "TForm1").size(), 10u);
     EXPECT_EQ(program.Store().ReadString("TForm1", "OkresE_Text", "<none>"), "41589600");
 }
 
@@ -332,13 +334,13 @@ TEST_P(HeldFetchTest, SigtermEndsTheFetchAndTheRunWithZeroAndSaves) {
     test::ScriptedServer server([&](test::ServerConnection& connection) { c.script(connection, holding); });
     RealProgram program;
     program.UseService(server.HostAndPort());
-    program.Store().WriteString("TForm1", "OkresE_Text", c.period);
+    StoreProbe::WriteString(program.Store(), "TForm1", "OkresE_Text", c.period);
     RealProgram::Running running = program.Start({});
     holding.Await();
     running.Signal(SIGTERM);
     EXPECT_EQ(running.ExitCode(), 0) << "a deadline of 5 s, where the service would hold the fetch for 30 s";
     EXPECT_TRUE(running.boxes.empty()) << running.boxes.front();
-    EXPECT_EQ(program.Store().ValueNames("TForm1").size(), 10u);
+    EXPECT_EQ(StoreProbe::ValueNames(program.Store(), "TForm1").size(), 10u);
     EXPECT_EQ(program.Store().ReadString("TForm1", "OkresE_Text", "<none>"), c.period);
 }
 
@@ -513,7 +515,7 @@ TEST(ProcessTest, SigtermPendingAtStartEndsTheRunBeforeTheWindowShows) {
     RealProgram::Running running = program.Start({.observed = false, .terminationPendingAtStart = true});
     EXPECT_EQ(running.ExitCode(), 0);
     EXPECT_EQ(program.service.Requests(), 0);
-    EXPECT_TRUE(program.Store().ValueNames("TForm1").empty());
+    EXPECT_TRUE(StoreProbe::ValueNames(program.Store(), "TForm1").empty());
 }
 
 }  // namespace

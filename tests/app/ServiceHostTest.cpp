@@ -8,6 +8,7 @@
 #include "app/ServiceHost.h"
 #include "settings/RegistryException.h"
 #include "settings/SettingsStore.h"
+#include "settings/SettingsTestSeam.h"
 #include "tests/support/RaisedBy.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -15,6 +16,7 @@ namespace tovrin::app {
 namespace {
 
 namespace fs = std::filesystem;
+using settings::ForTesting::StoreProbe;
 
 constexpr const char* kKey = "Software\\tovrin";
 constexpr const char* kBuiltIn = "built.in.example";
@@ -28,7 +30,7 @@ protected:
     void WriteHost(const std::string& host) {
         settings::SettingsStore store = Store();
         store.OpenApplicationKey();
-        store.WriteString("", kServiceHostValue, host);
+        StoreProbe::WriteString(store, "", kServiceHostValue, host);
     }
     void WriteHostAsDword() {
         settings::SettingsStore store = Store();

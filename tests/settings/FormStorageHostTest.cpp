@@ -14,12 +14,14 @@
 #include "settings/FormStorageHost.h"
 #include "settings/JvFormStorage.h"
 #include "settings/SettingsStore.h"
+#include "settings/SettingsTestSeam.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace tovrin::settings {
 namespace {
 
 namespace fs = std::filesystem;
+using ForTesting::StoreProbe;
 
 constexpr const char* kKey = "Software\\tovrin";
 constexpr const char* kSection = "TForm1";
@@ -165,7 +167,7 @@ TEST_F(FormStorageHostTest, AStoredMinimizedStateMinimizesTheProgramOnlyForTheMa
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.showCmd << (c.mainForm ? " main window" : " other window"));
         fs::remove(File());
-        Store().WriteString(kSection, "ShowCmd", c.showCmd);
+        StoreProbe::WriteString(Store(), kSection, "ShowCmd", c.showCmd);
         host.mainForm = c.mainForm;
         host.minimizeRequests = 0;
         ui::WindowState state = ui::WindowState::Normal;
@@ -191,7 +193,7 @@ TEST_F(FormStorageHostTest, AValueThatCannotBeTakenEndsTheSaveAfterTheValuesBefo
     Run([](Window& window) { window.periodFails = true; });
     // The close query's save and the destroy event's each report it.
     EXPECT_EQ(failures, (std::vector<std::string>{"the period cannot be read", "the period cannot be read"}));
-    const std::vector<std::string> names = Store().ValueNames(kSection);
+    const std::vector<std::string> names = StoreProbe::ValueNames(Store(), kSection);
     ASSERT_EQ(names.size(), 9u);
     EXPECT_EQ(names.front(), "FormVersion");
     EXPECT_EQ(names.back(), "Visible");

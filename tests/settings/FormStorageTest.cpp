@@ -14,6 +14,7 @@
 #include "platform/ui/UiTestSeam.h"
 #include "settings/RegistryDocument.h"
 #include "settings/SettingsStore.h"
+#include "settings/SettingsTestSeam.h"
 #include "tests/support/AddressService.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/ScratchFolder.h"
@@ -22,6 +23,7 @@ namespace tovrin::app {
 namespace {
 
 namespace fs = std::filesystem;
+using settings::ForTesting::StoreProbe;
 
 constexpr const char* kKey = "Software\\tovrin";
 constexpr const char* kSection = "TForm1";
@@ -43,7 +45,7 @@ protected:
 
     [[nodiscard]] fs::path File() const { return folder_ / "registry.reg"; }
     [[nodiscard]] settings::SettingsStore Store() const { return settings::SettingsStore(File(), kKey); }
-    void Write(const char* name, const std::string& value) { Store().WriteString(kSection, name, value); }
+    void Write(const char* name, const std::string& value) { StoreProbe::WriteString(Store(), kSection, name, value); }
     [[nodiscard]] std::string Read(const char* name) const { return Store().ReadString(kSection, name, "<none>"); }
 
     // One run of the program's window: shown, then `whileShown`, then closed and destroyed.
@@ -78,8 +80,8 @@ TEST_F(FormStorageTest, FirstRunCreatesTheKeyAtShowAndTheTenValuesAtClose) {
     Run([&](TForm1& form) {
         // The outer frame: the inner 181 by 23 and whatever frame the window system adds.
         normPos = "243,327," + std::to_string(243 + form.Width()) + "," + std::to_string(327 + form.Height());
-        keyAfterShow = Store().KeyExists("");
-        sectionAfterShow = Store().KeyExists(kSection);
+        keyAfterShow = StoreProbe::KeyExists(Store(), "");
+        sectionAfterShow = StoreProbe::KeyExists(Store(), kSection);
         EXPECT_EQ(form.Left(), 243);
         EXPECT_EQ(form.Top(), 327);
         EXPECT_EQ(form.OkresE.Text(), "5");
@@ -90,7 +92,7 @@ TEST_F(FormStorageTest, FirstRunCreatesTheKeyAtShowAndTheTenValuesAtClose) {
 
     const std::string suffix = "(" + std::to_string(ui::TApplication::ScreenWidth()) + "x" +
                                std::to_string(ui::TApplication::ScreenHeight()) + ")";
-    EXPECT_EQ(Store().ValueNames(kSection),
+    EXPECT_EQ(StoreProbe::ValueNames(Store(), kSection),
               (std::vector<std::string>{"FormVersion", "Flags", "ShowCmd", "PixelsPerInch", "MinMaxPos" + suffix,
                                         "MinMaxPos", "NormPos" + suffix, "NormPos", "Visible", "OkresE_Text"}));
     EXPECT_EQ(Read("FormVersion"), "0");
@@ -120,7 +122,7 @@ TEST_F(FormStorageTest, DestroyWithoutASaveSavesThenAndSaysSo) {
         form.Show();
     }  // torn down without a close, as when the close query never ran
     EXPECT_EQ(Read("Visible"), "1");
-    EXPECT_EQ(Store().ValueNames(kSection).size(), 10u);
+    EXPECT_EQ(StoreProbe::ValueNames(Store(), kSection).size(), 10u);
 }
 
 TEST_F(FormStorageTest, WindowNeverShownNeverSaves) {

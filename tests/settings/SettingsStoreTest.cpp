@@ -25,6 +25,7 @@
 #include "settings/RegistryException.h"
 #include "settings/RegistryText.h"
 #include "settings/SettingsTestSeam.h"
+#include "settings/posix/SettingsFile.h"
 #include "settings/posix/SettingsFileCache.h"
 #include "tests/support/LockHolder.h"
 #include "tests/support/RaisedBy.h"
@@ -34,6 +35,7 @@ namespace tovrin::settings {
 namespace {
 
 namespace fs = std::filesystem;
+using ForTesting::StoreProbe;
 using namespace std::string_literals;
 using namespace std::chrono_literals;
 
@@ -78,39 +80,25 @@ protected:
     fs::path file_ = root_ / "config" / "tovrin" / "registry.reg";
 };
 
-TEST_F(SettingsStoreTest, MissingFileKeySectionOrValueGivesTheDefault) {
+// A missing key, section or value is the store's contract
+// (SettingsStoreContractTest); what only a file can be is here.
+TEST_F(SettingsStoreTest, AnEmptyFileOrOnlyAnotherProgramsKeyGivesTheDefault) {
     const std::string other =
         std::string(kHeaderLines) + "[HKEY_CURRENT_USER\\Software\\other\\TForm1]\r\n\"OkresE_Text\"=\"9\"\r\n";
-    const struct {
-        const char* what;
-        std::optional<std::string> file;
-    } cases[] = {
-        {"no file", std::nullopt},
-        {"empty file", ""},
-        {"another program's key", other},
-        {"the key without the section", std::string(kHeaderLines) + std::string(kApplicationKeyLine)},
-        {"the section without the value",
-         std::string(kHeaderLines) + std::string(kFormKeyLine) + "\"Flags\"=\"0\"\r\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        fs::remove_all(root_ / "config");
-        if (c.file) WriteBytes(file_, *c.file);
+    for (const std::string& file : {std::string(), other}) {
+        SCOPED_TRACE(testing::PrintToString(file));
+        WriteBytes(file_, file);
         const SettingsStore store = Store();
         EXPECT_EQ(store.ReadString("TForm1", "OkresE_Text", "5"), "5");
         EXPECT_EQ(store.ReadValue("TForm1", "OkresE_Text"), std::nullopt);
-        EXPECT_EQ(fs::exists(file_), c.file.has_value());  // reading never creates anything
+        EXPECT_EQ(BytesOf(file_), file);  // reading never changes anything
     }
 }
 
 TEST_F(SettingsStoreTest, OpeningCreatesTheApplicationKeyOnceAndEmpty) {
     SettingsStore store = Store();
-    EXPECT_FALSE(store.KeyExists(""));
     EXPECT_TRUE(store.OpenApplicationKey());
     EXPECT_EQ(BytesOf(file_), std::string(kHeaderLines) + std::string(kApplicationKeyLine) + "\r\n");
-    EXPECT_TRUE(store.KeyExists(""));
-    EXPECT_FALSE(store.KeyExists("TForm1"));
-    EXPECT_TRUE(store.ValueNames("").empty());
 
     // An existing key, also one that exists through its section only, is left
     // alone: the file is not even rewritten.
@@ -126,11 +114,11 @@ TEST_F(SettingsStoreTest, OpeningCreatesTheApplicationKeyOnceAndEmpty) {
 TEST_F(SettingsStoreTest, SavesValuesInTheirOrderAsUtf8WithCrlf) {
     SettingsStore store = Store();
     ASSERT_TRUE(store.OpenApplicationKey());
-    store.WriteString("TForm1", "FormVersion", "0");
-    store.WriteString("TForm1", "Flags", "0");
-    store.WriteString("TForm1", "OkresE_Text", " C:\\x \"q\" \xE9");
-    store.WriteString("TForm1", "Flags", "2");  // keeps its place
-    store.WriteString("TForm1", "Empty", "");
+    StoreProbe::WriteString(store, "TForm1", "FormVersion", "0");
+    StoreProbe::WriteString(store, "TForm1", "Flags", "0");
+    StoreProbe::WriteString(store, "TForm1", "OkresE_Text", " C:\\x \"q\" \xE9");
+    StoreProbe::WriteString(store, "TForm1", "Flags", "2");  // keeps its place
+    StoreProbe::WriteString(store, "TForm1", "Empty", "");
 
     EXPECT_EQ(BytesOf(file_), std::string(kHeaderLines) + std::string(kApplicationKeyLine) + "\r\n" +
                                   std::string(kFormKeyLine) +
@@ -140,67 +128,11 @@ TEST_F(SettingsStoreTest, SavesValuesInTheirOrderAsUtf8WithCrlf) {
                                   "\"Empty\"=\"\"\r\n"
                                   "\r\n");
     const SettingsStore later = Store();
-    EXPECT_EQ(later.ValueNames("TForm1"), (std::vector<std::string>{"FormVersion", "Flags", "OkresE_Text", "Empty"}));
+    EXPECT_EQ(StoreProbe::ValueNames(later, "TForm1"),
+              (std::vector<std::string>{"FormVersion", "Flags", "OkresE_Text", "Empty"}));
     EXPECT_EQ(later.ReadString("TForm1", "OkresE_Text", "5"), " C:\\x \"q\" \xE9");
     EXPECT_EQ(later.ReadString("tform1", "FLAGS", "5"), "2");  // registry names ignore case
     EXPECT_EQ(later.ReadString("TForm1", "Empty", "5"), "");
-}
-
-TEST_F(SettingsStoreTest, EveryTypeRoundTripsThroughTheFile) {
-    const struct {
-        const char* name;
-        RegistryData data;
-    } cases[] = {
-        {"Text", {RegistryType::String, Latin1ToRegistryString("a\\b\"c\" \xE9\xFF\x01")}},
-        {"Lines", {RegistryType::String, Latin1ToRegistryString("one\r\ntwo\0three"s)}},
-        {"Empty", {RegistryType::String, Latin1ToRegistryString("")}},
-        {"Flags", DwordData(0xDEADBEEF)},
-        {"Path", {RegistryType::ExpandString, Latin1ToRegistryString("%HOME%\\x")}},
-        {"Blob", {RegistryType::Binary, "\x00\xFF\x10"s}},
-        {"Nothing", {RegistryType::Binary, ""}},
-        {"List", {RegistryType::MultiString, "a\0\0\0b\0\0\0\0\0"s}},
-        {"Big", {RegistryType::Qword, "\x01\x02\x03\x04\x05\x06\x07\x08"s}},
-        {"Odd", {static_cast<RegistryType>(0x12345678), "\x7F"s}},
-    };
-    SettingsStore store = Store();
-    for (const auto& c : cases) store.WriteValue("TForm1", c.name, c.data);
-    const SettingsStore later = Store();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(later.ReadValue("TForm1", c.name), c.data);
-    }
-    EXPECT_EQ(later.ReadString("TForm1", "Text", ""), "a\\b\"c\" \xE9\xFF\x01");
-    EXPECT_EQ(later.ReadString("TForm1", "Lines", ""), "one\r\ntwo");
-    EXPECT_EQ(later.ReadString("TForm1", "Path", ""), "%HOME%\\x");
-}
-
-TEST_F(SettingsStoreTest, ReadsOnlyStringTypesAsText) {
-    const struct {
-        std::string line;
-        std::string text;
-        std::optional<Raised> raised;
-    } cases[] = {
-        {"\"Flags\"=\"x\"", "x", std::nullopt},
-        {"\"Flags\"=\"\"", "", std::nullopt},
-        {"\"Flags\"=\"\xC3\xA9\xE2\x82\xAC\"", "\xE9?", std::nullopt},
-        {"\"Flags\"=hex(2):25,00,50,00,00,00,41,00", "%P", std::nullopt},
-        {"\"Flags\"=hex(1):", "", std::nullopt},
-        {"\"Flags\"=dword:00000000", "", RegistryError("Invalid data type for 'Flags'")},
-        {"\"Flags\"=hex:41,00", "", RegistryError("Invalid data type for 'Flags'")},
-        {"\"Flags\"=hex(7):41,00,00,00,00,00", "", RegistryError("Invalid data type for 'Flags'")},
-        {"\"Flags\"=hex(0):", "", RegistryError("Invalid data type for 'Flags'")},
-        {"\"Flags\"=hex(1):41", "", RegistryError("Failed to get data for 'Flags'")},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.line);
-        WriteBytes(file_, std::string(kHeaderLines) + std::string(kFormKeyLine) + c.line + "\r\n");
-        const SettingsStore store = Store();
-        if (c.raised) {
-            EXPECT_EQ(RaisedBy([&] { (void)store.ReadString("TForm1", "Flags", "d"); }), *c.raised);
-        } else {
-            EXPECT_EQ(store.ReadString("TForm1", "Flags", "d"), c.text);
-        }
-    }
 }
 
 TEST_F(SettingsStoreTest, ReadsEveryEncodingAndRewritesAsUtf8KeepingWhatItDidNotTouch) {
@@ -231,7 +163,7 @@ TEST_F(SettingsStoreTest, ReadsEveryEncodingAndRewritesAsUtf8KeepingWhatItDidNot
         SettingsStore store = Store();
         EXPECT_EQ(store.ReadString("TForm1", "OkresE_Text", "5"), "12");
         EXPECT_EQ(store.ReadString("TForm1", "Caption", ""), "Od?wie?");
-        store.WriteString("TForm1", "OkresE_Text", "7");
+        StoreProbe::WriteString(store, "TForm1", "OkresE_Text", "7");
         EXPECT_EQ(BytesOf(file_), std::string(kHeaderLines) + std::string(kApplicationKeyLine) + "\r\n" +
                                       std::string(kFormKeyLine) +
                                       "\"Flags\"=dword:00000002\r\n"
@@ -266,9 +198,9 @@ TEST_F(SettingsStoreTest, ADamagedFileIsReportedWithFileAndLineAndNeverWritten) 
         const Raised reading = RaisedBy([&] { (void)store.ReadString("TForm1", "OkresE_Text", "5"); });
         EXPECT_EQ(reading.className, "ESettingsFileDamaged");
         EXPECT_EQ(reading.message.substr(0, prefix.size()), prefix) << reading.message;
-        EXPECT_EQ(RaisedBy([&] { store.WriteString("TForm1", "OkresE_Text", "6"); }), reading);
+        EXPECT_EQ(RaisedBy([&] { StoreProbe::WriteString(store, "TForm1", "OkresE_Text", "6"); }), reading);
         EXPECT_EQ(RaisedBy([&] { store.OpenApplicationKey(); }), reading);
-        EXPECT_EQ(RaisedBy([&] { (void)store.ValueNames("TForm1"); }), reading);
+        EXPECT_EQ(RaisedBy([&] { (void)StoreProbe::ValueNames(store, "TForm1"); }), reading);
         EXPECT_EQ(BytesOf(file_), c.bytes);
         EXPECT_FALSE(fs::exists(Temporary()));
     }
@@ -282,7 +214,7 @@ TEST_F(SettingsStoreTest, AnOversizedFileIsDamagedWithoutBeingReadWhole) {
     const Raised expected{"ESettingsFileDamaged",
                           "The settings file " + file_.string() + " is damaged: it is larger than 1048576 bytes"};
     EXPECT_EQ(RaisedBy([&] { (void)store.ReadString("TForm1", "Flags", ""); }), expected);
-    EXPECT_EQ(RaisedBy([&] { store.WriteString("TForm1", "Flags", "0"); }), expected);
+    EXPECT_EQ(RaisedBy([&] { StoreProbe::WriteString(store, "TForm1", "Flags", "0"); }), expected);
     EXPECT_EQ(fs::file_size(file_), static_cast<std::uintmax_t>(kOneGibibyte));
 }
 
@@ -300,32 +232,9 @@ TEST_F(SettingsStoreTest, SomethingElseInTheFilesPlaceCannotBeReadNorWrittenOver
         const Raised expected{"ESettingsFileUnreadable",
                               "The settings file " + file_.string() + " cannot be read: it is not a regular file"};
         EXPECT_EQ(RaisedBy([&] { (void)store.ReadString("TForm1", "Flags", ""); }), expected);
-        EXPECT_EQ(RaisedBy([&] { store.WriteString("TForm1", "Flags", "0"); }), expected);
+        EXPECT_EQ(RaisedBy([&] { StoreProbe::WriteString(store, "TForm1", "Flags", "0"); }), expected);
         EXPECT_EQ(fs::is_fifo(file_), fifo);
         EXPECT_EQ(fs::is_directory(file_), !fifo);
-    }
-}
-
-TEST_F(SettingsStoreTest, NamesTheFileCannotHoldAreRefusedBeforeAnythingIsWritten) {
-    const struct {
-        std::string section;
-        std::string name;
-        Raised raised;
-    } cases[] = {
-        {"TForm1", "a\nb", RegistryError("Failed to set data for 'a\nb'")},
-        {"TForm1", "a\rb", RegistryError("Failed to set data for 'a\rb'")},
-        {"TForm1", "a\0b"s, RegistryError("Failed to set data for 'a\0b'"s)},
-        {"\\TForm1", "x", RegistryError("Failed to create key \\TForm1")},
-        {"TForm1\\", "x", RegistryError("Failed to create key TForm1\\")},
-        {"T\\\\F", "x", RegistryError("Failed to create key T\\\\F")},
-        {"T\nF", "x", RegistryError("Failed to create key T\nF")},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.section + "/" + c.name));
-        SettingsStore store = Store();
-        EXPECT_EQ(RaisedBy([&] { store.WriteString(c.section, c.name, "v"); }), c.raised);
-        EXPECT_EQ(store.ReadString(c.section, c.name, "d"), "d");
-        EXPECT_FALSE(fs::exists(file_));
     }
 }
 
@@ -334,25 +243,26 @@ TEST_F(SettingsStoreTest, AFolderThatCannotBeCreatedFailsTheSaveButNotTheRead) {
     SettingsStore store = Store();
     EXPECT_FALSE(store.OpenApplicationKey());
     EXPECT_EQ(store.ReadString("TForm1", "OkresE_Text", "5"), "5");
-    EXPECT_EQ(RaisedBy([&] { store.WriteString("TForm1", "OkresE_Text", "6"); }),
+    EXPECT_EQ(RaisedBy([&] { StoreProbe::WriteString(store, "TForm1", "OkresE_Text", "6"); }),
               RegistryError("Failed to create key TForm1"));
 }
 
 TEST_F(SettingsStoreTest, AValueThatWouldOutgrowTheFileLimitIsRefused) {
     SettingsStore store = Store();
-    store.WriteString("TForm1", "Small", "1");
+    StoreProbe::WriteString(store, "TForm1", "Small", "1");
     const std::string before = BytesOf(file_);
     const std::string big(kLargestSettingsFile - 100, 'x');  // too much with the lines around it
-    EXPECT_EQ(RaisedBy([&] { store.WriteString("TForm1", "Big", big); }),
+    EXPECT_EQ(RaisedBy([&] { StoreProbe::WriteString(store, "TForm1", "Big", big); }),
               RegistryError("Failed to set data for 'Big'"));
-    EXPECT_EQ(RaisedBy([&] { store.WriteString("Other", "Big", big); }), RegistryError("Failed to create key Other"));
+    EXPECT_EQ(RaisedBy([&] { StoreProbe::WriteString(store, "Other", "Big", big); }),
+              RegistryError("Failed to create key Other"));
     EXPECT_TRUE(BytesOf(file_) == before);  // not EXPECT_EQ: a megabyte in a failure message helps nobody
 
     // Right up to the limit is fine, and reads back; the line is "L"="..." and CRLF.
     const std::string largest(kLargestSettingsFile - before.size() - 8, 'y');
-    EXPECT_EQ(RaisedBy([&] { store.WriteString("TForm1", "L", largest + "y"); }),
+    EXPECT_EQ(RaisedBy([&] { StoreProbe::WriteString(store, "TForm1", "L", largest + "y"); }),
               RegistryError("Failed to set data for 'L'"));
-    store.WriteString("TForm1", "L", largest);
+    StoreProbe::WriteString(store, "TForm1", "L", largest);
     EXPECT_EQ(fs::file_size(file_), kLargestSettingsFile);
     EXPECT_TRUE(Store().ReadString("TForm1", "L", "") == largest);
 }
@@ -379,14 +289,14 @@ TEST_F(SettingsStoreTest, TheFileIsReadAgainOnlyWhenItHasChanged) {
         std::string expected;  // the period they give
     } cases[] = {
         {"nothing", [](const fs::path&) {}, 0, "1"},
-        {"a save by another store", [&](const fs::path&) { Store().WriteString("TForm1", "OkresE_Text", "2"); }, 1,
-         "2"},
+        {"a save by another store",
+         [&](const fs::path&) { StoreProbe::WriteString(Store(), "TForm1", "OkresE_Text", "2"); }, 1, "2"},
         {"a save by another process",
          [&](const fs::path&) {
              const pid_t child = ::fork();
              if (child == 0) {
                  try {
-                     Store().WriteString("TForm1", "OkresE_Text", "2");
+                     StoreProbe::WriteString(Store(), "TForm1", "OkresE_Text", "2");
                      ::_exit(0);
                  } catch (...) {
                      ::_exit(1);
@@ -418,7 +328,7 @@ TEST_F(SettingsStoreTest, TheFileIsReadAgainOnlyWhenItHasChanged) {
         const int before = ForTesting::SettingsFileReads();
         ASSERT_TRUE(Store().OpenApplicationKey());
         for (int i = 0; i < 10; ++i) ASSERT_EQ(Store().ReadString("TForm1", "OkresE_Text", "5"), "1");
-        ASSERT_EQ(Store().ValueNames("TForm1"), std::vector<std::string>{"OkresE_Text"});
+        ASSERT_EQ(StoreProbe::ValueNames(Store(), "TForm1"), std::vector<std::string>{"OkresE_Text"});
         ASSERT_EQ(ForTesting::SettingsFileReads() - before, 1);
 
         c.change(file_);
@@ -457,13 +367,13 @@ TEST_F(SettingsStoreTest, ADamagedFileIsReportedAtEveryCallFromOneRead) {
 TEST_F(SettingsStoreTest, TwoStoresWritingInTurnLoseNothing) {
     SettingsStore first = Store();
     SettingsStore second = Store();
-    first.WriteString("TForm1", "X", "1");
-    second.WriteString("TForm1", "Y", "2");
-    first.WriteString("TForm1", "Z", "3");
-    second.WriteString("TForm1", "X", "4");
-    first.WriteString("TForm1", "Y", "5");
+    StoreProbe::WriteString(first, "TForm1", "X", "1");
+    StoreProbe::WriteString(second, "TForm1", "Y", "2");
+    StoreProbe::WriteString(first, "TForm1", "Z", "3");
+    StoreProbe::WriteString(second, "TForm1", "X", "4");
+    StoreProbe::WriteString(first, "TForm1", "Y", "5");
     const SettingsStore later = Store();
-    EXPECT_EQ(later.ValueNames("TForm1"), (std::vector<std::string>{"X", "Y", "Z"}));
+    EXPECT_EQ(StoreProbe::ValueNames(later, "TForm1"), (std::vector<std::string>{"X", "Y", "Z"}));
     EXPECT_EQ(later.ReadString("TForm1", "X", ""), "4");
     EXPECT_EQ(later.ReadString("TForm1", "Y", ""), "5");
     EXPECT_EQ(later.ReadString("TForm1", "Z", ""), "3");
@@ -471,7 +381,7 @@ TEST_F(SettingsStoreTest, TwoStoresWritingInTurnLoseNothing) {
 
 TEST_F(SettingsStoreTest, ASaveWaitsForAnotherProcesssSaveAndKeepsItsValue) {
     SettingsStore first = Store();
-    first.WriteString("TForm1", "Existing", "0");
+    StoreProbe::WriteString(first, "TForm1", "Existing", "0");
 
     // The other process starts before our save takes the lock, so it does not
     // inherit our lock; it begins its save when told to through the pipe.
@@ -485,7 +395,7 @@ TEST_F(SettingsStoreTest, ASaveWaitsForAnotherProcesssSaveAndKeepsItsValue) {
         int code = 1;
         if (::read(go[0], &signal, 1) == 1) {
             try {
-                Store().WriteString("TForm1", "Second", "2");
+                StoreProbe::WriteString(Store(), "TForm1", "Second", "2");
                 code = 0;
             } catch (...) {
                 code = 2;
@@ -497,12 +407,12 @@ TEST_F(SettingsStoreTest, ASaveWaitsForAnotherProcesssSaveAndKeepsItsValue) {
 
     bool otherFinishedWhileWeHeldTheLock = false;
     int status = 0;
-    ForTesting::SetBeforeReplaceHook(first, [&] {
+    StoreProbe::SetBeforeReplaceHook(first, [&] {
         ASSERT_EQ(::write(go[1], "x", 1), 1);
         std::this_thread::sleep_for(300ms);
         otherFinishedWhileWeHeldTheLock = ::waitpid(other, &status, WNOHANG) == other;
     });
-    first.WriteString("TForm1", "First", "1");
+    StoreProbe::WriteString(first, "TForm1", "First", "1");
     ::close(go[1]);
     if (!otherFinishedWhileWeHeldTheLock) {
         ASSERT_EQ(::waitpid(other, &status, 0), other);
@@ -512,23 +422,23 @@ TEST_F(SettingsStoreTest, ASaveWaitsForAnotherProcesssSaveAndKeepsItsValue) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     const SettingsStore later = Store();
-    EXPECT_EQ(later.ValueNames("TForm1"), (std::vector<std::string>{"Existing", "First", "Second"}));
+    EXPECT_EQ(StoreProbe::ValueNames(later, "TForm1"), (std::vector<std::string>{"Existing", "First", "Second"}));
 }
 
 TEST_F(SettingsStoreTest, ASaveKilledBeforeItsRenameLeavesTheOldFile) {
     for (const bool fileExisted : {true, false}) {
         SCOPED_TRACE(fileExisted ? "over an existing file" : "the first save");
         fs::remove_all(root_ / "config");
-        if (fileExisted) Store().WriteString("TForm1", "OkresE_Text", "5");
+        if (fileExisted) StoreProbe::WriteString(Store(), "TForm1", "OkresE_Text", "5");
         const std::string before = fileExisted ? BytesOf(file_) : "";
 
         const pid_t saver = ::fork();
         ASSERT_GE(saver, 0);
         if (saver == 0) {
             SettingsStore store = Store();
-            ForTesting::SetBeforeReplaceHook(store, [] { ::raise(SIGKILL); });
+            StoreProbe::SetBeforeReplaceHook(store, [] { ::raise(SIGKILL); });
             try {
-                store.WriteString("TForm1", "OkresE_Text", "9");
+                StoreProbe::WriteString(store, "TForm1", "OkresE_Text", "9");
             } catch (...) {
             }
             ::_exit(3);
@@ -547,7 +457,7 @@ TEST_F(SettingsStoreTest, ASaveKilledBeforeItsRenameLeavesTheOldFile) {
         EXPECT_EQ(store.ReadString("TForm1", "OkresE_Text", "default"), fileExisted ? "5" : "default");
 
         // Its lock died with it, and the next save clears away what it left.
-        store.WriteString("TForm1", "OkresE_Text", "7");
+        StoreProbe::WriteString(store, "TForm1", "OkresE_Text", "7");
         EXPECT_EQ(Store().ReadString("TForm1", "OkresE_Text", ""), "7");
         EXPECT_FALSE(fs::exists(Temporary()));
     }
@@ -555,15 +465,15 @@ TEST_F(SettingsStoreTest, ASaveKilledBeforeItsRenameLeavesTheOldFile) {
 
 TEST_F(SettingsStoreTest, ASaveAbandonedBeforeItsRenameRemovesItsTemporary) {
     SettingsStore store = Store();
-    store.WriteString("TForm1", "OkresE_Text", "5");
+    StoreProbe::WriteString(store, "TForm1", "OkresE_Text", "5");
     const std::string before = BytesOf(file_);
-    ForTesting::SetBeforeReplaceHook(store, [] { throw std::runtime_error("stop"); });
-    EXPECT_THROW(store.WriteString("TForm1", "OkresE_Text", "9"), std::runtime_error);
+    StoreProbe::SetBeforeReplaceHook(store, [] { throw std::runtime_error("stop"); });
+    EXPECT_THROW(StoreProbe::WriteString(store, "TForm1", "OkresE_Text", "9"), std::runtime_error);
     EXPECT_EQ(BytesOf(file_), before);
     EXPECT_FALSE(fs::exists(Temporary()));
 
-    ForTesting::SetBeforeReplaceHook(store, nullptr);
-    store.WriteString("TForm1", "OkresE_Text", "9");  // the lock was given back
+    StoreProbe::SetBeforeReplaceHook(store, nullptr);
+    StoreProbe::WriteString(store, "TForm1", "OkresE_Text", "9");  // the lock was given back
     EXPECT_EQ(store.ReadString("TForm1", "OkresE_Text", ""), "9");
 }
 
@@ -612,7 +522,9 @@ TEST_F(SettingsStoreTest, ABatchEndsLikeItsValuesWrittenOneByOne) {
 
         SettingsStore single(one, "Software\\tovrin");
         const Raised singly = RaisedBy([&] {
-            for (const NamedString& value : c.values) single.WriteString(c.section, value.name, value.value);
+            for (const NamedString& value : c.values) {
+                StoreProbe::WriteString(single, c.section, value.name, value.value);
+            }
         });
         SettingsStore batched(batch, "Software\\tovrin");
         const Raised together = RaisedBy([&] { batched.WriteStrings(c.section, c.values); });
@@ -629,13 +541,13 @@ TEST_F(SettingsStoreTest, ABatchIsOneSaveHoweverManyValuesItHolds) {
     std::vector<NamedString> values;
     for (int i = 0; i < 10; ++i) values.push_back({"Value" + std::to_string(i), std::to_string(i)});
     int saves = 0;
-    ForTesting::SetBeforeReplaceHook(store, [&] { ++saves; });
+    StoreProbe::SetBeforeReplaceHook(store, [&] { ++saves; });
     store.WriteStrings("TForm1", values);
     EXPECT_EQ(saves, 1);
 
     std::vector<std::string> names;
     for (const NamedString& value : values) names.push_back(value.name);
-    EXPECT_EQ(Store().ValueNames("TForm1"), names);
+    EXPECT_EQ(StoreProbe::ValueNames(Store(), "TForm1"), names);
     EXPECT_EQ(Store().ReadString("TForm1", "Value9", ""), "9");
 
     // The same values again change nothing, and nothing is saved.
@@ -650,8 +562,8 @@ TEST_F(SettingsStoreTest, FoldersAndFilesArePrivateWhateverTheUmask) {
         const mode_t previous = ::umask(mask);
         SettingsStore store = Store();
         EXPECT_TRUE(store.OpenApplicationKey());
-        store.WriteString("TForm1", "Flags", "0");
-        store.WriteString("TForm1", "Flags", "1");  // a second save opens the lock file again
+        StoreProbe::WriteString(store, "TForm1", "Flags", "0");
+        StoreProbe::WriteString(store, "TForm1", "Flags", "1");  // a second save opens the lock file again
         ::umask(previous);
         EXPECT_EQ(ModeOf(root_ / "config"), 0700u);
         EXPECT_EQ(ModeOf(file_.parent_path()), 0700u);
@@ -663,7 +575,7 @@ TEST_F(SettingsStoreTest, FoldersAndFilesArePrivateWhateverTheUmask) {
     // folder that existed before us keeps its mode.
     fs::permissions(file_, fs::perms(0644));
     fs::permissions(file_.parent_path(), fs::perms(0755));
-    Store().WriteString("TForm1", "Flags", "2");
+    StoreProbe::WriteString(Store(), "TForm1", "Flags", "2");
     EXPECT_EQ(ModeOf(file_), 0600u);
     EXPECT_EQ(ModeOf(file_.parent_path()), 0755u);
 }
@@ -676,7 +588,7 @@ TEST_F(SettingsStoreTest, ASymbolicLinkStaysOneAndItsTargetIsSaved) {
 
     SettingsStore store = Store();
     EXPECT_EQ(store.ReadString("TForm1", "Flags", ""), "0");
-    store.WriteString("TForm1", "Flags", "1");
+    StoreProbe::WriteString(store, "TForm1", "Flags", "1");
     EXPECT_TRUE(fs::is_symlink(file_));
     EXPECT_EQ(fs::read_symlink(file_), target);
     EXPECT_EQ(Store().ReadString("TForm1", "Flags", ""), "1");
@@ -700,14 +612,15 @@ TEST_F(SettingsStoreTest, ALockHeldTooLongFailsTheChangeNamingItAndKeepsTheFile)
     } cases[] = {
         {"creating the application key", "", [](SettingsStore& s) { (void)s.OpenApplicationKey(); }, std::nullopt,
          kLockWaitLimit},
-        {"a value", withValue, [](SettingsStore& s) { s.WriteString("TForm1", "Flags", "1"); }, std::nullopt,
-         kLockWaitLimit},
+        {"a value", withValue, [](SettingsStore& s) { StoreProbe::WriteString(s, "TForm1", "Flags", "1"); },
+         std::nullopt, kLockWaitLimit},
         {"a batch", keyOnly, [](SettingsStore& s) { s.WriteStrings("TForm1", {{"Flags", "1"}, {"ShowCmd", "1"}}); },
          std::nullopt, kLockWaitLimit},
         {"a value, the program asked to end before", withValue,
-         [](SettingsStore& s) { s.WriteString("TForm1", "Flags", "1"); }, 0ms, kLockWaitAfterTermination},
+         [](SettingsStore& s) { StoreProbe::WriteString(s, "TForm1", "Flags", "1"); }, 0ms, kLockWaitAfterTermination},
         {"a value, the program asked to end meanwhile", withValue,
-         [](SettingsStore& s) { s.WriteString("TForm1", "Flags", "1"); }, 300ms, 300ms + kLockWaitAfterTermination},
+         [](SettingsStore& s) { StoreProbe::WriteString(s, "TForm1", "Flags", "1"); }, 300ms,
+         300ms + kLockWaitAfterTermination},
     };
     const fs::path lockFile = fs::path(file_) += ".lock";
     platform::TerminationRequest::Install();
@@ -791,7 +704,7 @@ TEST_P(SettingsLinkTest, ASaveFollowsOnlyLinksThatOthersCannotHaveMadeOrTurned) 
     const std::string dotfileBefore = dotfileExisted ? BytesOf(dotfile) : "";
 
     SettingsStore store(file, "Software\\tovrin");
-    const Raised raised = RaisedBy([&] { store.WriteString("TForm1", "Flags", "1"); });
+    const Raised raised = RaisedBy([&] { StoreProbe::WriteString(store, "TForm1", "Flags", "1"); });
     EXPECT_EQ(linkOf(file), linkBefore) << "the link stays as it was";
     if (written) {
         EXPECT_EQ(raised, Raised{});

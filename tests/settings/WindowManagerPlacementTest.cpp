@@ -20,6 +20,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UiTestSeam.h"
 #include "settings/SettingsStore.h"
+#include "settings/SettingsTestSeam.h"
 #include "tests/support/AddressService.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/ScratchFolder.h"
@@ -28,6 +29,7 @@ namespace tovrin::app {
 namespace {
 
 namespace fs = std::filesystem;
+using settings::ForTesting::StoreProbe;
 
 constexpr const char* kKey = "Software\\tovrin";
 constexpr const char* kSection = "TForm1";
@@ -90,7 +92,7 @@ protected:
     }
 
     [[nodiscard]] settings::SettingsStore Store() const { return settings::SettingsStore(folder_ / "registry.reg", kKey); }
-    void Write(const char* name, const std::string& value) { Store().WriteString(kSection, name, value); }
+    void Write(const char* name, const std::string& value) { StoreProbe::WriteString(Store(), kSection, name, value); }
     [[nodiscard]] std::string Read(const char* name) const { return Store().ReadString(kSection, name, "<none>"); }
 
     // One run of the program's window: shown, left until `settled` holds for
