@@ -67,7 +67,7 @@ public:
     [[nodiscard]] std::string ToolTip(std::string_view beforeFirst) const;
 
 private:
-    // The last address, whole: at most the HTTP client's body limit.
+    // The last address, whole: an IP address text, some 45 bytes at most.
     std::optional<std::string> address_;
     // The last reply was not an address.
     bool notAnAddress_ = false;

@@ -1,5 +1,7 @@
 #include "app/fMain.h"
 
+#include <utility>
+
 #include "app/AddressPage.h"
 #include "app/RefreshPeriod.h"
 #include "platform/Exception.h"
@@ -78,15 +80,18 @@ void TForm1::RefreshNow() { FetchAndShow(); }
 void TForm1::FetchAndShow() {
     const ServiceHostChoice service = serviceHost_();
     std::string reply;
+    bool changed = false;
     try {
         reply = HTTP.Get(AddressPageUrl(service.host));
         // An unchanged reply leaves the box alone, so a selection in it survives.
-        if (!Memo.TextEquals(reply)) Memo.SetText(reply);
+        // A new one is handed to the box whole: a reply of megabytes is held once.
+        changed = !Memo.TextEquals(reply);
+        if (changed) Memo.SetText(std::move(reply));
     } catch (...) {
         TellFailure();
         throw;
     }
-    if (OnReply) OnReply(reply);
+    if (OnReply) OnReply(changed ? Memo.LastSetText() : std::string_view(reply));
     if (service.failure) std::rethrow_exception(service.failure);
 }
 

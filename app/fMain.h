@@ -55,7 +55,8 @@ public:
     void RefreshNow();
 
     // Told the reply of every refresh whose fetch succeeded, once the text
-    // box holds it. Empty unless something beyond the window follows the address.
+    // box holds it, as the box holds it: up to its first NUL. Empty unless
+    // something beyond the window follows the address.
     std::function<void(std::string_view reply)> OnReply;
     // Told the failure of every refresh that failed, before the failure goes
     // on to its box. Empty unless something beyond the window follows the address.

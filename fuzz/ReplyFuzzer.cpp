@@ -325,7 +325,7 @@ bool HasLineBreakOrNul(std::string_view text) {
 }
 
 void CheckCookies(const tovrin::net::TIdHTTP& http) {
-    const tovrin::net::CookieStore* store = net::ForTesting::HttpProbe::CookiesOf(http);
+    const tovrin::net::CookieStore* store = tovrin::net::ForTesting::HttpProbe::CookiesOf(http);
     if (store == nullptr) return;
     Check(store->Cookies().size() <= tovrin::net::CookieStore::kMaxCookies, "the cookie store holds too many");
     for (const auto& cookie : store->Cookies()) {
@@ -395,7 +395,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool nextStartsClean = false;
     for (std::size_t fetch = 0; fetch < kFetches; ++fetch) {
         const int connectionsBefore = peer.Connections();
-        const bool bufferEmpty = net::ForTesting::HttpProbe::ConnectionOf(http).BufferedBytes() == 0;
+        const bool bufferEmpty = tovrin::net::ForTesting::HttpProbe::ConnectionOf(http).BufferedBytes() == 0;
         std::optional<std::string> body;
         try {
             body = http.Get(url);
@@ -405,8 +405,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckCookies(http);
         // A counted read fills up to a chunk less a byte, and one receive
         // adds up to a chunk; whatever a kept connection carries over, no more.
-        Check(net::ForTesting::HttpProbe::ConnectionOf(http).BufferedBytes() <= 2 * tovrin::net::Connection::kReceiveSize,
-              "the connection buffers more than two receives");
+        const std::size_t buffered = tovrin::net::ForTesting::HttpProbe::ConnectionOf(http).BufferedBytes();
+        Check(buffered <= 2 * tovrin::net::Connection::kReceiveSize, "the connection buffers more than two receives");
         // The reply head is a value of the call alone: nothing of it outlives the fetch.
         if (body) Check(body->size() <= served, "a body holds more bytes than were served");
 

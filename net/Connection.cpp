@@ -243,6 +243,12 @@ void Connection::EndSendBatch() {
 }
 
 std::string Connection::ReceiveLine() {
+    std::string line;
+    ReceiveLineInto(line);
+    return line;
+}
+
+void Connection::ReceiveLineInto(std::string& result) {
     const bool closeSeenBefore = state_ == State::Dropped;
     for (;;) {
         const std::string_view buffered = Buffered();
@@ -251,9 +257,9 @@ std::string Connection::ReceiveLine() {
             if (lineFeed > kMaxLineLength) throw EIdReadLnMaxLineLengthExceeded(kMaxLineLengthExceededMessage);
             std::string_view line = buffered.substr(0, lineFeed);
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-            std::string result(line);
+            result.assign(line);
             Consume(lineFeed + 1);
-            return result;
+            return;
         }
         if (buffered.size() > kMaxLineLength) throw EIdReadLnMaxLineLengthExceeded(kMaxLineLengthExceededMessage);
         if (!Fill()) {
@@ -261,7 +267,8 @@ std::string Connection::ReceiveLine() {
             if (closeSeenBefore || BufferedBytes() == 0) {
                 throw EIdConnClosedGracefully(kConnClosedGracefullyMessage);
             }
-            return {};
+            result.clear();
+            return;
         }
     }
 }

@@ -48,6 +48,8 @@ public:
 
     // The next line without its line feed and one carriage return before it.
     [[nodiscard]] std::string ReceiveLine();
+    // The same into `line`, whose storage a caller reading many lines reuses.
+    void ReceiveLineInto(std::string& line);
     // Appends exactly `count` bytes to `stream`. Bytes not buffered yet are
     // received straight into `stream`, so reserving room there beforehand
     // makes a long read cost one copy of each byte and no regrowth.

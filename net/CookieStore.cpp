@@ -178,7 +178,17 @@ bool HasExpired(const Cookie& cookie, TimePoint now) { return cookie.expiry && *
 
 }  // namespace
 
+bool CookieStore::IsOfferedAgain(const Offered& offered, std::string_view setCookieValue, bool isSetCookie2,
+                                 std::string_view host) noexcept {
+    return offered.known && offered.isSetCookie2 == isSetCookie2 && offered.value == setCookieValue &&
+           offered.host == host;
+}
+
 void CookieStore::Offer(std::string_view setCookieValue, bool isSetCookie2, std::string_view host, TimePoint now) {
+    if (nextOffered_ < cookies_.size() && IsOfferedAgain(offered_[nextOffered_], setCookieValue, isSetCookie2, host)) {
+        setOrder_[nextOffered_++] = ++offers_;
+        return;
+    }
     const SetCookie read = ReadSetCookie(setCookieValue, isSetCookie2, host);
     // Decided on the text in place: a cookie that is dropped costs no copies and no date.
     if (!DomainFitsHost(read.domain, host) || !MayStore(read)) return;
@@ -203,6 +213,7 @@ void CookieStore::Offer(std::string_view setCookieValue, bool isSetCookie2, std:
         cookies_.emplace_back();
         setOrder_.push_back(0);
         keys_.push_back(key);
+        offered_.emplace_back();
     }
     const std::size_t position = stored.value_or(cookies_.size() - 1);
     setOrder_[position] = offers_;
@@ -210,18 +221,29 @@ void CookieStore::Offer(std::string_view setCookieValue, bool isSetCookie2, std:
     // over the old ones' storage; the same key, so the index stays as it is.
     // Services mostly set the same cookie again unchanged: then nothing changes.
     Cookie& cookie = cookies_[position];
+    // Until the cookie and what it was offered in agree again, it is known by no text.
+    Offered& offered = offered_[position];
+    offered.known = false;
     const std::string_view path = read.attributes.path.value_or(std::string_view{});
-    if (stored && cookie.name == read.name && cookie.value == read.value && cookie.path == path &&
-        cookie.domain == read.domain && cookie.expiry == expiry && cookie.secure == read.attributes.secure) {
-        return;
+    if (!stored || cookie.name != read.name || cookie.value != read.value || cookie.path != path ||
+        cookie.domain != read.domain || cookie.expiry != expiry || cookie.secure != read.attributes.secure) {
+        cookie.name = read.name;
+        cookie.value = read.value;
+        cookie.path = path;
+        cookie.domain = read.domain;
+        cookie.expiry = expiry;
+        cookie.secure = read.attributes.secure;
+        ++changes_;
     }
-    cookie.name = read.name;
-    cookie.value = read.value;
-    cookie.path = path;
-    cookie.domain = read.domain;
-    cookie.expiry = expiry;
-    cookie.secure = read.attributes.secure;
-    ++changes_;
+    // Offered again, this value gives this very cookie again, unless its
+    // expiry counts from the moment of the offer.
+    if (setCookieValue.size() <= kMaxRememberedOfferBytes && !(read.attributes.maxAge && !read.attributes.expires)) {
+        offered.isSetCookie2 = isSetCookie2;
+        offered.value.assign(setCookieValue);
+        offered.host.assign(host);
+        offered.known = true;
+    }
+    nextOffered_ = position + 1;
 }
 
 void CookieStore::DropExpired(TimePoint now) {
@@ -232,6 +254,7 @@ void CookieStore::DropExpired(TimePoint now) {
             cookies_[kept] = std::move(cookies_[i]);
             setOrder_[kept] = setOrder_[i];
             keys_[kept] = keys_[i];
+            offered_[kept] = std::move(offered_[i]);
         }
         ++kept;
     }
@@ -239,6 +262,7 @@ void CookieStore::DropExpired(TimePoint now) {
     cookies_.resize(kept);
     setOrder_.resize(kept);
     keys_.resize(kept);
+    offered_.resize(kept);
     index_.Rebuild(keys_);
     ++changes_;
 }
@@ -250,6 +274,7 @@ void CookieStore::MakeRoom(TimePoint now) {
     cookies_.erase(cookies_.begin() + oldest);
     setOrder_.erase(setOrder_.begin() + oldest);
     keys_.erase(keys_.begin() + oldest);
+    offered_.erase(offered_.begin() + oldest);
     index_.Rebuild(keys_);
     ++changes_;
 }

@@ -45,6 +45,10 @@ public:
     // room for two cookies of nearly the largest size kept, or dozens of
     // ordinary ones.
     static constexpr std::size_t kMaxCookieHeaderBytes = kMaxCookieLineBytes - std::string_view("Cookie: ").size();
+    // The longest "Set-cookie" value remembered to know the cookie again by
+    // (see offered_): ordinary ones are far shorter, and a longer one is
+    // simply taken apart again, so that what the store keeps stays small.
+    static constexpr std::size_t kMaxRememberedOfferBytes = 512;
 
     // Takes one "Set-cookie" (or, with isSetCookie2, "Set-cookie2") value
     // received from host at now. A cookie whose domain does not fit the host,
@@ -66,6 +70,17 @@ public:
     [[nodiscard]] const std::vector<Cookie>& Cookies() const noexcept { return cookies_; }
 
 private:
+    // The "Set-cookie" value a cookie was last offered in, while offering the
+    // same value from the same host again would give the very same cookie
+    // (no "Max-Age", which counts from the moment of the offer).
+    struct Offered {
+        bool known = false;
+        bool isSetCookie2 = false;
+        std::string value;
+        std::string host;
+    };
+    [[nodiscard]] static bool IsOfferedAgain(const Offered& offered, std::string_view setCookieValue,
+                                             bool isSetCookie2, std::string_view host) noexcept;
     void DropExpired(TimePoint now);
     // Frees one place in a full store for a cookie that is not stored yet.
     void MakeRoom(TimePoint now);
@@ -75,6 +90,12 @@ private:
     std::vector<std::uint64_t> setOrder_;
     // Each cookie's key (same index) and where each key lies.
     std::vector<std::uint64_t> keys_;
+    // What each cookie (same index) was last offered in. Services set their
+    // cookies in the same order at every reply, mostly unchanged: an offer
+    // that repeats the one at nextOffered_ changes nothing but when the
+    // cookie was set, and needs no taking apart, no key and no lookup.
+    std::vector<Offered> offered_;
+    std::size_t nextOffered_ = 0;
     CookieIndex index_{kMaxCookies};
     std::uint64_t offers_ = 0;
     // Counts the changes to what the store holds (not to when cookies were

@@ -12,39 +12,59 @@ bool IsContinuation(std::string_view line) noexcept {
 }  // namespace
 
 HeaderList::HeaderList(const std::vector<std::string>& lines) {
-    fields_.reserve(lines.size());
-    bool continuesField = false;  // the line before named a field or continued one
-    for (const std::string_view line : lines) {
-        if (IsContinuation(line)) {
-            if (continuesField) {
-                fields_.back().value += ' ';
-                fields_.back().value += Trim(line);
-            }
-            continue;
-        }
-        const auto colon = line.find(':');
-        continuesField = colon != std::string_view::npos;
-        if (continuesField) {
-            fields_.push_back({std::string(line.substr(0, colon)), std::string(Trim(line.substr(colon + 1)))});
-        }
-    }
+    spans_.reserve(lines.size());
+    for (const std::string_view line : lines) AddLine(line);
 }
 
-std::optional<std::string> HeaderList::Value(std::string_view name) const {
-    for (const auto& field : fields_) {
-        if (EqualsIgnoringCase(field.name, name)) return field.value;
+void HeaderList::AddLine(std::string_view line) {
+    if (IsContinuation(line)) {
+        if (continuesField_) {
+            text_ += ' ';
+            text_ += Trim(line);
+            spans_.back().valueSize = text_.size() - spans_.back().valueAt;
+        }
+        return;
+    }
+    const auto colon = line.find(':');
+    continuesField_ = colon != std::string_view::npos;
+    if (!continuesField_) return;
+    const std::string_view name = line.substr(0, colon);
+    const std::string_view value = Trim(line.substr(colon + 1));
+    Span span{text_.size(), name.size(), text_.size() + name.size(), value.size()};
+    text_ += name;
+    text_ += value;
+    spans_.push_back(span);
+}
+
+std::vector<HeaderField> HeaderList::Fields() const {
+    std::vector<HeaderField> fields;
+    fields.reserve(Count());
+    for (std::size_t i = 0; i < Count(); ++i) fields.push_back({std::string(NameAt(i)), std::string(ValueAt(i))});
+    return fields;
+}
+
+std::optional<std::size_t> HeaderList::IndexOf(std::string_view name) const noexcept {
+    for (std::size_t i = 0; i < Count(); ++i) {
+        if (EqualsIgnoringCase(NameAt(i), name)) return i;
     }
     return std::nullopt;
 }
 
+std::optional<std::string> HeaderList::Value(std::string_view name) const {
+    const auto index = IndexOf(name);
+    if (!index) return std::nullopt;
+    return std::string(ValueAt(*index));
+}
+
 std::string HeaderList::ValueOrEmpty(std::string_view name) const {
-    return Value(name).value_or(std::string());
+    const auto index = IndexOf(name);
+    return index ? std::string(ValueAt(*index)) : std::string();
 }
 
 std::vector<std::string> HeaderList::Values(std::string_view name) const {
     std::vector<std::string> values;
-    for (const auto& field : fields_) {
-        if (EqualsIgnoringCase(field.name, name)) values.push_back(field.value);
+    for (std::size_t i = 0; i < Count(); ++i) {
+        if (EqualsIgnoringCase(NameAt(i), name)) values.emplace_back(ValueAt(i));
     }
     return values;
 }

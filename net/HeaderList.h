@@ -1,6 +1,11 @@
 #pragma once
 // The header block of a reply, unfolded once into names and values and looked
 // up the way the exchange needs: names without regard to case.
+//
+// The names and values lie one after another in one text, so a head of
+// hundreds of lines (a service that sets its 300 cookies at every reply)
+// costs a few allocations, not two a line.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,13 +23,24 @@ struct HeaderField {
 class HeaderList {
 public:
     HeaderList() = default;
-    // Unfolds the lines of a header block, in arrival order. A line that
-    // begins with a blank or a tab continues the field before it; a line
-    // without ":" names no field, and continuation lines after it belong to
-    // none.
+    // The lines of a header block, taken in turn by AddLine.
     explicit HeaderList(const std::vector<std::string>& lines);
 
-    [[nodiscard]] const std::vector<HeaderField>& Fields() const noexcept { return fields_; }
+    // Takes the next line of the block, in arrival order. A line that begins
+    // with a blank or a tab continues the field before it; a line without ":"
+    // names no field, and continuation lines after it belong to none.
+    void AddLine(std::string_view line);
+
+    [[nodiscard]] std::size_t Count() const noexcept { return spans_.size(); }
+    // The name and the value of field `index` (below Count()), valid until the next AddLine.
+    [[nodiscard]] std::string_view NameAt(std::size_t index) const noexcept {
+        return std::string_view(text_).substr(spans_[index].nameAt, spans_[index].nameSize);
+    }
+    [[nodiscard]] std::string_view ValueAt(std::size_t index) const noexcept {
+        return std::string_view(text_).substr(spans_[index].valueAt, spans_[index].valueSize);
+    }
+    // Every field, copied.
+    [[nodiscard]] std::vector<HeaderField> Fields() const;
 
     // The value of the first field with this name.
     [[nodiscard]] std::optional<std::string> Value(std::string_view name) const;
@@ -34,7 +50,19 @@ public:
     [[nodiscard]] std::vector<std::string> Values(std::string_view name) const;
 
 private:
-    std::vector<HeaderField> fields_;
+    // Where a field's name and value lie in text_; the value comes last, so
+    // that a continuation line extends it in place.
+    struct Span {
+        std::size_t nameAt = 0;
+        std::size_t nameSize = 0;
+        std::size_t valueAt = 0;
+        std::size_t valueSize = 0;
+    };
+    [[nodiscard]] std::optional<std::size_t> IndexOf(std::string_view name) const noexcept;
+
+    std::string text_;
+    std::vector<Span> spans_;
+    bool continuesField_ = false;  // the line before named a field or continued one
 };
 
 }  // namespace tovrin::net

@@ -103,16 +103,16 @@ ReplyHead TIdHTTP::ReadReplyHead() {
         // From here on the last reply read is this one, which has asked nothing yet.
         lastReplyAsksToClose_ = false;
         std::string statusLine = connection_.ReceiveLine();
-        std::vector<std::string> lines;
+        HeaderList headers;
         try {
-            ReadHeaderBlock(lines);
+            ReadHeaderBlock(headers);
         } catch (...) {
             // A block that a failure cut short still decides whether the
             // connection is kept, by the lines that came before the failure.
-            lastReplyAsksToClose_ = AsksToClose(HeaderList(lines));
+            lastReplyAsksToClose_ = AsksToClose(headers);
             throw;
         }
-        ReplyHead reply = ParseReplyHead(std::move(statusLine), lines);
+        ReplyHead reply = ParseReplyHead(std::move(statusLine), std::move(headers));
         lastReplyAsksToClose_ = reply.asksToClose;
         CheckContentRange(reply.headers);
         OfferCookies(reply.headers);
@@ -121,12 +121,13 @@ ReplyHead TIdHTTP::ReadReplyHead() {
     }
 }
 
-void TIdHTTP::ReadHeaderBlock(std::vector<std::string>& lines) {
+void TIdHTTP::ReadHeaderBlock(HeaderList& headers) {
     std::size_t bytes = 0;
+    std::size_t lines = 0;
+    std::string line;  // one buffer for every line of the block
     for (bool first = true;; first = false) {
-        std::string line;
         try {
-            line = connection_.ReceiveLine();
+            connection_.ReceiveLineInto(line);
         } catch (const EIdConnClosedGracefully&) {
             if (first) throw;
             connection_.CloseConnection();  // a block cut short by the close ends with what came
@@ -134,13 +135,14 @@ void TIdHTTP::ReadHeaderBlock(std::vector<std::string>& lines) {
         }
         if (line.empty()) return;
         bytes += line.size();
-        if (lines.size() >= kMaxHeaderLines) {
+        if (lines >= kMaxHeaderLines) {
             RaiseTooLarge("a reply head of more than " + std::to_string(kMaxHeaderLines) + " lines");
         }
         if (bytes > kMaxHeaderBytes) {
             RaiseTooLarge("a reply head larger than " + std::to_string(kMaxHeaderBytes) + " bytes");
         }
-        lines.push_back(std::move(line));
+        headers.AddLine(line);
+        ++lines;
     }
 }
 
@@ -149,11 +151,20 @@ void TIdHTTP::OfferCookies(const HeaderList& headers) {
     const auto now = std::chrono::system_clock::now();
     // Every "Set-cookie" before every "Set-cookie2", each in arrival order;
     // the values are offered where they lie, a head of many cookies costs no copies.
-    for (const bool isSetCookie2 : {false, true}) {
-        const std::string_view name = isSetCookie2 ? "Set-cookie2" : "Set-cookie";
-        for (const auto& field : headers.Fields()) {
-            if (EqualsIgnoringCase(field.name, name)) cookies_->Offer(field.value, isSetCookie2, host_, now);
+    constexpr std::string_view kSetCookie = "Set-cookie";
+    constexpr std::string_view kSetCookie2 = "Set-cookie2";
+    bool anySetCookie2 = false;
+    for (std::size_t i = 0; i < headers.Count(); ++i) {
+        const std::string_view name = headers.NameAt(i);
+        if (EqualsIgnoringCase(name, kSetCookie)) {
+            cookies_->Offer(headers.ValueAt(i), false, host_, now);
+        } else if (!anySetCookie2 && EqualsIgnoringCase(name, kSetCookie2)) {
+            anySetCookie2 = true;
         }
+    }
+    if (!anySetCookie2) return;
+    for (std::size_t i = 0; i < headers.Count(); ++i) {
+        if (EqualsIgnoringCase(headers.NameAt(i), kSetCookie2)) cookies_->Offer(headers.ValueAt(i), true, host_, now);
     }
 }
 

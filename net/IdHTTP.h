@@ -61,8 +61,8 @@ private:
     void SendRequest(const UrlParts& url);
     // Reads heads until one is not 100 Continue, offering each one's cookies.
     [[nodiscard]] ReplyHead ReadReplyHead();
-    // Takes the lines of a header block, up to its empty line, into `lines`.
-    void ReadHeaderBlock(std::vector<std::string>& lines);
+    // Takes the lines of a header block, up to its empty line, into `headers`.
+    void ReadHeaderBlock(HeaderList& headers);
     void OfferCookies(const HeaderList& headers);
     void NoteBasicChallenges(const ReplyHead& reply);
     // What becomes of a body's bytes: a successful reply's are kept up to

@@ -11,13 +11,17 @@ bool ReplyHead::IsRedirect() const {
            !headers.ValueOrEmpty("Location").empty();
 }
 
-ReplyHead ParseReplyHead(std::string statusLine, const std::vector<std::string>& headerLines) {
+ReplyHead ParseReplyHead(std::string statusLine, HeaderList headers) {
     ReplyHead head;
     head.statusCode = StatusCodeOf(statusLine);
     head.statusLine = std::move(statusLine);
-    head.headers = HeaderList(headerLines);
+    head.headers = std::move(headers);
     head.asksToClose = AsksToClose(head.headers);
     return head;
+}
+
+ReplyHead ParseReplyHead(std::string statusLine, const std::vector<std::string>& headerLines) {
+    return ParseReplyHead(std::move(statusLine), HeaderList(headerLines));
 }
 
 }  // namespace tovrin::net

@@ -33,7 +33,8 @@ struct ReplyHead {
     [[nodiscard]] bool IsRedirect() const;
 };
 
-// Reads a head from its status line and the lines of its header block.
+// Reads a head from its status line and its header block, unfolded or as lines.
+[[nodiscard]] ReplyHead ParseReplyHead(std::string statusLine, HeaderList headers);
 [[nodiscard]] ReplyHead ParseReplyHead(std::string statusLine, const std::vector<std::string>& headerLines);
 
 }  // namespace tovrin::net

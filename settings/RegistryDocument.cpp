@@ -1,6 +1,7 @@
 #include "settings/RegistryDocument.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -41,6 +42,28 @@ std::string Folded(std::string_view text) {
     return folded;
 }
 
+// Key paths looked up without regard to ASCII case, where they lie in the
+// text; lowered byte by byte as EqualsIgnoringCase lowers them, mixed eight bytes a step.
+struct FoldedHash {
+    std::size_t operator()(std::string_view text) const noexcept {
+        constexpr std::uint64_t kMultiplier = 0x9e3779b97f4a7c15ULL;
+        std::uint64_t hash = text.size();
+        for (std::size_t at = 0; at < text.size(); at += sizeof(std::uint64_t)) {
+            std::uint64_t block = 0;
+            const std::size_t end = std::min(at + sizeof block, text.size());
+            for (std::size_t i = at; i < end; ++i) {
+                block = (block << 8) | static_cast<unsigned char>(AsciiLower(text[i]));
+            }
+            hash = (hash ^ block) * kMultiplier;
+            hash ^= hash >> 29;
+        }
+        return static_cast<std::size_t>(hash);
+    }
+};
+struct FoldedEqual {
+    bool operator()(std::string_view a, std::string_view b) const noexcept { return EqualsIgnoringCase(a, b); }
+};
+
 // One to eight hex digits and nothing else.
 std::optional<std::uint32_t> ParseHexNumber(std::string_view digits) noexcept {
     if (digits.empty() || digits.size() > kMostHexDigitsOfNumber) return std::nullopt;
@@ -54,18 +77,22 @@ std::optional<std::uint32_t> ParseHexNumber(std::string_view digits) noexcept {
 }
 
 bool HasLineBreakOrNul(std::string_view text) noexcept {
-    return text.find_first_of(std::string_view("\0\r\n", 3)) != std::string_view::npos;
+    // A loop, not find_first_of, which searches its set once for every byte.
+    return std::any_of(text.begin(), text.end(), [](char c) { return c == '\0' || c == '\r' || c == '\n'; });
 }
 
 // ---------------------------------------------------------------- decoding
 
+// Valid UTF-8: the file's own bytes where they are UTF-8 already, so a large
+// file is not copied, or else the text decoded from UTF-16.
 struct DecodedText {
-    std::string text;  // valid UTF-8
+    std::string decoded;
+    std::string_view text;
     std::optional<RegistryParseError> error;
 };
 
 DecodedText Failed(std::size_t line, std::string reason) {
-    return {{}, RegistryParseError{line, std::move(reason)}};
+    return {{}, {}, RegistryParseError{line, std::move(reason)}};
 }
 
 DecodedText DecodeUtf16Le(std::string_view bytes) {
@@ -88,19 +115,26 @@ DecodedText DecodeUtf16Le(std::string_view bytes) {
         if (c == U'\n') ++line;
         AppendUtf8(text, c);
     }
-    return {std::move(text), std::nullopt};
+    DecodedText decoded{std::move(text), {}, std::nullopt};
+    decoded.text = decoded.decoded;
+    return decoded;
 }
 
 DecodedText DecodeUtf8(std::string_view bytes) {
     std::size_t offset = 0;
     while (offset < bytes.size()) {
+        // Settings files are ASCII nearly throughout: those bytes need no decoding.
+        if (static_cast<unsigned char>(bytes[offset]) < 0x80) {
+            ++offset;
+            continue;
+        }
         if (!DecodeUtf8At(bytes, offset)) {
             const std::string_view before = bytes.substr(0, offset);
             const auto line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
             return Failed(line, "the text is not valid UTF-8");
         }
     }
-    return {std::string(bytes), std::nullopt};
+    return {{}, bytes, std::nullopt};
 }
 
 DecodedText Decode(std::string_view bytes) {
@@ -167,15 +201,13 @@ private:
             throw LineFailure{"the key must be a root key such as HKEY_CURRENT_USER followed by names "
                               "separated by single backslashes"};
         }
-        std::string folded = Folded(path);
-        if (const auto found = keyIndex_.find(folded); found != keyIndex_.end()) {
+        if (const auto found = keyIndex_.find(path); found != keyIndex_.end()) {
             currentKey_ = found->second;
             return;
         }
         currentKey_ = document_.keys.size();
         document_.AddKey(std::string(path));
-        keyIndex_.emplace(std::move(folded), *currentKey_);
-        valueIndex_.emplace_back();
+        keyIndex_.emplace(path, *currentKey_);
     }
 
     void ValueLine(std::string_view line) {
@@ -192,21 +224,41 @@ private:
         RegistryData data = Data(line);
 
         RegistryKey& key = document_.keys[*currentKey_];
-        auto& index = valueIndex_[*currentKey_];
-        std::string folded = Folded(name);
-        if (const auto found = index.find(folded); found != index.end()) {
-            key.values[found->second].data = std::move(data);
+        if (const auto found = FindValue(*currentKey_, name)) {
+            key.values[*found].data = std::move(data);
             return;
         }
-        index.emplace(std::move(folded), key.values.size());
         key.values.push_back(RegistryValue{std::move(name), std::move(data)});
+        if (const auto index = valueIndex_.find(*currentKey_); index != valueIndex_.end()) {
+            index->second.emplace(Folded(key.values.back().name), key.values.size() - 1);
+        } else if (key.values.size() >= kValuesSearchedInTurn) {
+            auto& made = valueIndex_[*currentKey_];
+            for (std::size_t i = 0; i < key.values.size(); ++i) made.emplace(Folded(key.values[i].name), i);
+        }
+    }
+
+    // Where the current key holds a value of that name: among a few, looked
+    // at in turn; among more, through the key's index.
+    std::optional<std::size_t> FindValue(std::size_t keyAt, std::string_view name) const {
+        const std::vector<RegistryValue>& values = document_.keys[keyAt].values;
+        if (const auto index = valueIndex_.find(keyAt); index != valueIndex_.end()) {
+            const auto found = index->second.find(Folded(name));
+            if (found == index->second.end()) return std::nullopt;
+            return found->second;
+        }
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (EqualsIgnoringCase(values[i].name, name)) return i;
+        }
+        return std::nullopt;
     }
 
     RegistryData Data(std::string_view rest) {
         if (rest.starts_with('"')) {
             const std::string text = Quoted(rest, "text");
             if (!TrimBlanks(rest).empty()) throw LineFailure{"unexpected characters after the quoted text"};
-            return RegistryData{RegistryType::String, Utf8ToUtf16Le(text) + std::string(2, '\0')};
+            std::string bytes = Utf8ToUtf16Le(text);
+            bytes.append(2, '\0');  // the terminating NUL, as Windows stores it
+            return RegistryData{RegistryType::String, std::move(bytes)};
         }
         if (StartsWithIgnoringCase(rest, "dword:")) {
             const auto value = ParseHexNumber(TrimBlanks(rest.substr(6)));
@@ -235,21 +287,24 @@ private:
     // closing quote.
     static std::string Quoted(std::string_view& rest, std::string_view what) {
         std::string text;
+        std::size_t plainFrom = 1;  // the bytes since the last escape go over in one piece
         for (std::size_t i = 1; i < rest.size(); ++i) {
             const char c = rest[i];
             if (c == '"') {
+                text.append(rest.substr(plainFrom, i - plainFrom));
                 rest.remove_prefix(i + 1);
                 return text;
             }
             if (c == '\0' || c == '\r') throw LineFailure{"a NUL or CR character in the quoted " + std::string(what)};
             if (c == '\\') {
+                text.append(rest.substr(plainFrom, i - plainFrom));
                 ++i;
                 if (i == rest.size() || (rest[i] != '\\' && rest[i] != '"')) {
                     throw LineFailure{"a backslash in the quoted " + std::string(what) +
                                       " must be written \\\\, a quote \\\""};
                 }
+                plainFrom = i;  // the escaped character itself is kept
             }
-            text += rest[i];
         }
         throw LineFailure{"the quoted " + std::string(what) + " has no closing quote"};
     }
@@ -293,9 +348,13 @@ private:
     std::size_t line_ = 0;
     RegistryDocument document_;
     std::optional<std::size_t> currentKey_;
-    // Keeps merging repeated keys and values linear, however many a hostile file has.
-    std::unordered_map<std::string, std::size_t> keyIndex_;
-    std::vector<std::unordered_map<std::string, std::size_t>> valueIndex_;
+    // Keeps merging repeated keys and values linear, however many a hostile
+    // file has. The key paths are views into the text, which outlives the parse.
+    std::unordered_map<std::string_view, std::size_t, FoldedHash, FoldedEqual> keyIndex_;
+    // A key's values are indexed only once it has this many: most keys hold
+    // one or two, which a look at each finds sooner than a table.
+    static constexpr std::size_t kValuesSearchedInTurn = 16;
+    std::unordered_map<std::size_t, std::unordered_map<std::string, std::size_t>> valueIndex_;
 };
 
 // ------------------------------------------------------------- serializing
@@ -446,7 +505,9 @@ bool IsValidKeyPath(std::string_view path) noexcept {
                      [&](std::string_view known) { return EqualsIgnoringCase(root, known); })) {
         return false;
     }
-    return !path.ends_with('\\') && path.find("\\\\") == std::string_view::npos;
+    return !path.ends_with('\\') && std::adjacent_find(path.begin(), path.end(), [](char a, char b) {
+                                         return a == '\\' && b == '\\';
+                                     }) == path.end();
 }
 
 bool IsValidValueName(std::string_view name) noexcept { return !HasLineBreakOrNul(name); }

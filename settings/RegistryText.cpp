@@ -97,22 +97,36 @@ std::string Utf8ToLatin1(std::string_view utf8) {
 }
 
 std::string Utf8ToUtf16Le(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size() * 2);
+    // Every UTF-8 sequence gives at most two bytes of UTF-16 per byte of its
+    // own, so the units are written into place and the rest cut off after.
+    std::string out(utf8.size() * 2, '\0');
+    std::size_t written = 0;
+    const auto put = [&](char32_t unit) {
+        out[written++] = static_cast<char>(unit & 0xFF);
+        out[written++] = static_cast<char>((unit >> 8) & 0xFF);
+    };
     std::size_t offset = 0;
     while (offset < utf8.size()) {
+        // Most text is ASCII, a unit of its own: a settings file holds thousands of values.
+        if (const auto byte = static_cast<unsigned char>(utf8[offset]); byte < 0x80) {
+            out[written] = static_cast<char>(byte);  // its high byte is the zero already there
+            written += 2;
+            ++offset;
+            continue;
+        }
         // The callers hand us valid UTF-8; should a stray byte come anyway, it
         // becomes one '?' like any character we cannot carry.
         const auto decoded = DecodeUtf8At(utf8, offset);
         if (!decoded) ++offset;
         const char32_t c = decoded.value_or(static_cast<char32_t>(kUnrepresentable));
         if (c < kFirstSupplementaryCharacter) {
-            AppendUtf16Unit(out, c);
+            put(c);
         } else {
-            AppendUtf16Unit(out, HighSurrogateOf(c));
-            AppendUtf16Unit(out, LowSurrogateOf(c));
+            put(HighSurrogateOf(c));
+            put(LowSurrogateOf(c));
         }
     }
+    out.resize(written);
     return out;
 }
 

@@ -40,22 +40,39 @@ TMemo::TMemo(TForm& owner, ControlBounds bounds, int textHeight, int pixelsPerIn
                              [this] { Edited(); })) {}
 TMemo::~TMemo() = default;
 
-std::string TMemo::Text() const { return shown_ + hidden_; }
-
-bool TMemo::TextEquals(std::string_view text) const noexcept {
-    return text.size() == shown_.size() + hidden_.size() && text.starts_with(shown_) &&
-           text.substr(shown_.size()) == hidden_;
+std::string TMemo::Text() const {
+    std::string text;
+    text.reserve(shown_.size() + Hidden().size());
+    text += shown_;
+    text += Hidden();
+    return text;
 }
 
-void TMemo::SetText(std::string_view text) {
-    text = text.substr(0, text.find('\0'));
+bool TMemo::TextEquals(std::string_view text) const noexcept {
+    return text.size() == shown_.size() + Hidden().size() && text.starts_with(shown_) &&
+           text.substr(shown_.size()) == Hidden();
+}
+
+void TMemo::ShowLeadingPart(std::string_view text) {
     const std::string_view shown = text.substr(0, ShownLength(text));
     assigning_ = true;
     native_->Show(shown);
     assigning_ = false;
-    // Assigned in place: a new text of the same size reuses the storage of the old one.
     shown_.assign(shown);
-    hidden_.assign(text.substr(shown.size()));
+    hiddenFrom_ = shown.size();
+}
+
+void TMemo::SetText(std::string_view text) {
+    text = text.substr(0, text.find('\0'));
+    ShowLeadingPart(text);
+    // Assigned in place: a new text of the same size reuses the storage of the old one.
+    set_.assign(text);
+}
+
+void TMemo::SetText(std::string&& text) {
+    text.resize(std::min(text.find('\0'), text.size()));
+    ShowLeadingPart(text);
+    set_ = std::move(text);
 }
 
 void TMemo::Edited() {

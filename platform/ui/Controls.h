@@ -2,6 +2,7 @@
 // The controls of a form: a one-line edit box, a multi-line text box and a
 // static label, laid out in design pixels and scaled by the window's rule.
 // Their texts are 8-bit, one character per byte.
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -63,17 +64,33 @@ public:
     [[nodiscard]] bool TextEquals(std::string_view text) const noexcept;
     // Replaces the whole text; it ends at its first NUL byte.
     void SetText(std::string_view text);
+    void SetText(const char* text) { SetText(std::string_view(text)); }
+    // The same, keeping the bytes given rather than a copy of them: a reply
+    // of megabytes is held once, by the box.
+    void SetText(std::string&& text);
+    // The text as last set, up to its first NUL, whatever the user has typed
+    // over its shown part since; a view into the box, valid until the next set.
+    [[nodiscard]] std::string_view LastSetText() const noexcept { return set_; }
     [[nodiscard]] NativeWidget Widget() const noexcept;
 
 private:
     void Edited();
 
     std::unique_ptr<NativeMemo> native_;
+    // The bytes after the shown part, which the widget never gets.
+    [[nodiscard]] std::string_view Hidden() const noexcept {
+        return std::string_view(set_).substr(std::min(hiddenFrom_, set_.size()));
+    }
+    // Shows the leading part of `text` (no NUL) and notes what is shown.
+    void ShowLeadingPart(std::string_view text);
+
     // The text exactly as last assigned or typed, in two pieces: the part the
-    // widget shows and the bytes after it that it does not. The widget itself
-    // would turn line breaks and control characters into its own.
+    // widget shows (shown_) and the bytes after it that it does not, the tail
+    // of the text last set from hiddenFrom_ on. The widget itself would turn
+    // line breaks and control characters into its own.
     std::string shown_;
-    std::string hidden_;
+    std::string set_;
+    std::size_t hiddenFrom_ = 0;
     // The widget reports its own change while it is given a new text; that is no edit.
     bool assigning_ = false;
 };

@@ -439,6 +439,68 @@ TEST(CookieStoreTest, ReplacingFindsEveryCookieAfterThePositionsShift) {
     }
 }
 
+// A service sets its cookies in the same order at every reply, mostly
+// unchanged; the store knows such a repeat by its text alone. Each case is a
+// run of offers in which a repeat of some earlier text must still be taken
+// as what it says now: the store ends as the offers tell, cookie by cookie.
+TEST(CookieStoreTest, ARepeatedOfferIsTakenAsWhatItSaysNow) {
+    struct Offer {
+        const char* value;
+        const char* host = kHost;
+        bool isSetCookie2 = false;
+        std::chrono::seconds after = 0s;  // from kNow
+    };
+    struct Case {
+        const char* what;
+        std::vector<Offer> offers;
+        std::vector<Cookie> expected;
+        bool lastRaises = false;
+    };
+    const std::string other = "other.example.com";
+    const Case cases[] = {
+        {"the same offers again change nothing",
+         {{"a=1; path=/"}, {"b=2"}, {"a=1; path=/"}, {"b=2"}},
+         {{"a", "1", "/", kHost, std::nullopt, false}, {"b", "2", "", kHost, std::nullopt, false}}},
+        {"a cookie set to another value and back takes the first value again",
+         {{"a=1"}, {"b=1"}, {"a=1"}, {"b=2"}, {"a=1"}, {"b=1"}},
+         {{"a", "1", "", kHost, std::nullopt, false}, {"b", "1", "", kHost, std::nullopt, false}}},
+        {"max-age counts from each offer of the same text",
+         {{"z=1"}, {"a=1; max-age=60"}, {"z=1", kHost, false, 50s}, {"a=1; max-age=60", kHost, false, 50s}},
+         {{"z", "1", "", kHost, std::nullopt, false}, {"a", "1", "", kHost, kNow + 110s, false}}},
+        {"the same text from another host sets that host's cookie",
+         {{"z=1"}, {"a=1"}, {"z=1"}, {"a=1", "other.example.com"}},
+         {{"z", "1", "", kHost, std::nullopt, false},
+          {"a", "1", "", kHost, std::nullopt, false},
+          {"a", "1", "", other, std::nullopt, false}}},
+        {"the same text as Set-cookie2 has its Port members read",
+         {{"z=1"}, {"a=1; Port=\"x\""}, {"z=1"}, {"a=1; Port=\"x\"", kHost, true}},
+         {{"z", "1", "", kHost, std::nullopt, false}, {"a", "1", "", kHost, std::nullopt, false}},
+         true},
+        {"once expired cookies are dropped, each text is still known for its own cookie",
+         {{"z=1"}, {"a=1; expires=Sat, 15 Jun 2024 12:00:30 GMT"}, {"b=1"}, {"z=1", kHost, false, 60s},
+          {"a=1; expires=Sat, 15 Jun 2024 12:00:30 GMT", kHost, false, 60s}},
+         {{"z", "1", "", kHost, std::nullopt, false},
+          {"b", "1", "", kHost, std::nullopt, false},
+          {"a", "1", "", kHost, kNow + 30s, false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CookieStore store;
+        for (std::size_t i = 0; i < c.offers.size(); ++i) {
+            const Offer& offer = c.offers[i];
+            // Each offer after the first comes with a request between, as in a refresh.
+            (void)store.CookieHeaderValue(offer.host, "/", kNow + offer.after);
+            const auto take = [&] { store.Offer(offer.value, offer.isSetCookie2, offer.host, kNow + offer.after); };
+            if (c.lastRaises && i + 1 == c.offers.size()) {
+                EXPECT_THROW(take(), EConvertError);
+            } else {
+                take();
+            }
+        }
+        EXPECT_EQ(store.Cookies(), c.expected);
+    }
+}
+
 // The index alone: keys that fall on the same place are told apart by the
 // caller's confirmation, and a rebuild notes every position anew.
 TEST(CookieIndexTest, FindsThePositionItsCallerConfirmsAmongKeysThatMeet) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "net/IdHTTP.h"
@@ -79,6 +80,24 @@ TEST_F(MemoTest, GivesBackExactlyTheBytesItWasGiven) {
         test::PumpPending();
         EXPECT_TRUE(SameBytes(memo.Text(), c.expected));
         EXPECT_TRUE(memo.TextEquals(c.expected));
+    }
+}
+
+// A text handed over whole is kept as it came, not copied: the box holds a
+// reply of megabytes once. It reads back as a copied one does.
+TEST_F(MemoTest, KeepsATextHandedOverWithoutCopyingIt) {
+    for (const TextCase& c : TextCases()) {
+        SCOPED_TRACE(c.what);
+        std::string handed = c.set;
+        const char* const bytes = handed.data();
+        memo.SetText(std::move(handed));
+        test::PumpPending();
+        EXPECT_TRUE(SameBytes(memo.Text(), c.expected));
+        EXPECT_TRUE(memo.TextEquals(c.expected));
+        EXPECT_EQ(memo.LastSetText(), c.expected);
+        if (c.set.size() >= kShown) {
+            EXPECT_EQ(memo.LastSetText().data(), bytes) << "the text was copied";
+        }
     }
 }
 
