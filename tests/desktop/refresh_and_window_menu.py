@@ -239,9 +239,13 @@ def main():
             x, y = window_origin("Tovrin", environment)
 
             def from_label_menu(ups):
+                # Qt shows the next menu in the window of the one before, which
+                # may still be closing: wait until it has gone, or the new menu
+                # would not count as newly shown.
+                desktop.wait(lambda: not (shown_windows(environment) - before), 10)
                 shown = shown_windows(environment)
                 keys.right_click(x + 112, y + 6)
-                check(desktop.wait(lambda: shown_windows(environment) - shown, 10), "a right click opens a menu")
+                check(desktop.wait(lambda: shown_windows(environment) - shown, 30), "a right click opens a menu")
                 for _ in range(ups):
                     keys.press(XK_UP)
                 keys.press(XK_RETURN)
