@@ -243,9 +243,17 @@ def main():
                 # may still be closing: wait until it has gone, or the new menu
                 # would not count as newly shown.
                 desktop.wait(lambda: not (shown_windows(environment) - before), 10)
+                desktop.wait(lambda: active_window_name(environment) == "Tovrin", 10)
                 shown = shown_windows(environment)
-                keys.right_click(x + 112, y + 6)
-                check(desktop.wait(lambda: shown_windows(environment) - shown, 30), "a right click opens a menu")
+                # A click that comes while the menu before still holds the
+                # pointer goes to that menu's closing; a user clicks again.
+                opened = False
+                for _ in range(3):
+                    keys.right_click(x + 112, y + 6)
+                    opened = desktop.wait(lambda: shown_windows(environment) - shown, 5)
+                    if opened:
+                        break
+                check(opened, "a right click opens a menu")
                 for _ in range(ups):
                     keys.press(XK_UP)
                 keys.press(XK_RETURN)
