@@ -85,14 +85,22 @@ bool HasLineBreakOrNul(std::string_view text) noexcept {
 
 // Valid UTF-8: the file's own bytes where they are UTF-8 already, so a large
 // file is not copied, or else the text decoded from UTF-16.
+// The file's text: decoded into a string of its own (UTF-16), or the file's
+// own bytes (UTF-8). No view into `decoded` is kept here, as a move of a
+// short string moves its bytes.
 struct DecodedText {
     std::string decoded;
-    std::string_view text;
+    std::string_view undecoded;
+    bool isDecoded = false;
     std::optional<RegistryParseError> error;
+
+    [[nodiscard]] std::string_view Text() const noexcept {
+        return isDecoded ? std::string_view(decoded) : undecoded;
+    }
 };
 
 DecodedText Failed(std::size_t line, std::string reason) {
-    return {{}, {}, RegistryParseError{line, std::move(reason)}};
+    return {{}, {}, false, RegistryParseError{line, std::move(reason)}};
 }
 
 DecodedText DecodeUtf16Le(std::string_view bytes) {
@@ -115,9 +123,7 @@ DecodedText DecodeUtf16Le(std::string_view bytes) {
         if (c == U'\n') ++line;
         AppendUtf8(text, c);
     }
-    DecodedText decoded{std::move(text), {}, std::nullopt};
-    decoded.text = decoded.decoded;
-    return decoded;
+    return {std::move(text), {}, true, std::nullopt};
 }
 
 DecodedText DecodeUtf8(std::string_view bytes) {
@@ -134,7 +140,7 @@ DecodedText DecodeUtf8(std::string_view bytes) {
             return Failed(line, "the text is not valid UTF-8");
         }
     }
-    return {{}, bytes, std::nullopt};
+    return {{}, bytes, false, std::nullopt};
 }
 
 DecodedText Decode(std::string_view bytes) {
@@ -519,7 +525,7 @@ RegistryParseResult ParseRegistryFile(std::string_view bytes) {
     if (bytes.empty()) return RegistryDocument{};
     DecodedText decoded = Decode(bytes);
     if (decoded.error) return *decoded.error;
-    return Parser(decoded.text).Run();
+    return Parser(decoded.Text()).Run();
 }
 
 std::string SerializeRegistryFile(const RegistryDocument& document) {
