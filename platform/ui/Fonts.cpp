@@ -19,7 +19,7 @@ constexpr Face FaceOf(FontRole role) noexcept {
 
 }  // namespace
 
-FontSpec FontFor(FontRole role, int pixelsPerInch) {
+FontChoice FontFor(FontRole role, int pixelsPerInch) {
     const Face face = FaceOf(role);
     const double height = static_cast<double>(face.designPixelHeight) * pixelsPerInch / kDesignPixelsPerInch;
     return {face.name, static_cast<int>(std::lround(height))};

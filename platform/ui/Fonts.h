@@ -21,17 +21,17 @@ enum class FontRole {
 // A font as the window layer asks its port for one: `face` at `pixelHeight`,
 // the height of its characters without internal leading. Where the face is
 // missing the closest installed one stands in.
-struct FontSpec {
+struct FontChoice {
     std::string_view face;
     int pixelHeight = 0;
-    friend bool operator==(const FontSpec&, const FontSpec&) = default;
+    friend bool operator==(const FontChoice&, const FontChoice&) = default;
 };
 
 // The screen's logical resolution, rounded.
 [[nodiscard]] int ScreenPixelsPerInch();
 
 // The font of a role at a resolution.
-[[nodiscard]] FontSpec FontFor(FontRole role, int pixelsPerInch);
+[[nodiscard]] FontChoice FontFor(FontRole role, int pixelsPerInch);
 
 // m of the scaling rule: the height of "0" in the window font at this
 // resolution, relative to kDesignTextHeight at the design resolution, so

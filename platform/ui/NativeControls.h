@@ -58,13 +58,13 @@ public:
 };
 
 // A one-line edit box that takes the focus by Tab and then selects its text.
-[[nodiscard]] std::unique_ptr<NativeEdit> MakeNativeEdit(NativeWidget parent, PixelBounds at, const FontSpec& font);
+[[nodiscard]] std::unique_ptr<NativeEdit> MakeNativeEdit(NativeWidget parent, PixelBounds at, const FontChoice& font);
 // A word-wrapped text box without scroll bars; `edited` runs whenever its
 // text changes, the user's typing and Show alike.
-[[nodiscard]] std::unique_ptr<NativeMemo> MakeNativeMemo(NativeWidget parent, PixelBounds at, const FontSpec& font,
+[[nodiscard]] std::unique_ptr<NativeMemo> MakeNativeMemo(NativeWidget parent, PixelBounds at, const FontChoice& font,
                                                          std::function<void()> edited);
 // A static label sized to its caption (UTF-8), its top-left corner at `at`.
 [[nodiscard]] std::unique_ptr<NativeLabel> MakeNativeLabel(NativeWidget parent, PixelBounds at,
-                                                           const FontSpec& font, std::string_view caption);
+                                                           const FontChoice& font, std::string_view caption);
 
 }  // namespace tovrin::ui

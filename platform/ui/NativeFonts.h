@@ -6,6 +6,6 @@
 namespace tovrin::ui {
 
 // The height of a line of text in the font on the screen; 0 when it cannot be measured.
-[[nodiscard]] int NativeLineHeight(const FontSpec& font);
+[[nodiscard]] int NativeLineHeight(const FontChoice& font);
 
 }  // namespace tovrin::ui

@@ -1,7 +1,7 @@
 #pragma once
 // The program's icon in the system tray, with a tooltip and a menu. Where the
 // desktop has no tray (no StatusNotifierItem host and no XEmbed tray), the
-// icon is simply not shown; everything else goes on as before. On Windows the
+// icon is simply not shown, and everything else works without it. On Windows the
 // icon is in the notification area.
 #include <functional>
 #include <memory>

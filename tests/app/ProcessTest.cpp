@@ -441,8 +441,8 @@ INSTANTIATE_TEST_SUITE_P(
                     HeldLockCase{"SignalWithTheWindowShownAndTheSaveWaiting", true, HeldLockCase::Before::FirstFetch}),
     [](const testing::TestParamInfo<HeldLockCase>& tested) { return std::string(tested.param.name); });
 
-// With the switches for notices and the tray icon off, the program is what it
-// was before they existed: the same requests on the wire, and after the close
+// With the switches for notices and the tray icon off, the program is the
+// same as without them: the same requests on the wire, and after the close
 // the same settings file, byte for byte (the window's ten values as the
 // offscreen platform's 800x800 screen and its frame give them). The second
 // fetch, at the first tick, tells that the window has been shown.

@@ -28,9 +28,9 @@ protected:
     test::AddressService service;
 };
 
-// A period typed in the box still waits for the next tick, as it always did:
-// the refresh asked for fetches and shows, and the timer keeps its interval
-// and its phase.
+// A period typed in the box takes effect at the next tick; the refresh asked
+// for fetches and shows at once, and the timer keeps its interval and its
+// phase.
 TEST_F(RefreshNowTest, FetchesAndShowsOnceAndLeavesTheTimerAsItWas) {
     TForm1 form([this] { return service.Host(); });
     form.Show();

@@ -32,7 +32,7 @@ protected:
 
 class QtEdit final : public NativeEdit {
 public:
-    QtEdit(QWidget* parent, const PixelBounds& at, const FontSpec& font) : edit_(parent) {
+    QtEdit(QWidget* parent, const PixelBounds& at, const FontChoice& font) : edit_(parent) {
         edit_.setFont(QtFontFor(font));
         Place(edit_, at);
     }
@@ -46,7 +46,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<NativeEdit> MakeNativeEdit(NativeWidget parent, PixelBounds at, const FontSpec& font) {
+std::unique_ptr<NativeEdit> MakeNativeEdit(NativeWidget parent, PixelBounds at, const FontChoice& font) {
     return std::make_unique<QtEdit>(parent, at, font);
 }
 
@@ -54,7 +54,7 @@ namespace {
 
 class QtMemo final : public NativeMemo {
 public:
-    QtMemo(QWidget* parent, const PixelBounds& at, const FontSpec& font, std::function<void()> edited) : edit_(parent) {
+    QtMemo(QWidget* parent, const PixelBounds& at, const FontChoice& font, std::function<void()> edited) : edit_(parent) {
         edit_.setFont(QtFontFor(font));
         edit_.setLineWrapMode(QPlainTextEdit::WidgetWidth);
         edit_.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -86,7 +86,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<NativeMemo> MakeNativeMemo(NativeWidget parent, PixelBounds at, const FontSpec& font,
+std::unique_ptr<NativeMemo> MakeNativeMemo(NativeWidget parent, PixelBounds at, const FontChoice& font,
                                            std::function<void()> edited) {
     return std::make_unique<QtMemo>(parent, at, font, std::move(edited));
 }
@@ -95,7 +95,7 @@ namespace {
 
 class QtLabel final : public NativeLabel {
 public:
-    QtLabel(QWidget* parent, const PixelBounds& at, const FontSpec& font, std::string_view caption) : label_(parent) {
+    QtLabel(QWidget* parent, const PixelBounds& at, const FontChoice& font, std::string_view caption) : label_(parent) {
         label_.setText(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
         label_.setFont(QtFontFor(font));
         label_.setAutoFillBackground(true);
@@ -113,7 +113,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<NativeLabel> MakeNativeLabel(NativeWidget parent, PixelBounds at, const FontSpec& font,
+std::unique_ptr<NativeLabel> MakeNativeLabel(NativeWidget parent, PixelBounds at, const FontChoice& font,
                                              std::string_view caption) {
     return std::make_unique<QtLabel>(parent, at, font, caption);
 }

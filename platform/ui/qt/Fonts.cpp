@@ -31,14 +31,14 @@ int ScreenPixelsPerInch() {
     return static_cast<int>(std::lround(screen->logicalDotsPerInchY()));
 }
 
-QFont QtFontFor(const FontSpec& spec) {
+QFont QtFontFor(const FontChoice& wanted) {
     RegisterStandIns();
-    QFont font(QString::fromLatin1(spec.face.data(), static_cast<qsizetype>(spec.face.size())));
-    font.setPixelSize(spec.pixelHeight);
+    QFont font(QString::fromLatin1(wanted.face.data(), static_cast<qsizetype>(wanted.face.size())));
+    font.setPixelSize(wanted.pixelHeight);
     font.setStyleStrategy(QFont::PreferAntialias);
     return font;
 }
 
-int NativeLineHeight(const FontSpec& font) { return QFontMetrics(QtFontFor(font)).height(); }
+int NativeLineHeight(const FontChoice& font) { return QFontMetrics(QtFontFor(font)).height(); }
 
 }  // namespace tovrin::ui

@@ -6,6 +6,6 @@
 
 namespace tovrin::ui {
 
-[[nodiscard]] QFont QtFontFor(const FontSpec& spec);
+[[nodiscard]] QFont QtFontFor(const FontChoice& wanted);
 
 }  // namespace tovrin::ui

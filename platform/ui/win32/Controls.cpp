@@ -23,7 +23,7 @@ void SetFont(HWND hwnd, HFONT font) { SendMessageA(hwnd, WM_SETFONT, reinterpret
 // notifications through the form (see Win32Window.h).
 class EditWindow : public win32::ControlSink {
 public:
-    EditWindow(DWORD style, const PixelBounds& at, HWND parent, const FontSpec& font)
+    EditWindow(DWORD style, const PixelBounds& at, HWND parent, const FontChoice& font)
         : hwnd_(CreateControl(WS_EX_CLIENTEDGE, "EDIT", style, at, parent)) {
         SetFont(hwnd_, win32::FontHandleFor(font));
         SendMessageA(hwnd_, EM_SETLIMITTEXT, 0, 0);
@@ -40,7 +40,7 @@ protected:
 
 class Win32Edit final : public NativeEdit, EditWindow {
 public:
-    Win32Edit(const PixelBounds& at, HWND parent, const FontSpec& font)
+    Win32Edit(const PixelBounds& at, HWND parent, const FontChoice& font)
         : EditWindow(WS_TABSTOP | ES_AUTOHSCROLL, at, parent, font) {}
     std::string Text() const override { return win32::WindowTextOf(hwnd_); }
     void SetText(std::string_view text) override { SetWindowTextA(hwnd_, std::string(text).c_str()); }
@@ -51,7 +51,7 @@ public:
 
 }  // namespace
 
-std::unique_ptr<NativeEdit> MakeNativeEdit(NativeWidget parent, PixelBounds at, const FontSpec& font) {
+std::unique_ptr<NativeEdit> MakeNativeEdit(NativeWidget parent, PixelBounds at, const FontChoice& font) {
     return std::make_unique<Win32Edit>(at, parent, font);
 }
 
@@ -60,7 +60,7 @@ namespace {
 class Win32Memo final : public NativeMemo, EditWindow {
 public:
     // Word wrap (no horizontal scrolling), no scroll bars, Enter breaks the line.
-    Win32Memo(const PixelBounds& at, HWND parent, const FontSpec& font, std::function<void()> edited)
+    Win32Memo(const PixelBounds& at, HWND parent, const FontChoice& font, std::function<void()> edited)
         : EditWindow(WS_TABSTOP | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL, at, parent, font),
           edited_(std::move(edited)) {}
     std::string Shown() const override { return win32::WindowTextOf(hwnd_); }
@@ -76,7 +76,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<NativeMemo> MakeNativeMemo(NativeWidget parent, PixelBounds at, const FontSpec& font,
+std::unique_ptr<NativeMemo> MakeNativeMemo(NativeWidget parent, PixelBounds at, const FontChoice& font,
                                            std::function<void()> edited) {
     return std::make_unique<Win32Memo>(at, parent, font, std::move(edited));
 }
@@ -86,9 +86,9 @@ namespace {
 class Win32Label final : public NativeLabel {
 public:
     // Static text, left-aligned, one line; painted in the window's colour.
-    Win32Label(const PixelBounds& at, HWND parent, const FontSpec& spec, std::string_view caption)
+    Win32Label(const PixelBounds& at, HWND parent, const FontChoice& wanted, std::string_view caption)
         : hwnd_(CreateControl(0, "STATIC", SS_LEFT, at, parent)) {
-        const HFONT font = win32::FontHandleFor(spec);
+        const HFONT font = win32::FontHandleFor(wanted);
         SetFont(hwnd_, font);
         // Captions are fixed texts of the program, written in UTF-8.
         const std::wstring wide = win32::WideFromUtf8(caption);
@@ -112,7 +112,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<NativeLabel> MakeNativeLabel(NativeWidget parent, PixelBounds at, const FontSpec& font,
+std::unique_ptr<NativeLabel> MakeNativeLabel(NativeWidget parent, PixelBounds at, const FontChoice& font,
                                              std::string_view caption) {
     return std::make_unique<Win32Label>(at, parent, font, caption);
 }

@@ -16,21 +16,21 @@ int ScreenPixelsPerInch() {
     return pixelsPerInch > 0 ? pixelsPerInch : kDesignPixelsPerInch;
 }
 
-HFONT win32::FontHandleFor(const FontSpec& spec) {
+HFONT win32::FontHandleFor(const FontChoice& wanted) {
     // Created once per face and size and kept for the run: the controls hold
     // on to them, and there are only ever a few.
     static std::map<std::pair<std::string, int>, HFONT> fonts;
-    auto key = std::make_pair(std::string(spec.face), spec.pixelHeight);
+    auto key = std::make_pair(std::string(wanted.face), wanted.pixelHeight);
     if (const auto found = fonts.find(key); found != fonts.end()) return found->second;
     // A negative height asks for the character height without the internal leading.
-    const HFONT font = CreateFontA(-spec.pixelHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+    const HFONT font = CreateFontA(-wanted.pixelHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                                    key.first.c_str());
     if (font != nullptr) fonts.emplace(std::move(key), font);
     return font;
 }
 
-int NativeLineHeight(const FontSpec& font) {
+int NativeLineHeight(const FontChoice& font) {
     const win32::ScreenDC dc;
     if (!dc) return 0;
     const win32::SelectedObject selected(dc.Get(), win32::FontHandleFor(font));

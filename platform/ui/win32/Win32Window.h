@@ -49,7 +49,7 @@ bool TranslateWindowMenuKey(const MSG& message);
 [[nodiscard]] std::string WindowTextOf(HWND window);
 
 // The GDI font of a font the window layer asks for; kept for the run.
-[[nodiscard]] HFONT FontHandleFor(const FontSpec& spec);
+[[nodiscard]] HFONT FontHandleFor(const FontChoice& wanted);
 
 // UTF-8 to UTF-16, for the program's fixed texts.
 [[nodiscard]] std::wstring WideFromUtf8(std::string_view text);
