@@ -6,14 +6,6 @@
 #include "platform/TextTrim.h"
 
 namespace tovrin::app {
-namespace {
-
-[[nodiscard]] bool IsControl(char c) noexcept {
-    const auto code = static_cast<unsigned char>(c);
-    return code < 32 || code == 127;
-}
-
-}  // namespace
 
 std::string_view AddressIn(std::string_view reply) noexcept {
     // The box ends its text at the first NUL; so does the address.
@@ -27,7 +19,7 @@ std::string ShownAddress(std::string_view reply, std::size_t limit) {
     const bool cut = address.size() > limit;
     std::string shown(cut ? address.substr(0, limit - kCutMark.size()) : address);
     for (char& c : shown) {
-        if (IsControl(c)) c = ' ';
+        if (IsControlByte(c)) c = ' ';
     }
     if (cut) shown += kCutMark;
     return shown;

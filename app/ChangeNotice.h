@@ -39,6 +39,12 @@ inline constexpr std::string_view kNotAnAddressToolTip = "not an address";
 // ends in kCutMark within the limit. `limit` is at least kCutMark's length.
 [[nodiscard]] std::string ShownAddress(std::string_view reply, std::size_t limit);
 
+// A byte that a one-line text on the desktop must not carry: C0 controls and DEL.
+[[nodiscard]] constexpr bool IsControlByte(char c) noexcept {
+    const auto code = static_cast<unsigned char>(c);
+    return code < 32 || code == 127;
+}
+
 struct ChangeNoticeText {
     std::string title;
     std::string body;

@@ -5,22 +5,13 @@
 #include "app/ChangeNotice.h"
 
 namespace tovrin::app {
-namespace {
-
-[[nodiscard]] bool IsControl(char c) noexcept {
-    const auto code = static_cast<unsigned char>(c);
-    return code < 32 || code == 127;
-}
-
-}  // namespace
-
 std::string FailedRefreshLine(platform::ClockTime at, std::string_view boxText) {
     char clock[8];
     std::snprintf(clock, sizeof clock, "%02d:%02d", at.hour % 100, at.minute % 100);
     std::string line = "last refresh failed at " + std::string(clock) + ": ";
     bool inControls = false;
     for (const char c : boxText) {
-        if (IsControl(c)) {
+        if (IsControlByte(c)) {
             if (!inControls) line += ' ';
             inControls = true;
         } else {
