@@ -8,7 +8,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=build-package
+# TOVRIN_PACKAGE_BUILD names a Release tree without tests that is already
+# configured (scripts/test.sh passes its own); otherwise build-package is
+# configured here.
+build=${TOVRIN_PACKAGE_BUILD:-build-package}
 scratch=$(mktemp -d /tmp/tovrin-package-XXXXXX)
 cleanup() {
     rm -rf "$scratch" || true
@@ -21,8 +24,10 @@ fail() {
 }
 
 # The build a distribution would make; the warnings are checked by the other builds.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=OFF \
-    -DTOVRIN_BUILD_TESTS=OFF >/dev/null
+if [ -z "${TOVRIN_PACKAGE_BUILD:-}" ]; then
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=OFF \
+        -DTOVRIN_BUILD_TESTS=OFF >/dev/null
+fi
 cmake --build "$build" -j "$(nproc)" --target tovrin tovrin_desktop_files
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 version=$(cache_value CMAKE_PROJECT_VERSION)
