@@ -1,5 +1,7 @@
 #include "platform/posix/AutostartEntry.h"
 
+#include "platform/posix/ConfigFolder.h"
+
 namespace tovrin::platform {
 namespace {
 
@@ -68,15 +70,9 @@ std::string_view TrimBlanks(std::string_view text) noexcept {
 }  // namespace
 
 std::optional<std::filesystem::path> AutostartFilePathFrom(const char* xdgConfigHome, const char* home) {
-    std::filesystem::path config;
-    if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/') {
-        config = xdgConfigHome;
-    } else if (home != nullptr && home[0] == '/') {
-        config = std::filesystem::path(home) / ".config";
-    } else {
-        return std::nullopt;
-    }
-    return config / "autostart" / kAutostartFileName;
+    const auto config = ConfigFolderFrom(xdgConfigHome, home);
+    if (!config) return std::nullopt;
+    return *config / "autostart" / kAutostartFileName;
 }
 
 std::optional<std::string> AutostartEntryFor(std::string_view executablePath) {

@@ -2,13 +2,10 @@
 #include "platform/StartAtLogin.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -18,6 +15,7 @@
 #include "platform/ProgramImage.h"
 #include "platform/ScopeGuard.h"
 #include "platform/posix/AutostartEntry.h"
+#include "platform/posix/ConfigFolder.h"
 
 namespace tovrin::platform {
 namespace {
@@ -26,23 +24,11 @@ namespace fs = std::filesystem;
 
 // Readable by everyone, as desktop entries usually are; written by the user.
 constexpr mode_t kEntryMode = 0644;
-// Room for the strings of one account entry, far above what they take.
-constexpr std::size_t kAccountEntryBytes = 4096;
 
 std::optional<fs::path> AutostartFilePath() {
-    const char* home = std::getenv("HOME");
-    std::string accountHome;
-    if (home == nullptr || home[0] == '\0') {
-        std::array<char, kAccountEntryBytes> buffer{};
-        struct passwd entry {};
-        struct passwd* found = nullptr;
-        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-            found->pw_dir != nullptr) {
-            accountHome = found->pw_dir;
-            home = accountHome.c_str();
-        }
-    }
-    return AutostartFilePathFrom(std::getenv("XDG_CONFIG_HOME"), home);
+    const auto config = ConfigFolder();
+    if (!config) return std::nullopt;
+    return *config / "autostart" / kAutostartFileName;
 }
 
 constexpr const char* kStart = "start at login";

@@ -1,11 +1,6 @@
 #include "settings/posix/SettingsFile.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <array>
-#include <cstdlib>
-#include <string>
+#include "platform/posix/ConfigFolder.h"
 
 namespace tovrin::settings {
 namespace {
@@ -22,32 +17,16 @@ bool IsPlainFolderName(std::string_view name) noexcept {
 std::optional<fs::path> SettingsFilePathFrom(const char* xdgConfigHome, const char* home,
                                              std::string_view applicationName) {
     if (!IsPlainFolderName(applicationName)) return std::nullopt;
-    fs::path config;
-    if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/') {
-        config = xdgConfigHome;
-    } else if (home != nullptr && home[0] == '/') {
-        config = fs::path(home) / ".config";
-    } else {
-        return std::nullopt;
-    }
-    return config / applicationName / kSettingsFileName;
+    const auto config = platform::ConfigFolderFrom(xdgConfigHome, home);
+    if (!config) return std::nullopt;
+    return *config / applicationName / kSettingsFileName;
 }
 
 std::optional<fs::path> SettingsFilePath(std::string_view applicationName) {
-    const char* home = std::getenv("HOME");
-    // A session without HOME (a service, say) still has its account's home folder.
-    std::string accountHome;
-    if (home == nullptr || home[0] == '\0') {
-        std::array<char, 4096> buffer{};
-        struct passwd entry {};
-        struct passwd* found = nullptr;
-        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-            found->pw_dir != nullptr) {
-            accountHome = found->pw_dir;
-            home = accountHome.c_str();
-        }
-    }
-    return SettingsFilePathFrom(std::getenv("XDG_CONFIG_HOME"), home, applicationName);
+    if (!IsPlainFolderName(applicationName)) return std::nullopt;
+    const auto config = platform::ConfigFolder();
+    if (!config) return std::nullopt;
+    return *config / applicationName / kSettingsFileName;
 }
 
 }  // namespace tovrin::settings
