@@ -434,10 +434,11 @@ class Bench:
                     enumerate(replies)]
         with WineSession(self.windows, self.scratch) as wine:
             def reply_to_window(service):
+                program = wine.tovrin_for(f"127.0.0.1:{service.port}")
+
                 def measure():
-                    wine.set_service_host(f"127.0.0.1:{service.port}")
                     seen = len(service.requests)
-                    run = wine.run(wine.tovrin, "Tovrin")
+                    run = wine.run(program, "Tovrin")
                     if len(service.requests) == seen or service.requests[seen] > run.shown:
                         sys.exit("tovrin.exe showed its window before its first request")
                     return run.shown - service.requests[seen]
@@ -461,8 +462,8 @@ class Bench:
         service = CannedService(self.port + 11, b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(ADDRESS_REPLY)
                                 + ADDRESS_REPLY)
         with WineSession(self.windows, self.scratch) as wine:
-            wine.set_service_host(f"127.0.0.1:{service.port}")
-            ours, bare = self.take_turns(lambda: wine.run(wine.tovrin, "Tovrin"),
+            program = wine.tovrin_for(f"127.0.0.1:{service.port}")
+            ours, bare = self.take_turns(lambda: wine.run(program, "Tovrin"),
                                          lambda: wine.run(wine.bare_window, "Bare"))
         memory.ours, memory.base = [r.private_dirty_kib for r in ours], [r.private_dirty_kib for r in bare]
         cpu.ours, cpu.base = [r.cpu for r in ours], [r.cpu for r in bare]
@@ -479,13 +480,12 @@ class WineRun:
 
 
 class WineSession:
-    """Wine with the Windows build's own prefix (the one its tests make) on a
-    private X server without a window manager. Wine's server and its
-    background programs are up before the first run, as on a desktop where
-    Wine runs. tovrin.exe runs as a copy named tovrinbench.exe, so that its
-    settings key is the benchmark's own, not the tests' (deleted at the end)."""
-
-    NAME = "tovrinbench"
+    """Wine on a private X server without a window manager, with a prefix of
+    the Windows build's own for benchmarks (bench-wineprefix, made on first
+    use), apart from the tests' so that a test run beside it keeps its Wine
+    server and registry. Wine's server and its background programs are up
+    before the first run, as on a desktop where Wine runs. tovrin.exe runs as
+    copies named tovrinbench<N>.exe, each with its settings key of its own."""
 
     def __init__(self, windows_build, scratch):
         self.tovrin_original = windows_build / "tovrin.exe"
@@ -494,11 +494,10 @@ class WineSession:
             if not program.exists():
                 sys.exit(f"{program} is missing: build {windows_build} with "
                          "scripts/build-windows.sh -DTOVRIN_BUILD_BENCHMARKS=ON")
-        self.prefix = windows_build / "wineprefix"
-        folder = scratch / "wine"
-        folder.mkdir(exist_ok=True)
-        self.tovrin = folder / f"{self.NAME}.exe"
-        self.tovrin.write_bytes(self.tovrin_original.read_bytes())
+        self.prefix = windows_build / "bench-wineprefix"
+        self.folder = scratch / "wine"
+        self.folder.mkdir(exist_ok=True)
+        self.copies = []
 
     def __enter__(self):
         self.xvfb, display = start_xvfb()
@@ -507,8 +506,8 @@ class WineSession:
         self.env.pop("WAYLAND_DISPLAY", None)
         quiet = {"env": self.env, "stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL,
                  "stderr": subprocess.DEVNULL}
-        # A server left from the tests knows another X server: end it (and the
-        # programs of this prefix), then start afresh on this one and keep it up.
+        # A server left from an earlier run knows another X server: end it
+        # (and the programs of this prefix), then start afresh on this one and keep it up.
         subprocess.run(["wineserver", "-k"], **quiet)
         subprocess.run(["wineserver", "-w"], **quiet)
         subprocess.run([str(WINE_RUN), str(self.prefix), "cmd", "/c", "exit"], **quiet, check=True)
@@ -517,14 +516,21 @@ class WineSession:
         return self
 
     def __exit__(self, *exc):
-        subprocess.run(["wine", "reg", "delete", f"HKCU\\Software\\{self.NAME}", "/f"], **self.quiet)
+        for name in self.copies:
+            subprocess.run(["wine", "reg", "delete", f"HKCU\\Software\\{name}", "/f"], **self.quiet)
         subprocess.run(["wineserver", "-k"], **self.quiet)
         subprocess.run(["wineserver", "-w"], **self.quiet)
         stop_xvfb(self.xvfb)
 
-    def set_service_host(self, host):
-        subprocess.run(["wine", "reg", "add", f"HKCU\\Software\\{self.NAME}", "/v", "ServiceHost", "/t", "REG_SZ",
+    def tovrin_for(self, host):
+        """A copy of tovrin.exe whose settings name `host` as its address service."""
+        name = f"tovrinbench{len(self.copies)}"
+        self.copies.append(name)
+        copy = self.folder / f"{name}.exe"
+        copy.write_bytes(self.tovrin_original.read_bytes())
+        subprocess.run(["wine", "reg", "add", f"HKCU\\Software\\{name}", "/v", "ServiceHost", "/t", "REG_SZ",
                         "/d", host, "/f"], **self.quiet, check=True)
+        return copy
 
     def window_viewable(self, name):
         result = subprocess.run(["xwininfo", "-name", name], env=self.env, capture_output=True, text=True)
