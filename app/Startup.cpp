@@ -25,7 +25,7 @@ std::optional<SettingsLocation> UserSettingsLocation() {
 #else
     const auto file = settings::SettingsFilePath(kSettingsFolder);
     if (!file) return std::nullopt;
-    return SettingsLocation{*file, settings::ApplicationKeyFor(platform::ExecutablePath())};
+    return SettingsLocation{file->string(), settings::ApplicationKeyFor(platform::ExecutablePath())};
 #endif
 }
 

@@ -24,6 +24,14 @@ How each figure is taken:
   figure is what the large reply adds, as a multiple of the body's size.
 - Start to first request is the time from starting tovrin (offscreen) to its
   request arriving at a loopback service run here.
+- Under Wine (--windows, a Windows build folder configured with
+  -DTOVRIN_BUILD_BENCHMARKS=ON and built): tovrin.exe, as a copy with a
+  settings key of its own, and bench/bare_window.exe run with the build's
+  Wine prefix on a private X server, Wine's server kept up. The window shows
+  once the first refresh is done; reply to window shown runs from the
+  request's arrival at a loopback service to the window viewable (xwininfo),
+  the CPU to window shown is the process's user and system time then, and
+  its private dirty memory is read half a second later.
 
 nginx listens on --port to --port + 2, and this script's own loopback
 services on the next ports: fixed ports below the range the system hands
@@ -43,8 +51,13 @@ import tempfile
 import threading
 import time
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "tests" / "support"))
+from private_xvfb import start_xvfb, stop_xvfb  # noqa: E402
+
 BODY_BYTES = 16 * 1024 * 1024  # the HTTP client's body limit: the largest reply it keeps
 ADDRESS_REPLY = b"203.0.113.7\n"
+# Runs a Windows program under Wine with the build's own prefix, making it first.
+WINE_RUN = pathlib.Path(__file__).resolve().parents[1] / "tests" / "win32" / "wine-run.sh"
 COOKIES_PER_REPLY = 300  # the cookie store's limit
 SETTINGS_FILE_BYTES = 1_000_000  # a valid file just under the settings reader's 1 MiB limit
 # Fetches per timed run: enough that the work measured dwarfs a program's start.
@@ -221,12 +234,14 @@ def reply_with_cookies(count):
 
 
 class Row:
-    def __init__(self, figure, floor, unit, ours, base, goal, goal_text, note="", body_kib=None):
+    def __init__(self, figure, floor, unit, ours, base, goal, goal_text, note="", body_kib=None, difference=False):
         self.figure, self.floor, self.unit = figure, floor, unit
         self.ours, self.base = ours, base  # lists of measured values, or None when not measured
         self.goal, self.goal_text, self.note = goal, goal_text, note
         # For a memory figure: the ratio is what ours adds to the floor, over the body's size.
         self.body_kib = body_kib
+        # For a time against the same with a small reply: the ratio is what ours adds.
+        self.difference = difference
 
 
 def median_and_spread(values, unit):
@@ -401,23 +416,173 @@ class Bench:
 
     # Figures of tovrin.exe under Wine, against the bare Win32 window with the
     # same controls (bench/windows/BareWindow.cpp), from a Windows build folder
-    # configured with -DTOVRIN_BUILD_BENCHMARKS=ON (--windows). Each gives its
-    # rows; until it measures them, they stand in the table as to be filled.
+    # configured with -DTOVRIN_BUILD_BENCHMARKS=ON (--windows). Without one,
+    # they stand in the table as to be filled.
     def wine_reply_to_window_rows(self):
-        """Reply to window shown under Wine: a 16 MiB reply of one line and a
+        """Reply to window shown under Wine: from the request's arrival at the
+        service to the window shown, for a 16 MiB reply of one line and a
         4 KiB reply without blanks, each against the same with a small reply."""
-        return [Row("Reply to window shown under Wine, 16 MiB one line and 4 KiB without blanks",
-                    "the same with a small reply", "s", None, None, None, "≤ 0.3 s more")]
+        rows = [Row(f"Reply to window shown under Wine, {shape}", "the same with a small reply", "s",
+                    None, None, 0.3, "≤ 0.3 s more", difference=True)
+                for shape in ("16 MiB one line", "4 KiB without blanks")]
+        if self.windows is None:
+            return rows
+        head = b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: %d\r\n\r\n"
+        one_line = (b"203.0.113.7 " * (BODY_BYTES // 12 + 1))[:BODY_BYTES]
+        replies = [one_line, b"x" * 4096, ADDRESS_REPLY]
+        services = [CannedService(self.port + 8 + index, head % len(reply) + reply) for index, reply in
+                    enumerate(replies)]
+        with WineSession(self.windows, self.scratch) as wine:
+            def reply_to_window(service):
+                program = wine.tovrin_for(f"127.0.0.1:{service.port}")
 
-    def wine_private_memory_rows(self):
-        """Private dirty memory of tovrin.exe under Wine, its window shown."""
-        return [Row("Private dirty memory of tovrin.exe under Wine", "the bare Win32 window", "MiB",
-                    None, None, None, "≤ 1.15×")]
+                def measure():
+                    seen = len(service.requests)
+                    run = wine.run(program, "Tovrin")
+                    if len(service.requests) == seen or service.requests[seen] > run.shown:
+                        sys.exit("tovrin.exe showed its window before its first request")
+                    return run.shown - service.requests[seen]
+                return measure
+            large, solid, small = self.take_turns(*(reply_to_window(service) for service in services))
+        for row, measured in zip(rows, (large, solid)):
+            row.ours, row.base = measured, small
+        return rows
 
-    def wine_start_cpu_rows(self):
-        """CPU from start to window shown under Wine."""
-        return [Row("CPU from start to window shown under Wine", "the bare Win32 window", "ms",
-                    None, None, None, "≤ 1.1×")]
+    def wine_start_rows(self):
+        """Private dirty memory of tovrin.exe under Wine half a second after
+        its window showed, and CPU from its start to the window shown (its
+        first refresh done, against a loopback service), against the bare
+        window."""
+        memory = Row("Private dirty memory of tovrin.exe under Wine", "the bare Win32 window", "MiB",
+                     None, None, 1.15, "≤ 1.15×")
+        cpu = Row("CPU from start to window shown under Wine", "the bare Win32 window", "ms",
+                  None, None, 1.1, "≤ 1.1×")
+        if self.windows is None:
+            return [memory, cpu]
+        service = CannedService(self.port + 11, b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(ADDRESS_REPLY)
+                                + ADDRESS_REPLY)
+        with WineSession(self.windows, self.scratch) as wine:
+            program = wine.tovrin_for(f"127.0.0.1:{service.port}")
+            ours, bare = self.take_turns(lambda: wine.run(program, "Tovrin"),
+                                         lambda: wine.run(wine.bare_window, "Bare"))
+        memory.ours, memory.base = [r.private_dirty_kib for r in ours], [r.private_dirty_kib for r in bare]
+        cpu.ours, cpu.base = [r.cpu for r in ours], [r.cpu for r in bare]
+        memory.note = "Wine's server and background programs up, as on a desktop where Wine runs"
+        return [memory, cpu]
+
+
+class WineRun:
+    """One run of a Windows program: when its window showed (monotonic), the
+    CPU its process had used by then, and its private dirty memory after."""
+
+    def __init__(self, shown, cpu, private_dirty_kib):
+        self.shown, self.cpu, self.private_dirty_kib = shown, cpu, private_dirty_kib
+
+
+class WineSession:
+    """Wine on a private X server without a window manager, with a prefix of
+    the Windows build's own for benchmarks (bench-wineprefix, made on first
+    use), apart from the tests' so that a test run beside it keeps its Wine
+    server and registry. Wine's server and its background programs are up
+    before the first run, as on a desktop where Wine runs. tovrin.exe runs as
+    copies named tovrinbench<N>.exe, each with its settings key of its own."""
+
+    def __init__(self, windows_build, scratch):
+        self.tovrin_original = windows_build / "tovrin.exe"
+        self.bare_window = windows_build / "bench" / "bare_window.exe"
+        for program in (self.tovrin_original, self.bare_window):
+            if not program.exists():
+                sys.exit(f"{program} is missing: build {windows_build} with "
+                         "scripts/build-windows.sh -DTOVRIN_BUILD_BENCHMARKS=ON")
+        self.prefix = windows_build / "bench-wineprefix"
+        self.folder = scratch / "wine"
+        self.folder.mkdir(exist_ok=True)
+        self.copies = []
+
+    def __enter__(self):
+        self.xvfb, display = start_xvfb()
+        self.env = dict(os.environ, DISPLAY=display, WINEPREFIX=str(self.prefix), WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="mscoree=;mshtml=")
+        self.env.pop("WAYLAND_DISPLAY", None)
+        quiet = {"env": self.env, "stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL,
+                 "stderr": subprocess.DEVNULL}
+        # A server left from an earlier run knows another X server: end it
+        # (and the programs of this prefix), then start afresh on this one and keep it up.
+        subprocess.run(["wineserver", "-k"], **quiet)
+        subprocess.run(["wineserver", "-w"], **quiet)
+        subprocess.run([str(WINE_RUN), str(self.prefix), "cmd", "/c", "exit"], **quiet, check=True)
+        subprocess.run(["wineserver", "-p"], **quiet)
+        self.quiet = quiet
+        return self
+
+    def __exit__(self, *exc):
+        for name in self.copies:
+            subprocess.run(["wine", "reg", "delete", f"HKCU\\Software\\{name}", "/f"], **self.quiet)
+        subprocess.run(["wineserver", "-k"], **self.quiet)
+        subprocess.run(["wineserver", "-w"], **self.quiet)
+        stop_xvfb(self.xvfb)
+
+    def tovrin_for(self, host):
+        """A copy of tovrin.exe whose settings name `host` as its address service."""
+        name = f"tovrinbench{len(self.copies)}"
+        self.copies.append(name)
+        copy = self.folder / f"{name}.exe"
+        copy.write_bytes(self.tovrin_original.read_bytes())
+        subprocess.run(["wine", "reg", "add", f"HKCU\\Software\\{name}", "/v", "ServiceHost", "/t", "REG_SZ",
+                        "/d", host, "/f"], **self.quiet, check=True)
+        return copy
+
+    def window_viewable(self, name):
+        result = subprocess.run(["xwininfo", "-name", name], env=self.env, capture_output=True, text=True)
+        return result.returncode == 0 and "IsViewable" in result.stdout
+
+    def run(self, program, window_name):
+        process = subprocess.Popen(["wine", str(program)], **self.quiet)
+        started = time.monotonic()
+        try:
+            while not self.window_viewable(window_name):
+                if process.poll() is not None:
+                    sys.exit(f"{program.name} ended before its window showed")
+                if time.monotonic() - started > 120:
+                    sys.exit(f"{program.name}: no window after 120 s")
+                time.sleep(0.005)
+            shown = time.monotonic()
+            pid = program_process(process.pid, program.name)
+            cpu = process_cpu_seconds(pid)
+            time.sleep(0.5)
+            dirty = private_dirty_kib(pid)
+        finally:
+            process.terminate()
+            try:
+                process.wait(10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+        return WineRun(shown, cpu, dirty)
+
+
+def program_process(pid, name):
+    """The process running a Windows program: the one started (wine execs the
+    program's loader in it), or else the one whose command line names it."""
+    for candidate in [pid] + [int(p) for p in os.listdir("/proc") if p.isdigit() and int(p) != pid]:
+        try:
+            command = pathlib.Path(f"/proc/{candidate}/cmdline").read_bytes().decode(errors="replace")
+        except OSError:
+            continue
+        if name.lower() in command.lower():
+            return candidate
+    sys.exit(f"no process runs {name}")
+
+
+def process_cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def private_dirty_kib(pid):
+    with open(f"/proc/{pid}/smaps_rollup") as rollup:
+        return sum(int(line.split()[1]) for line in rollup if line.startswith("Private_Dirty:"))
 
 
 FIGURES = {
@@ -426,12 +591,13 @@ FIGURES = {
     "app-memory": Bench.app_memory_rows,
     "startup": Bench.startup_rows,
     "wine-reply": Bench.wine_reply_to_window_rows,
-    "wine-memory": Bench.wine_private_memory_rows,
-    "wine-start": Bench.wine_start_cpu_rows,
+    "wine-start": Bench.wine_start_rows,
 }
 
 
 def ratio_of(row):
+    if row.difference:
+        return statistics.median(row.ours) - statistics.median(row.base)
     if row.body_kib is not None:
         return (statistics.median(row.ours) - statistics.median(row.base)) / row.body_kib
     return statistics.median(row.ours) / statistics.median(row.base)
@@ -447,6 +613,8 @@ def print_table(rows):
         ratio = ratio_of(row)
         met = "" if row.goal is None else ("yes" if ratio <= row.goal else "no")
         ratio_text = f"{ratio:.2f}× body" if row.body_kib is not None else f"{ratio:.2f}×"
+        if row.difference:
+            ratio_text = f"{ratio:+.2f} {row.unit}"
         print(f"| {row.figure} | {median_and_spread(row.ours, row.unit)} | {row.floor} | "
               f"{median_and_spread(row.base, row.unit)} | {ratio_text} | {row.goal_text} | {met} |")
     for row in rows:
@@ -466,9 +634,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build", help="a build folder configured with -DTOVRIN_BUILD_BENCHMARKS=ON, built")
     parser.add_argument("--runs", type=int, default=7)
-    parser.add_argument("--port", type=int, default=18380, help="the first of the eight ports used")
+    parser.add_argument("--port", type=int, default=18380, help="the first of the twelve ports used")
     parser.add_argument("--only", nargs="+", choices=sorted(FIGURES), help="only these figures")
-    parser.add_argument("--windows", help="a Windows build folder (figures under Wine: to be filled)")
+    parser.add_argument("--windows", help="a Windows build folder configured with -DTOVRIN_BUILD_BENCHMARKS=ON, built (the figures under Wine)")
     arguments = parser.parse_args()
     if arguments.runs < 1:
         sys.exit("--runs must be at least 1")

@@ -31,7 +31,7 @@ std::array<int, 4> WithinReach(std::array<int, 4> numbers) {
 
 }  // namespace
 
-TJvFormStorage::TJvFormStorage(ui::TForm& form, FormStorageHost& host, std::filesystem::path file,
+TJvFormStorage::TJvFormStorage(ui::TForm& form, FormStorageHost& host, std::string file,
                                std::string applicationKey, std::string section, std::vector<StoredProperty> storedProps)
     : form_(form),
       host_(host),

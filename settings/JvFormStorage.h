@@ -4,7 +4,6 @@
 // program's own show handler, and saves them when the window may close or,
 // failing that, when it is destroyed.
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -36,7 +35,7 @@ public:
     // handlers that stood there. `host` tells of the screen and the program
     // around the form and outlives the storage. `file` is the settings file,
     // `section` the window's class name.
-    TJvFormStorage(ui::TForm& form, FormStorageHost& host, std::filesystem::path file, std::string applicationKey,
+    TJvFormStorage(ui::TForm& form, FormStorageHost& host, std::string file, std::string applicationKey,
                    std::string section, std::vector<StoredProperty> storedProps);
     TJvFormStorage(const TJvFormStorage&) = delete;
     TJvFormStorage& operator=(const TJvFormStorage&) = delete;

@@ -38,7 +38,6 @@
 // with no file, no lock and no size limit of its own; the file given to the
 // constructor is not used there. Each port keeps what it needs in its own
 // NativeStore; where the settings file lives is settings/posix/SettingsFile.h.
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,7 +64,8 @@ class SettingsStore {
 public:
     // `applicationKey` is below HKEY_CURRENT_USER, such as "Software\tovrin".
     // Nothing touches the file before the first call.
-    SettingsStore(std::filesystem::path file, std::string applicationKey);
+    // `file` is the settings file's path, as the system takes it.
+    SettingsStore(std::string file, std::string applicationKey);
     ~SettingsStore();
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;

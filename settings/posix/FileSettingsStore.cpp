@@ -339,7 +339,7 @@ NativeStore::ChangeResult NativeStore::Change(const std::function<bool(RegistryD
     return ChangeResult::Saved;
 }
 
-SettingsStore::SettingsStore(fs::path file, std::string applicationKey)
+SettingsStore::SettingsStore(std::string file, std::string applicationKey)
     : native_(std::make_unique<NativeStore>(std::move(file), std::move(applicationKey))) {}
 SettingsStore::~SettingsStore() = default;
 

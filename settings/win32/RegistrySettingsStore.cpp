@@ -96,7 +96,7 @@ private:
 };
 
 // There is no file: the registry is the store.
-SettingsStore::SettingsStore(std::filesystem::path /*file*/, std::string applicationKey)
+SettingsStore::SettingsStore(std::string /*file*/, std::string applicationKey)
     : native_(std::make_unique<NativeStore>(std::move(applicationKey))) {}
 SettingsStore::~SettingsStore() = default;
 

@@ -1,7 +1,6 @@
 // The application on Windows: the hidden window of class "TApplication" that
 // stands for the program in the taskbar and owns every form, and the loop.
-#include <objbase.h>
-
+#include <windows.h>
 
 #include "platform/TerminationRequest.h"
 #include "platform/ui/Application.h"
@@ -79,8 +78,6 @@ int StartupShowValue() {
 class Win32Application final : public NativeApplication {
 public:
     explicit Win32Application(TApplication& owner) : owner_(owner) {
-        // COM on the main thread, for the accessibility annotations of the controls.
-        comInitialized_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
         RegisterApplicationClass(Procedure);
         // Half the screen's width and height in, 0 by 0 pixels: present, and seen only in the taskbar.
         hwnd_ = CreateWindowExA(0, kApplicationClass, "", kApplicationStyle, GetSystemMetrics(SM_CXSCREEN) / 2,
@@ -101,7 +98,6 @@ public:
             SetWindowLongPtrA(hwnd_, GWLP_USERDATA, 0);
             DestroyWindow(hwnd_);
         }
-        if (comInitialized_) CoUninitialize();
         gApplicationWindow = nullptr;
     }
 
@@ -206,7 +202,6 @@ private:
     HWND hwnd_ = nullptr;
     // Started minimized: the main window's first show waits for the restore.
     bool firstShowPending_ = false;
-    bool comInitialized_ = false;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "platform/ui/DimmedIcon.h"
 #include "platform/ui/win32/IconImage.h"
+#include "platform/ui/win32/SystemFunction.h"
 
 namespace tovrin::ui::win32 {
 namespace {
@@ -16,6 +17,16 @@ bool gTrayIconShown = false;
 constexpr UINT_PTR kRemoveTimer = 1;
 
 HINSTANCE ThisModule() noexcept { return GetModuleHandleA(nullptr); }
+
+// Shell_NotifyIconA, from the shell's library loaded at the first call: only
+// the notification area's icon needs the shell. FALSE without it.
+BOOL ShellNotifyIcon(DWORD message, NOTIFYICONDATAA* data) noexcept {
+    using Function = BOOL(WINAPI*)(DWORD, NOTIFYICONDATAA*);
+    // Through the generic function pointer type, which converts to any other without a warning.
+    static const auto function = reinterpret_cast<Function>(
+        reinterpret_cast<void (*)()>(SystemFunction("shell32.dll", "Shell_NotifyIconA")));
+    return function != nullptr ? function(message, data) : FALSE;
+}
 
 // The program's icon at the size of the notification area.
 HICON SmallIcon() noexcept {
@@ -89,7 +100,7 @@ bool NotifyIcon::Add() {
     data.uCallbackMessage = kNotifyIconMessage;
     data.hIcon = CurrentIcon();
     CopyBounded(data.szTip, tip_, kNotifyTipChars);
-    added_ = Shell_NotifyIconA(NIM_ADD, &data) != FALSE;
+    added_ = ShellNotifyIcon(NIM_ADD, &data) != FALSE;
     return added_;
 }
 
@@ -100,7 +111,7 @@ void NotifyIcon::Remove() noexcept {
     data.cbSize = sizeof data;
     data.hWnd = window_;
     data.uID = id_;
-    Shell_NotifyIconA(NIM_DELETE, &data);
+    ShellNotifyIcon(NIM_DELETE, &data);
     added_ = false;
 }
 
@@ -113,7 +124,7 @@ void NotifyIcon::SetTip(std::string_view tip) {
     data.uID = id_;
     data.uFlags = NIF_TIP;
     CopyBounded(data.szTip, tip_, kNotifyTipChars);
-    Shell_NotifyIconA(NIM_MODIFY, &data);
+    ShellNotifyIcon(NIM_MODIFY, &data);
 }
 
 bool NotifyIcon::ShowBalloon(std::string_view title, std::string_view text) {
@@ -126,7 +137,7 @@ bool NotifyIcon::ShowBalloon(std::string_view title, std::string_view text) {
     data.dwInfoFlags = NIIF_INFO;
     CopyBounded(data.szInfoTitle, title, kNotifyBalloonTitleChars);
     CopyBounded(data.szInfo, text, kNotifyBalloonTextChars);
-    return Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE;
+    return ShellNotifyIcon(NIM_MODIFY, &data) != FALSE;
 }
 
 void NotifyIcon::SetDimmed(bool dimmed) {
@@ -143,7 +154,7 @@ void NotifyIcon::SetDimmed(bool dimmed) {
     data.uID = id_;
     data.uFlags = NIF_ICON;
     data.hIcon = CurrentIcon();
-    Shell_NotifyIconA(NIM_MODIFY, &data);
+    ShellNotifyIcon(NIM_MODIFY, &data);
 }
 
 HICON NotifyIcon::CurrentIcon() const noexcept {
