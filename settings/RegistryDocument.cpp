@@ -244,15 +244,19 @@ RegistryKey& RegistryDocument::AddKey(std::string path) {
 }
 
 bool IsValidKeyPath(std::string_view path) noexcept {
-    if (HasLineBreakOrNul(path)) return false;
     const std::string_view root = path.substr(0, path.find('\\'));
     if (std::none_of(std::begin(kRootKeys), std::end(kRootKeys),
                      [&](std::string_view known) { return EqualsIgnoringCase(root, known); })) {
         return false;
     }
-    return !path.ends_with('\\') && std::adjacent_find(path.begin(), path.end(), [](char a, char b) {
-                                         return a == '\\' && b == '\\';
-                                     }) == path.end();
+    if (path.ends_with('\\')) return false;
+    // One pass: every settings file has thousands of keys to check.
+    char previous = '\0';
+    for (const char c : path) {
+        if (c == '\0' || c == '\r' || c == '\n' || (c == '\\' && previous == '\\')) return false;
+        previous = c;
+    }
+    return true;
 }
 
 bool IsValidValueName(std::string_view name) noexcept { return !HasLineBreakOrNul(name); }

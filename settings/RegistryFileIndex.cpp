@@ -11,19 +11,23 @@ namespace tovrin::settings {
 // Fills the index from the scan of its own text.
 class RegistryFileIndex::Builder final : public RegistryScanSink {
 public:
-    explicit Builder(RegistryFileIndex& index) : index_(index) {}
+    // Room for as many keys as the text has key lines at most: no table grows during the scan.
+    explicit Builder(RegistryFileIndex& index) : index_(index) {
+        const std::string_view text = index.text_;
+        std::size_t brackets = 0;
+        for (std::size_t at = text.find('['); at != std::string_view::npos; at = text.find('[', at + 1)) ++brackets;
+        const std::size_t keyLines = std::min(brackets, text.size() / kShortestKeyLine + 1);
+        std::size_t slots = kFirstSlots;
+        while (slots < keyLines * 2) slots *= 2;
+        index_.slots_.assign(slots, kNone);
+    }
 
     void Key(std::string_view path) override {
         current_ = index_.FindKey(path);
         if (current_ != kNone) return;
         current_ = static_cast<Offset>(index_.keys_.size());
         index_.keys_.push_back(RegistryFileIndex::Key{SpanOf(path)});
-        // At most half the slots taken keeps the runs of taken slots short.
-        if (index_.keys_.size() * 2 > index_.slots_.size()) {
-            Rehash(std::max(kFirstSlots, index_.slots_.size() * 2));
-        } else {
-            Place(current_);
-        }
+        Place(current_);
     }
 
     void Value(const RawValue& raw) override {
@@ -39,7 +43,10 @@ public:
     }
 
 private:
-    static constexpr std::size_t kFirstSlots = 16;  // a small file's keys, without a rehash
+    // A small file's keys; at most half the slots taken keeps the runs of taken slots short.
+    static constexpr std::size_t kFirstSlots = 16;
+    // "[HKEY_USERS]", the shortest key line, as the last line without a line end.
+    static constexpr std::size_t kShortestKeyLine = 12;
 
     [[nodiscard]] Span SpanOf(std::string_view part) const noexcept {
         if (part.empty()) return {};  // the name of "@", which lies nowhere in the text
@@ -51,11 +58,6 @@ private:
         std::size_t slot = FoldedPathHash(index_.Text(index_.keys_[key].path)) & mask;
         while (index_.slots_[slot] != kNone) slot = (slot + 1) & mask;
         index_.slots_[slot] = key;
-    }
-
-    void Rehash(std::size_t slots) {
-        index_.slots_.assign(slots, kNone);
-        for (std::size_t key = 0; key < index_.keys_.size(); ++key) Place(static_cast<Offset>(key));
     }
 
     RegistryFileIndex& index_;

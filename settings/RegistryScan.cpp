@@ -1,6 +1,7 @@
 #include "settings/RegistryScan.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/HexDigit.h"
@@ -111,11 +112,21 @@ std::optional<std::uint32_t> ParseHexNumber(std::string_view digits) noexcept {
     return value;
 }
 
+// The bytes that end, escape or spoil quoted text.
+constexpr auto kQuotedSpecial = [] {
+    std::array<bool, 256> special{};
+    for (const char c : {'"', '\\', '\0', '\r'}) special[static_cast<unsigned char>(c)] = true;
+    return special;
+}();
+
 // Checks the quoted text at the start of `rest` and moves `rest` past its
 // closing quote; `text`, when given, gets the text without its escapes.
 void Quoted(std::string_view& rest, std::string_view what, std::string* text) {
     std::size_t plainFrom = 1;  // the bytes since the last escape go over in one piece
     for (std::size_t i = 1; i < rest.size(); ++i) {
+        // Most quoted bytes are plain: one look each.
+        while (i < rest.size() && !kQuotedSpecial[static_cast<unsigned char>(rest[i])]) ++i;
+        if (i == rest.size()) break;
         const char c = rest[i];
         if (c == '"') {
             if (text != nullptr) text->append(rest.substr(plainFrom, i - plainFrom));
@@ -359,14 +370,20 @@ bool RawNameEquals(std::string_view rawName, std::string_view name) noexcept {
 std::uint64_t FoldedPathHash(std::string_view text) noexcept {
     constexpr std::uint64_t kMultiplier = 0x9e3779b97f4a7c15ULL;
     std::uint64_t hash = text.size();
-    for (std::size_t at = 0; at < text.size(); at += sizeof(std::uint64_t)) {
-        std::uint64_t block = 0;
-        const std::size_t end = std::min(at + sizeof block, text.size());
-        for (std::size_t i = at; i < end; ++i) {
-            block = (block << 8) | static_cast<unsigned char>(AsciiLower(text[i]));
-        }
-        hash = (hash ^ block) * kMultiplier;
+    const auto mix = [&](std::uint64_t block) {
+        hash = (hash ^ text_detail::AsciiLowerBlock(block)) * kMultiplier;
         hash ^= hash >> 29;
+    };
+    std::size_t at = 0;
+    for (; text.size() - at >= sizeof(std::uint64_t); at += sizeof(std::uint64_t)) {
+        std::uint64_t block = 0;
+        std::memcpy(&block, text.data() + at, sizeof block);  // a fixed size: no call
+        mix(block);
+    }
+    if (at < text.size()) {
+        std::uint64_t block = 0;  // the rest, padded with zeros
+        for (std::size_t i = text.size(); i-- > at;) block = (block << 8) | static_cast<unsigned char>(text[i]);
+        mix(block);
     }
     return hash;
 }
