@@ -4,7 +4,9 @@
 // Whatever parses must hold only what the writer can write (valid, unique key
 // paths and value names), and must write back to text that parses again to
 // the same keys, values, types and bytes, and that writes back to itself.
-// Whatever fails must say why and on a line the file has.
+// Whatever fails must say why and on a line the file has. The index the
+// store reads values through must agree: the same damage at the same line,
+// or every key and value of the document with the same data.
 //
 // For a few inputs, chosen by a hash of the input so that a corpus run checks
 // the same ones every time, the bytes also go through the real SettingsStore
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -31,6 +34,7 @@
 #include "platform/TextTrim.h"
 #include "settings/RegistryDocument.h"
 #include "settings/RegistryException.h"
+#include "settings/RegistryFileIndex.h"
 #include "settings/SettingsStore.h"
 #include "settings/posix/SettingsFile.h"
 
@@ -77,6 +81,25 @@ void CheckWritable(const RegistryDocument& document) {
         for (const RegistryValue& value : key.values) {
             Check(IsValidValueName(value.name), "a parsed value name is not a valid one");
             Check(names.insert(Folded(value.name)).second, "a parsed value appears twice in its key");
+        }
+    }
+}
+
+void CheckIndexAgrees(const RegistryParseResult& parsed, std::string_view bytes) {
+    const RegistryFileIndex::ParseResult indexed = RegistryFileIndex::Parse(std::string(bytes));
+    if (const auto* error = std::get_if<RegistryParseError>(&parsed)) {
+        const auto* indexError = std::get_if<RegistryParseError>(&indexed);
+        Check(indexError != nullptr && *indexError == *error, "the index reads damage other than the document");
+        return;
+    }
+    const auto* index = std::get_if<std::shared_ptr<const RegistryFileIndex>>(&indexed);
+    Check(index != nullptr, "the index calls a file damaged that the document reads");
+    const auto& document = std::get<RegistryDocument>(parsed);
+    Check((*index)->Document() == document, "the index's document differs");
+    for (const RegistryKey& key : document.keys) {
+        Check((*index)->KeyExists(key.path), "the index misses a key");
+        for (const RegistryValue& value : key.values) {
+            Check((*index)->FindValue(key.path, value.name) == value.data, "the index reads other data");
         }
     }
 }
@@ -180,6 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const bool throughStore = Hash(bytes) % kStoreSampling == 0;
     const RegistryParseResult parsed = ParseRegistryFile(bytes);
+    CheckIndexAgrees(parsed, bytes);
 
     if (const auto* error = std::get_if<RegistryParseError>(&parsed)) {
         Check(!error->reason.empty(), "a parse error gives no reason");

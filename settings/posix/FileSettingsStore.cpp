@@ -22,6 +22,7 @@
 #include "platform/ScopeGuard.h"
 #include "platform/TerminationRequest.h"
 #include "settings/RegistryException.h"
+#include "settings/RegistryFileIndex.h"
 #include "settings/RegistryText.h"
 #include "settings/SettingsTestSeam.h"
 #include "settings/posix/SettingsFile.h"
@@ -274,7 +275,7 @@ public:
 
     // The section's key path in the file, or none when the section cannot name a key.
     [[nodiscard]] std::optional<std::string> KeyPath(std::string_view section) const;
-    [[nodiscard]] std::shared_ptr<const RegistryDocument> Load() const;
+    [[nodiscard]] std::shared_ptr<const RegistryFileIndex> Load() const;
     // Runs `change` on the freshly read document under the lock and saves
     // the result when `change` says it changed anything. A damaged file, a
     // lock held too long and a link not to be written through raise.
@@ -299,26 +300,21 @@ std::optional<std::string> NativeStore::KeyPath(std::string_view section) const 
     return path;
 }
 
-std::shared_ptr<const RegistryDocument> NativeStore::Load() const {
+std::shared_ptr<const RegistryFileIndex> NativeStore::Load() const {
     SettingsFileCache& cache = SettingsFileCache::Instance();
     std::optional<SettingsFileCache::Parsed> parsed;
     struct stat status {};
     if (::stat(file_.c_str(), &status) == 0 && S_ISREG(status.st_mode)) parsed = cache.Find(file_, StampOf(status));
     if (!parsed) {
         std::optional<FileRead> read = ReadBounded(file_);
-        if (!read) return std::make_shared<const RegistryDocument>();
-        RegistryParseResult result = ParseRegistryFile(read->bytes);
-        if (auto* document = std::get_if<RegistryDocument>(&result)) {
-            parsed = std::make_shared<const RegistryDocument>(std::move(*document));
-        } else {
-            parsed = std::get<RegistryParseError>(std::move(result));
-        }
+        if (!read) return std::get<std::shared_ptr<const RegistryFileIndex>>(RegistryFileIndex::Parse({}));
+        parsed = RegistryFileIndex::Parse(std::move(read->bytes));
         cache.Keep(file_, read->stamp, read->readAtNs, *parsed);
     }
     if (const auto* error = std::get_if<RegistryParseError>(&*parsed)) {
         throw ESettingsFileDamaged(DamagedMessage(file_, *error));
     }
-    return std::get<std::shared_ptr<const RegistryDocument>>(*parsed);
+    return std::get<std::shared_ptr<const RegistryFileIndex>>(*parsed);
 }
 
 NativeStore::ChangeResult NativeStore::Change(const std::function<bool(RegistryDocument&)>& change) {
@@ -329,7 +325,7 @@ NativeStore::ChangeResult NativeStore::Change(const std::function<bool(RegistryD
     const FileDescriptor lock = TakeLock(file_, lockFile);
     if (!lock.IsOpen()) return ChangeResult::Failed;
 
-    RegistryDocument document = *Load();
+    RegistryDocument document = Load()->Document();
     if (!change(document)) return ChangeResult::Saved;
     const std::string bytes = SerializeRegistryFile(document);
     // We would refuse to read a larger file, and so lose all of it.
@@ -357,11 +353,7 @@ bool SettingsStore::OpenApplicationKey() {
 std::optional<RegistryData> SettingsStore::ReadValue(std::string_view section, std::string_view name) const {
     const auto path = native_->KeyPath(section);
     if (!path) return std::nullopt;
-    const std::shared_ptr<const RegistryDocument> document = native_->Load();
-    const RegistryKey* key = document->FindKey(*path);
-    const RegistryValue* value = key == nullptr ? nullptr : key->FindValue(Latin1ToUtf8(name));
-    if (value == nullptr) return std::nullopt;
-    return value->data;
+    return native_->Load()->FindValue(*path, Latin1ToUtf8(name));
 }
 
 void SettingsStore::WriteValue(std::string_view section, std::string_view name, const RegistryData& data) {
@@ -476,8 +468,8 @@ std::vector<std::string> StoreProbe::ValueNames(const SettingsStore& store, std:
     std::vector<std::string> names;
     const auto path = store.native_->KeyPath(section);
     if (!path) return names;
-    const std::shared_ptr<const RegistryDocument> document = store.native_->Load();
-    if (const RegistryKey* key = document->FindKey(*path)) {
+    const RegistryDocument document = store.native_->Load()->Document();
+    if (const RegistryKey* key = document.FindKey(*path)) {
         for (const RegistryValue& value : key->values) names.push_back(Utf8ToLatin1(value.name));
     }
     return names;

@@ -20,7 +20,7 @@
 #include <optional>
 #include <variant>
 
-#include "settings/RegistryDocument.h"
+#include "settings/RegistryFileIndex.h"
 
 namespace tovrin::settings {
 
@@ -47,7 +47,7 @@ struct FileStamp {
 class SettingsFileCache {
 public:
     // A parsed file, or the reason it could not be parsed.
-    using Parsed = std::variant<std::shared_ptr<const RegistryDocument>, RegistryParseError>;
+    using Parsed = RegistryFileIndex::ParseResult;
 
     // The one cache of the process.
     static SettingsFileCache& Instance();
