@@ -16,7 +16,7 @@ constexpr std::string_view kToolTipBeforeFirstReply = "Tovrin";
 }  // namespace
 
 DesktopExtras::DesktopExtras(TForm1& form, std::optional<SettingsLocation> settings, OptIns switches,
-                             NoticeSink sink)
+                             NoticeSink sink, ui::NetworkChangeSourceMaker makeNetworkSource)
     : form_(form),
       settings_(std::move(settings)),
       switches_(switches),
@@ -28,12 +28,14 @@ DesktopExtras::DesktopExtras(TForm1& form, std::optional<SettingsLocation> setti
           .iconSwitched = [this](bool on) { SwitchIcon(on); },
           // The normal close: the close query saves the settings, and the run ends with 0.
           .quit = [this] { form_.Close(); },
+          .networkRefreshSwitched = [this](bool on) { SwitchNetworkRefresh(on); },
           .startAtLoginSwitched = [this](bool on) { SwitchStartAtLogin(on); },
           // What the system holds may have changed since the menu last opened
           // (an installer, the user by hand): read anew each time.
           .menuOpening = [this] { ShowStartAtLogin(); },
       }),
-      sink_(std::move(sink)) {
+      sink_(std::move(sink)),
+      makeNetworkSource_(makeNetworkSource ? std::move(makeNetworkSource) : ui::MakeSystemNetworkChangeSource) {
     if (!sink_) {
         desktopNotices_ = std::make_unique<ui::TDesktopNotices>(
             std::string(kNoticeApplicationName), std::string(kIconName),
@@ -46,13 +48,16 @@ DesktopExtras::DesktopExtras(TForm1& form, std::optional<SettingsLocation> setti
     tray_.SetItemEnabled(ui::TrayItem::CopyAddress, false);
     tray_.SetItemChecked(ui::TrayItem::ChangeNotices, switches_.notifyOnChange);
     tray_.SetItemChecked(ui::TrayItem::TrayIcon, switches_.trayIcon);
+    tray_.SetItemChecked(ui::TrayItem::NetworkRefresh, switches_.refreshOnNetworkChange);
     ShowStartAtLogin();
     tray_.SetVisible(switches_.trayIcon);
     form_.OnReply = [this](std::string_view reply) { TakeReply(reply); };
     form_.OnRefreshFailed = [this](std::exception_ptr failure) { RefreshFailed(std::move(failure)); };
+    if (switches_.refreshOnNetworkChange) FollowNetworkChanges(true);
 }
 
 DesktopExtras::~DesktopExtras() {
+    networkRefresh_.reset();
     form_.OnReply = nullptr;
     form_.OnRefreshFailed = nullptr;
 }
@@ -101,6 +106,24 @@ void DesktopExtras::SwitchIcon(bool on) {
     if (OnSwitched) OnSwitched();
 }
 
+void DesktopExtras::SwitchNetworkRefresh(bool on) {
+    tray_.SetItemChecked(ui::TrayItem::NetworkRefresh, switches_.refreshOnNetworkChange);
+    if (settings_) WriteOptIn(*settings_, kRefreshOnNetworkChangeValue, on);
+    switches_.refreshOnNetworkChange = on;
+    tray_.SetItemChecked(ui::TrayItem::NetworkRefresh, on);
+    FollowNetworkChanges(on);
+    if (OnSwitched) OnSwitched();
+}
+
+// The watch exists only while the switch is on: off, nothing listens to the network.
+void DesktopExtras::FollowNetworkChanges(bool on) {
+    if (!on) {
+        networkRefresh_.reset();
+    } else if (!networkRefresh_) {
+        networkRefresh_ = std::make_unique<NetworkChangeRefresh>([this] { form_.RefreshNow(); }, makeNetworkSource_);
+    }
+}
+
 // Not a setting of the program's own: the system's, written at once, and
 // shown as the system then holds it. A failure leaves the check mark as the
 // system's state and is shown.
@@ -116,7 +139,7 @@ void DesktopExtras::ShowStartAtLogin() {
 
 std::unique_ptr<DesktopExtras> StartDesktopExtras(TForm1& form, const std::optional<SettingsLocation>& settings) {
     const OptIns switches = ReadOptIns(settings);
-    if (!switches.notifyOnChange && !switches.trayIcon) return nullptr;
+    if (!AnyOn(switches)) return nullptr;
     return std::make_unique<DesktopExtras>(form, settings, switches);
 }
 

@@ -4,8 +4,10 @@
 // the system tray whose tooltip is the address and whose menu copies it,
 // refreshes it now, brings the window up, flips both switches, starts the
 // program at login or not, and quits. After a failed refresh the tooltip says
-// so and the icon is dimmed, until a refresh succeeds. With both switches off
-// none of this exists, and the program runs as it would without it.
+// so and the icon is dimmed, until a refresh succeeds. With its switch on,
+// a change of the system's network refreshes (NetworkChangeRefresh.h). With
+// every switch off none of this exists, and the program runs as it would
+// without it.
 #include <exception>
 #include <functional>
 #include <memory>
@@ -14,9 +16,11 @@
 #include <string_view>
 
 #include "app/ChangeNotice.h"
+#include "app/NetworkChangeRefresh.h"
 #include "app/OptInSwitches.h"
 #include "app/fMain.h"
 #include "platform/ui/DesktopNotices.h"
+#include "platform/ui/NetworkChanges.h"
 #include "platform/ui/TrayIcon.h"
 
 namespace tovrin::app {
@@ -33,8 +37,11 @@ class DesktopExtras {
 public:
     // Follows `form`'s replies from now on and, when `switches.trayIcon` is
     // on, puts the icon in the tray. `settings` is where the menu writes the
-    // switches back; without it they last for this run only.
-    DesktopExtras(TForm1& form, std::optional<SettingsLocation> settings, OptIns switches, NoticeSink sink = nullptr);
+    // switches back; without it they last for this run only. The network is
+    // watched through the sources `makeNetworkSource` gives, the system's
+    // when it is empty.
+    DesktopExtras(TForm1& form, std::optional<SettingsLocation> settings, OptIns switches, NoticeSink sink = nullptr,
+                  ui::NetworkChangeSourceMaker makeNetworkSource = nullptr);
     ~DesktopExtras();
     DesktopExtras(const DesktopExtras&) = delete;
     DesktopExtras& operator=(const DesktopExtras&) = delete;
@@ -47,6 +54,9 @@ public:
     // and then leaves the switch as it was.
     void SwitchNotices(bool on);
     void SwitchIcon(bool on);
+    void SwitchNetworkRefresh(bool on);
+    // Whether network changes are followed now: only while that switch is on.
+    [[nodiscard]] bool FollowsNetworkChanges() const noexcept { return networkRefresh_ != nullptr; }
     // Told after a switch has been flipped, in the tray menu or by the calls above.
     std::function<void()> OnSwitched;
 
@@ -56,6 +66,7 @@ private:
     // The tooltip and the icon: the address, and the failure since it came.
     void ShowAddress();
     void SwitchStartAtLogin(bool on);
+    void FollowNetworkChanges(bool on);
     void ShowStartAtLogin();
 
     TForm1& form_;
@@ -69,6 +80,8 @@ private:
     ui::TTrayIcon tray_;
     std::unique_ptr<ui::TDesktopNotices> desktopNotices_;
     NoticeSink sink_;
+    ui::NetworkChangeSourceMaker makeNetworkSource_;
+    std::unique_ptr<NetworkChangeRefresh> networkRefresh_;
 };
 
 // The extras when the settings switch any of them on; none otherwise.

@@ -1,6 +1,7 @@
 #pragma once
-// The two switches for what Tovrin does beyond its window: a desktop notice
-// when the address changes, and an icon in the system tray. Each is a
+// The switches for what Tovrin does beyond its window: a desktop notice when
+// the address changes, an icon in the system tray, and a refresh when the
+// system's network changes. Each is a
 // REG_DWORD directly under the application's key, beside ServiceHost; 1 turns
 // it on, anything else (another number, another type, no value) leaves it
 // off. They are read once, at start-up; the tray menu writes them back when
@@ -14,19 +15,26 @@ namespace tovrin::app {
 
 inline constexpr std::string_view kNotifyOnChangeValue = "NotifyOnChange";
 inline constexpr std::string_view kTrayIconValue = "TrayIcon";
+inline constexpr std::string_view kRefreshOnNetworkChangeValue = "RefreshOnNetworkChange";
 
 struct OptIns {
     bool notifyOnChange = false;
     bool trayIcon = false;
+    bool refreshOnNetworkChange = false;
     friend bool operator==(const OptIns&, const OptIns&) = default;
 };
 
+// Whether any switch is on: the extras run only then.
+[[nodiscard]] constexpr bool AnyOn(const OptIns& switches) noexcept {
+    return switches.notifyOnChange || switches.trayIcon || switches.refreshOnNetworkChange;
+}
+
 // The switches as the settings file holds them. Nothing is written. A file
-// that cannot be read or parsed leaves both off: the window's restore reports
+// that cannot be read or parsed leaves them all off: the window's restore reports
 // it, and the program must run on as it would without them.
 [[nodiscard]] OptIns ReadOptIns(const std::optional<SettingsLocation>& settings) noexcept;
 
-// Stores one switch (kNotifyOnChangeValue or kTrayIconValue) as REG_DWORD 1
+// Stores one switch (one of the names above) as REG_DWORD 1
 // or 0, creating the application's key when it is missing. Raises as the
 // settings store does when the file is damaged or cannot be written.
 void WriteOptIn(const SettingsLocation& settings, std::string_view name, bool on);

@@ -2,17 +2,20 @@
 
 namespace tovrin::app {
 
-WindowCommands::WindowCommands(TForm1& form, std::optional<SettingsLocation> settings, NoticeSink sink)
+WindowCommands::WindowCommands(TForm1& form, std::optional<SettingsLocation> settings, NoticeSink sink,
+                               ui::NetworkChangeSourceMaker makeNetworkSource)
     : form_(form),
       settings_(std::move(settings)),
       sink_(std::move(sink)),
+      makeNetworkSource_(std::move(makeNetworkSource)),
       menu_(form, ui::WindowMenuHandlers{
                       .refreshNow = [this] { form_.RefreshNow(); },
                       .noticesSwitched = [this](bool on) { Switch(kNotifyOnChangeValue, on); },
                       .iconSwitched = [this](bool on) { Switch(kTrayIconValue, on); },
+                      .networkRefreshSwitched = [this](bool on) { Switch(kRefreshOnNetworkChangeValue, on); },
                   }) {
     const OptIns switches = ReadOptIns(settings_);
-    if (switches.notifyOnChange || switches.trayIcon) StartExtras(switches);
+    if (AnyOn(switches)) StartExtras(switches);
     ShowSwitches();
 }
 
@@ -24,22 +27,27 @@ WindowCommands::~WindowCommands() {
 // as they were, and the failure is shown.
 void WindowCommands::Switch(std::string_view name, bool on) {
     ShowSwitches();
-    const bool notices = name == kNotifyOnChangeValue;
     if (extras_) {
-        if (notices) {
+        if (name == kNotifyOnChangeValue) {
             extras_->SwitchNotices(on);
-        } else {
+        } else if (name == kTrayIconValue) {
             extras_->SwitchIcon(on);
+        } else {
+            extras_->SwitchNetworkRefresh(on);
         }
     } else {
         if (settings_) WriteOptIn(*settings_, name, on);
-        if (on) StartExtras(OptIns{.notifyOnChange = notices, .trayIcon = !notices});
+        if (on) {
+            StartExtras(OptIns{.notifyOnChange = name == kNotifyOnChangeValue,
+                               .trayIcon = name == kTrayIconValue,
+                               .refreshOnNetworkChange = name == kRefreshOnNetworkChangeValue});
+        }
     }
     ShowSwitches();
 }
 
 void WindowCommands::StartExtras(OptIns switches) {
-    extras_ = std::make_unique<DesktopExtras>(form_, settings_, switches, sink_);
+    extras_ = std::make_unique<DesktopExtras>(form_, settings_, switches, sink_, makeNetworkSource_);
     extras_->OnSwitched = [this] { ShowSwitches(); };
 }
 
@@ -47,6 +55,7 @@ void WindowCommands::ShowSwitches() {
     const OptIns switches = extras_ ? extras_->Switches() : OptIns{};
     menu_.SetItemChecked(ui::WindowItem::ChangeNotices, switches.notifyOnChange);
     menu_.SetItemChecked(ui::WindowItem::TrayIcon, switches.trayIcon);
+    menu_.SetItemChecked(ui::WindowItem::NetworkRefresh, switches.refreshOnNetworkChange);
 }
 
 }  // namespace tovrin::app

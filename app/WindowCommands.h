@@ -21,8 +21,10 @@ class WindowCommands {
 public:
     // Reads the switches from `settings`, where the menu also writes them
     // back; without it they last for this run only. The extras' notices go
-    // to `sink`, the desktop's notification service when it is empty.
-    WindowCommands(TForm1& form, std::optional<SettingsLocation> settings, NoticeSink sink = nullptr);
+    // to `sink`, the desktop's notification service when it is empty; they
+    // watch the network through `makeNetworkSource`, the system's when empty.
+    WindowCommands(TForm1& form, std::optional<SettingsLocation> settings, NoticeSink sink = nullptr,
+                   ui::NetworkChangeSourceMaker makeNetworkSource = nullptr);
     ~WindowCommands();
     WindowCommands(const WindowCommands&) = delete;
     WindowCommands& operator=(const WindowCommands&) = delete;
@@ -42,6 +44,7 @@ private:
     TForm1& form_;
     std::optional<SettingsLocation> settings_;
     NoticeSink sink_;
+    ui::NetworkChangeSourceMaker makeNetworkSource_;
     std::unique_ptr<DesktopExtras> extras_;
     ui::TWindowMenu menu_;
 };

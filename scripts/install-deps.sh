@@ -18,6 +18,7 @@ if [ "${1:-}" != "--run" ]; then
         g++-mingw-w64-x86-64-posix mingw-w64-tools googletest wine wine64 icoutils   # the Windows build, its tests under Wine
         nsis zip librsvg2-bin             # the Windows release: installer, zip; the icon's sizes (desktop/make-icons.sh)
         gir1.2-glib-2.0 xclip             # a fake tray and notification service on D-Bus, the X clipboard
+        iproute2                          # network changes made in a test's own network namespace
     )
 fi
 

@@ -15,6 +15,7 @@ constexpr std::array<TrayMenuEntry, kTrayItemCount> kMenu = {{
     {TrayItem::ShowWindow, "Show Tovrin", false, true},
     {TrayItem::ChangeNotices, "Change notices", true, false},
     {TrayItem::TrayIcon, "Tray icon", true, false},
+    {TrayItem::NetworkRefresh, "Refresh on network change", true, false},
     {TrayItem::StartAtLogin, "Start at login", true, true},
     {TrayItem::Quit, "Quit", false, false},
 }};
@@ -70,13 +71,15 @@ void TTrayIcon::Chosen(TrayItem item) {
         case TrayItem::Quit: Dispatch(this, handlers_.quit); break;
         case TrayItem::ChangeNotices:
         case TrayItem::TrayIcon:
+        case TrayItem::NetworkRefresh:
         case TrayItem::StartAtLogin: {
             // A switch flips first, as a click on a checked item does.
             const bool on = !checked_[IndexOf(item)];
             SetItemChecked(item, on);
-            const auto& handler = item == TrayItem::ChangeNotices ? handlers_.noticesSwitched
-                                  : item == TrayItem::TrayIcon    ? handlers_.iconSwitched
-                                                                  : handlers_.startAtLoginSwitched;
+            const auto& handler = item == TrayItem::ChangeNotices  ? handlers_.noticesSwitched
+                                  : item == TrayItem::TrayIcon       ? handlers_.iconSwitched
+                                  : item == TrayItem::NetworkRefresh ? handlers_.networkRefreshSwitched
+                                                                     : handlers_.startAtLoginSwitched;
             if (handler) Dispatch(this, [&] { handler(on); });
             break;
         }

@@ -23,6 +23,7 @@ enum class TrayItem {
     ShowWindow,     // "Show Tovrin"
     ChangeNotices,  // "Change notices", checked while they are on
     TrayIcon,       // "Tray icon", checked while it is shown; unchecking hides it
+    NetworkRefresh, // "Refresh on network change", checked while it is on
     StartAtLogin,   // "Start at login", checked while the session starts the program
     Quit,           // "Quit"
 };
@@ -37,6 +38,7 @@ struct TrayMenuHandlers {
     std::function<void(bool on)> noticesSwitched;
     std::function<void(bool on)> iconSwitched;
     std::function<void()> quit;
+    std::function<void(bool on)> networkRefreshSwitched = nullptr;
     // Those below may be left out.
     std::function<void(bool on)> startAtLoginSwitched = nullptr;
     // The menu is about to open: the moment to set check marks that follow

@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::array<WindowMenuEntry, kWindowItemCount> kMenu = {{
     {WindowItem::RefreshNow, "Refresh now", false, true, MenuKey::F5},
+    {WindowItem::NetworkRefresh, "Refresh on network change", true, false, MenuKey::None},
     {WindowItem::ChangeNotices, "Change notices", true, false, MenuKey::None},
     {WindowItem::TrayIcon, "Tray icon", true, false, MenuKey::None},
 }};
@@ -42,13 +43,16 @@ void TWindowMenu::SetItemChecked(WindowItem item, bool checked) {
 void TWindowMenu::Chosen(WindowItem item) {
     switch (item) {
         case WindowItem::RefreshNow: Dispatch(this, handlers_.refreshNow); break;
+        case WindowItem::NetworkRefresh:
         case WindowItem::ChangeNotices:
         case WindowItem::TrayIcon: {
             // A switch flips first, as a click on a checked item does.
             const bool on = !checked_[IndexOf(item)];
             SetItemChecked(item, on);
-            const auto& handler = item == WindowItem::ChangeNotices ? handlers_.noticesSwitched : handlers_.iconSwitched;
-            Dispatch(this, [&] { handler(on); });
+            const auto& handler = item == WindowItem::ChangeNotices    ? handlers_.noticesSwitched
+                                  : item == WindowItem::TrayIcon       ? handlers_.iconSwitched
+                                                                       : handlers_.networkRefreshSwitched;
+            if (handler) Dispatch(this, [&] { handler(on); });
             break;
         }
     }

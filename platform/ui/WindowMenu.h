@@ -23,10 +23,11 @@ struct WindowMenuProbe;  // see UiTestSeam.h
 // The items of the window's menu, top to bottom.
 enum class WindowItem {
     RefreshNow,     // "Refresh now", F5
+    NetworkRefresh, // "Refresh on network change", checked while it is on
     ChangeNotices,  // "Change notices", checked while they are on
     TrayIcon,       // "Tray icon", checked while it is shown
 };
-inline constexpr std::size_t kWindowItemCount = 3;
+inline constexpr std::size_t kWindowItemCount = static_cast<std::size_t>(WindowItem::TrayIcon) + 1;
 
 // What the items do. Each runs at the boundary of an event: a failure goes
 // to the error display, and the program goes on.
@@ -34,6 +35,7 @@ struct WindowMenuHandlers {
     std::function<void()> refreshNow;
     std::function<void(bool on)> noticesSwitched;
     std::function<void(bool on)> iconSwitched;
+    std::function<void(bool on)> networkRefreshSwitched = nullptr;
 };
 
 class TWindowMenu {
@@ -45,7 +47,7 @@ public:
     TWindowMenu(const TWindowMenu&) = delete;
     TWindowMenu& operator=(const TWindowMenu&) = delete;
 
-    // For the two switches: the check mark, without running the handler.
+    // For the switches: the check mark, without running the handler.
     void SetItemChecked(WindowItem item, bool checked);
 
 private:

@@ -50,6 +50,10 @@ TEST_F(OptInSwitchesTest, OnlyADwordOfOneTurnsASwitchOn) {
         {"a QWORD 1 is off", "\"TrayIcon\"=hex(b):01,00,00,00,00,00,00,00\r\n", {false, false}},
         {"binary 01 00 00 00 is off", "\"TrayIcon\"=hex:01,00,00,00\r\n", {false, false}},
         {"names are not case-sensitive", "\"trayicon\"=dword:00000001\r\n", {false, true}},
+        {"network refresh only", "\"RefreshOnNetworkChange\"=dword:00000001\r\n", {false, false, true}},
+        {"network refresh as a string is off", "\"RefreshOnNetworkChange\"=\"1\"\r\n", {false, false, false}},
+        {"all three", "\"NotifyOnChange\"=dword:1\r\n\"TrayIcon\"=dword:1\r\n\"RefreshOnNetworkChange\"=dword:1\r\n",
+         {true, true, true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -86,6 +90,10 @@ TEST_F(OptInSwitchesTest, WritingStoresADwordThatReadsBack) {
     EXPECT_EQ(ReadRaw(), std::string(kHeader) +
                              "[HKEY_CURRENT_USER\\Software\\tovrin]\r\n\"ServiceHost\"=\"127.0.0.1:8080\"\r\n"
                              "\"TrayIcon\"=dword:00000000\r\n\"NotifyOnChange\"=dword:00000001\r\n\r\n");
+    WriteOptIn(Location(), kRefreshOnNetworkChangeValue, true);
+    EXPECT_EQ(ReadOptIns(Location()), (OptIns{true, false, true}));
+    WriteOptIn(Location(), kRefreshOnNetworkChangeValue, false);
+    EXPECT_EQ(ReadOptIns(Location()), (OptIns{true, false, false}));
 }
 
 TEST_F(OptInSwitchesTest, WritingIntoADamagedFileRaisesAndLeavesItAlone) {

@@ -33,6 +33,8 @@ using ui::ForTesting::TrayProbe;
 using ui::ForTesting::WindowMenuProbe;
 
 constexpr const char* kBothOn = "\"NotifyOnChange\"=dword:00000001\r\n\"TrayIcon\"=dword:00000001\r\n";
+constexpr const char* kAllOn =
+    "\"NotifyOnChange\"=dword:00000001\r\n\"TrayIcon\"=dword:00000001\r\n\"RefreshOnNetworkChange\"=dword:00000001\r\n";
 
 class WindowCommandsTest : public test::WindowExtrasFixture {
 protected:
@@ -58,12 +60,15 @@ TEST_F(WindowCommandsTest, TheWindowsMenuShowsTheSwitchesAsTheSettingsHoldThem) 
         const char* lines;
         bool notices;
         bool icon;
+        bool network = false;
     } cases[] = {
         {"no switches", "", false, false},
         {"both off", "\"NotifyOnChange\"=dword:00000000\r\n\"TrayIcon\"=\"1\"\r\n", false, false},
         {"notices on", "\"NotifyOnChange\"=dword:00000001\r\n", true, false},
         {"icon on", "\"TrayIcon\"=dword:00000001\r\n", false, true},
         {"both on", kBothOn, true, true},
+        {"network refresh on", "\"RefreshOnNetworkChange\"=dword:00000001\r\n", false, false, true},
+        {"all on", kAllOn, true, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -74,8 +79,15 @@ TEST_F(WindowCommandsTest, TheWindowsMenuShowsTheSwitchesAsTheSettingsHoldThem) 
         EXPECT_EQ(WindowMenuProbe::ItemText(menu, WindowItem::TrayIcon), "Tray icon");
         EXPECT_EQ(window.WindowChecked(WindowItem::ChangeNotices), c.notices);
         EXPECT_EQ(window.WindowChecked(WindowItem::TrayIcon), c.icon);
-        EXPECT_EQ(window.commands.Extras() != nullptr, c.notices || c.icon) << "the extras only when one is on";
-        EXPECT_EQ(static_cast<bool>(window.form.OnReply), c.notices || c.icon);
+        EXPECT_EQ(WindowMenuProbe::ItemText(menu, WindowItem::NetworkRefresh), "Refresh on network change");
+        EXPECT_EQ(window.WindowChecked(WindowItem::NetworkRefresh), c.network);
+        const bool any = c.notices || c.icon || c.network;
+        EXPECT_EQ(window.commands.Extras() != nullptr, any) << "the extras only when one is on";
+        EXPECT_EQ(static_cast<bool>(window.form.OnReply), any);
+        if (any) {
+            EXPECT_EQ(window.commands.Extras()->FollowsNetworkChanges(), c.network) << "a watch only while on";
+            EXPECT_EQ(TrayProbe::ItemChecked(window.commands.Extras()->Tray(), TrayItem::NetworkRefresh), c.network);
+        }
     }
 }
 
@@ -89,19 +101,20 @@ TEST_F(WindowCommandsTest, TheWindowsMenuWritesWhatTheTrayMenuWrites) {
     } cases[] = {
         {"NotifyOnChange", WindowItem::ChangeNotices, TrayItem::ChangeNotices},
         {"TrayIcon", WindowItem::TrayIcon, TrayItem::TrayIcon},
+        {"RefreshOnNetworkChange", WindowItem::NetworkRefresh, TrayItem::NetworkRefresh},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string fromWindow;
         {
-            WriteApplicationKey(kBothOn);
+            WriteApplicationKey(kAllOn);
             Window window(*this);
             WindowMenuProbe::Click(window.commands.Menu(), c.inWindow);
             fromWindow = FileBytes();
             EXPECT_FALSE(window.WindowChecked(c.inWindow));
             EXPECT_FALSE(TrayProbe::ItemChecked(window.commands.Extras()->Tray(), c.inTray));
         }
-        WriteApplicationKey(kBothOn);
+        WriteApplicationKey(kAllOn);
         Window window(*this);
         TrayProbe::Click(window.commands.Extras()->Tray(), c.inTray);
         EXPECT_EQ(FileBytes(), fromWindow);
@@ -203,9 +216,10 @@ TEST_F(WindowCommandsTest, TheWindowsItemsOpenOnARightClickAnywhereInTheWindow) 
         for (const QAction* action : menu->actions()) {
             if (!action->isSeparator()) texts.push_back(action->text().toStdString());
         }
-        const std::vector<std::string> ours = {"Refresh now", "Change notices", "Tray icon"};
+        const std::vector<std::string> ours = {"Refresh now", "Refresh on network change", "Change notices",
+                                               "Tray icon"};
         ASSERT_GE(texts.size(), ours.size());
-        EXPECT_EQ(std::vector<std::string>(texts.end() - 3, texts.end()), ours);
+        EXPECT_EQ(std::vector<std::string>(texts.end() - static_cast<std::ptrdiff_t>(ours.size()), texts.end()), ours);
         EXPECT_EQ(texts.size() > ours.size(), c.ownItemsFirst);
         menu->close();
         ASSERT_TRUE(test::PumpUntil([] { return QApplication::activePopupWidget() == nullptr; }));

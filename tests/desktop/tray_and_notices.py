@@ -277,7 +277,8 @@ def main():
                 check("2001:db8::2" in tooltip[2:], "the tooltip is the address (got %r)" % (tooltip,))
 
                 items = desktop.menu_items(owner)
-                expected = ["Copy address", "Show Tovrin", "Change notices", "Tray icon", "Start at login", "Quit"]
+                expected = ["Copy address", "Show Tovrin", "Change notices", "Tray icon", "Refresh on network change",
+                            "Start at login", "Quit"]
                 check(all(label in items for label in expected), "the menu's items (got %r)" % sorted(items))
 
                 desktop.click(owner, items.get("Copy address", -1))

@@ -28,6 +28,7 @@ struct Recorded {
             .noticesSwitched = [this](bool on) { calls.push_back(on ? "notices on" : "notices off"); },
             .iconSwitched = [this](bool on) { calls.push_back(on ? "icon on" : "icon off"); },
             .quit = [this] { calls.push_back("quit"); },
+            .networkRefreshSwitched = [this](bool on) { calls.push_back(on ? "network on" : "network off"); },
         };
     }
 };
@@ -47,35 +48,35 @@ TEST_F(TrayMenuTest, ShowsItsItemsInOrderAndWhatIsGreyedOrChecked) {
     } steps[] = {
         {"as made: every item enabled, none checked", [] {},
          {"Copy address", "Refresh now", "Show Tovrin", "-",
-          "Change notices", "Tray icon", "Start at login", "-", "Quit"}},
+          "Change notices", "Tray icon", "Refresh on network change", "Start at login", "-", "Quit"}},
         {"a switch checked, an item greyed",
          [&] {
              tray.SetItemChecked(TrayItem::ChangeNotices, true);
              tray.SetItemEnabled(TrayItem::CopyAddress, false);
          },
          {"Copy address (disabled)", "Refresh now", "Show Tovrin", "-",
-          "Change notices [x]", "Tray icon", "Start at login", "-", "Quit"}},
+          "Change notices [x]", "Tray icon", "Refresh on network change", "Start at login", "-", "Quit"}},
         {"only the switches take a check mark",
          [&] {
              tray.SetItemChecked(TrayItem::Quit, true);
              tray.SetItemChecked(TrayItem::ShowWindow, true);
          },
          {"Copy address (disabled)", "Refresh now", "Show Tovrin", "-",
-          "Change notices [x]", "Tray icon", "Start at login", "-", "Quit"}},
+          "Change notices [x]", "Tray icon", "Refresh on network change", "Start at login", "-", "Quit"}},
         {"both switches checked, every item enabled",
          [&] {
              tray.SetItemChecked(TrayItem::TrayIcon, true);
              tray.SetItemEnabled(TrayItem::CopyAddress, true);
          },
          {"Copy address", "Refresh now", "Show Tovrin", "-",
-          "Change notices [x]", "Tray icon [x]", "Start at login", "-", "Quit"}},
+          "Change notices [x]", "Tray icon [x]", "Refresh on network change", "Start at login", "-", "Quit"}},
         {"a switch unchecked, the last item greyed",
          [&] {
              tray.SetItemChecked(TrayItem::ChangeNotices, false);
              tray.SetItemEnabled(TrayItem::Quit, false);
          },
          {"Copy address", "Refresh now", "Show Tovrin", "-",
-          "Change notices", "Tray icon [x]", "Start at login", "-", "Quit (disabled)"}},
+          "Change notices", "Tray icon [x]", "Refresh on network change", "Start at login", "-", "Quit (disabled)"}},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
@@ -111,10 +112,11 @@ TEST_F(TrayMenuTest, AClickRunsTheItemsHandlerAndASwitchFlipsFirst) {
 
     for (const TrayItem item :
          {TrayItem::CopyAddress, TrayItem::RefreshNow, TrayItem::ShowWindow, TrayItem::ChangeNotices,
-          TrayItem::TrayIcon, TrayItem::Quit}) {
+          TrayItem::TrayIcon, TrayItem::NetworkRefresh, TrayItem::Quit}) {
         TrayProbe::Click(tray, item);
     }
-    EXPECT_EQ(recorded.calls, (std::vector<std::string>{"copy", "refresh", "show", "notices off", "icon on", "quit"}));
+    EXPECT_EQ(recorded.calls, (std::vector<std::string>{"copy", "refresh", "show", "notices off", "icon on",
+                                                        "network on", "quit"}));
     EXPECT_EQ(checkedInHandler, (std::vector<bool>{false, true})) << "each switch had flipped before its handler ran";
     EXPECT_FALSE(TrayProbe::ItemChecked(tray, TrayItem::ChangeNotices));
     EXPECT_TRUE(TrayProbe::ItemChecked(tray, TrayItem::TrayIcon));

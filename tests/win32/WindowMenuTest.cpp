@@ -56,6 +56,7 @@ protected:
             .refreshNow = [this] { calls.push_back("refresh"); },
             .noticesSwitched = [this](bool on) { calls.push_back(on ? "notices on" : "notices off"); },
             .iconSwitched = [this](bool on) { calls.push_back(on ? "icon on" : "icon off"); },
+            .networkRefreshSwitched = [this](bool on) { calls.push_back(on ? "network on" : "network off"); },
         };
     }
 
@@ -71,10 +72,11 @@ TEST_F(WindowMenuTest, ItsItemsEndTheSystemMenuAndRunTheirHandlers) {
     const int before = GetMenuItemCount(system);
     {
         TWindowMenu menu(form, Handlers());
-        // A separator, "Refresh now" with its key, a separator, the two switches.
-        ASSERT_EQ(GetMenuItemCount(system), before + 5);
+        // A separator, "Refresh now" with its key, a separator, the three switches.
+        ASSERT_EQ(GetMenuItemCount(system), before + 6);
         const auto at = [&](int fromEnd) { return static_cast<UINT>(GetMenuItemCount(system) - fromEnd); };
-        EXPECT_EQ(MenuText(system, at(4)), "Refresh now\tF5");
+        EXPECT_EQ(MenuText(system, at(5)), "Refresh now\tF5");
+        EXPECT_EQ(MenuText(system, at(3)), "Refresh on network change");
         EXPECT_EQ(MenuText(system, at(2)), "Change notices");
         EXPECT_EQ(MenuText(system, at(1)), "Tray icon");
         EXPECT_EQ(ForTesting::WindowMenuProbe::ItemText(menu, WindowItem::RefreshNow), "Refresh now");
@@ -84,10 +86,11 @@ TEST_F(WindowMenuTest, ItsItemsEndTheSystemMenuAndRunTheirHandlers) {
         EXPECT_TRUE(calls.empty()) << "setting the check mark runs nothing";
 
         // The commands as the system menu sends them, with the low bits it may set.
-        for (const WindowItem item : {WindowItem::RefreshNow, WindowItem::ChangeNotices, WindowItem::TrayIcon}) {
+        for (const WindowItem item : {WindowItem::RefreshNow, WindowItem::NetworkRefresh, WindowItem::ChangeNotices,
+                                      WindowItem::TrayIcon}) {
             SendMessageA(form.Widget(), WM_SYSCOMMAND, CommandOf(item) | 0x2, 0);
         }
-        EXPECT_EQ(calls, (std::vector<std::string>{"refresh", "notices on", "icon off"}));
+        EXPECT_EQ(calls, (std::vector<std::string>{"refresh", "network on", "notices on", "icon off"}));
         EXPECT_TRUE(ForTesting::WindowMenuProbe::ItemChecked(menu, WindowItem::ChangeNotices));
         EXPECT_FALSE(ForTesting::WindowMenuProbe::ItemChecked(menu, WindowItem::TrayIcon));
     }
