@@ -4,8 +4,11 @@
 // the system tray whose tooltip is the address and whose menu copies it,
 // refreshes it now, brings the window up, flips both switches, starts the
 // program at login or not, and quits. After a failed refresh the tooltip says
-// so and the icon is dimmed, until a refresh succeeds. With both switches off
-// none of this exists, and the program runs as it would without it.
+// so and the icon is dimmed, until a refresh succeeds. With ShowIPv6 on, each
+// refresh also fetches the IPv6 address (IPv6Refresh.h) for a second line of
+// the tooltip, its own copy item and its own change notices; its failures
+// only mark that line. With every switch off none of this exists, and the
+// program runs as it would without it.
 #include <exception>
 #include <functional>
 #include <memory>
@@ -14,7 +17,9 @@
 #include <string_view>
 
 #include "app/ChangeNotice.h"
+#include "app/IPv6Refresh.h"
 #include "app/OptInSwitches.h"
+#include "app/ServiceHostChoice.h"
 #include "app/fMain.h"
 #include "platform/ui/DesktopNotices.h"
 #include "platform/ui/TrayIcon.h"
@@ -33,8 +38,10 @@ class DesktopExtras {
 public:
     // Follows `form`'s replies from now on and, when `switches.trayIcon` is
     // on, puts the icon in the tray. `settings` is where the menu writes the
-    // switches back; without it they last for this run only.
-    DesktopExtras(TForm1& form, std::optional<SettingsLocation> settings, OptIns switches, NoticeSink sink = nullptr);
+    // switches back; without it they last for this run only. `serviceHost6`
+    // is the IPv6 address service; without it no IPv6 address is fetched.
+    DesktopExtras(TForm1& form, std::optional<SettingsLocation> settings, OptIns switches, NoticeSink sink = nullptr,
+                  ServiceHostSource serviceHost6 = nullptr);
     ~DesktopExtras();
     DesktopExtras(const DesktopExtras&) = delete;
     DesktopExtras& operator=(const DesktopExtras&) = delete;
@@ -47,12 +54,16 @@ public:
     // and then leaves the switch as it was.
     void SwitchNotices(bool on);
     void SwitchIcon(bool on);
+    void SwitchIPv6(bool on);
     // Told after a switch has been flipped, in the tray menu or by the calls above.
     std::function<void()> OnSwitched;
 
 private:
     void TakeReply(std::string_view reply);
     void RefreshFailed(std::exception_ptr failure);
+    // The IPv6 fetch after the window's exchange, while ShowIPv6 is on.
+    void FetchIPv6() noexcept;
+    void TakeIPv6Reply(std::string_view reply);
     // The tooltip and the icon: the address, and the failure since it came.
     void ShowAddress();
     void SwitchStartAtLogin(bool on);
@@ -64,6 +75,11 @@ private:
     AddressWatch watch_;
     // What the tooltip says of the last refresh, while it failed.
     std::optional<std::string> failureLine_;
+    ServiceHostSource serviceHost6_;
+    std::unique_ptr<IPv6Refresh> ipv6_;  // made at the first IPv6 fetch
+    AddressWatch watch6_;
+    // The same for the IPv6 fetch.
+    std::optional<std::string> failureLine6_;
     // The tray icon exists all along, shown only while its switch is on: it
     // is also the fallback for notices where no notification service runs.
     ui::TTrayIcon tray_;

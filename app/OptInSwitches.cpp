@@ -16,7 +16,7 @@ OptIns ReadOptIns(const std::optional<SettingsLocation>& settings) noexcept {
     if (!settings) return {};
     try {
         const settings::SettingsStore store(settings->file, settings->applicationKey);
-        return OptIns{IsOn(store, kNotifyOnChangeValue), IsOn(store, kTrayIconValue)};
+        return OptIns{IsOn(store, kNotifyOnChangeValue), IsOn(store, kTrayIconValue), IsOn(store, kShowIPv6Value)};
     } catch (...) {
         return {};
     }

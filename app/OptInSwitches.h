@@ -1,6 +1,7 @@
 #pragma once
-// The two switches for what Tovrin does beyond its window: a desktop notice
-// when the address changes, and an icon in the system tray. Each is a
+// The switches for what Tovrin does beyond its window: a desktop notice when
+// the address changes, an icon in the system tray, and the IPv6 address
+// fetched beside the IPv4 one for those two. Each is a
 // REG_DWORD directly under the application's key, beside ServiceHost; 1 turns
 // it on, anything else (another number, another type, no value) leaves it
 // off. They are read once, at start-up; the tray menu writes them back when
@@ -14,10 +15,13 @@ namespace tovrin::app {
 
 inline constexpr std::string_view kNotifyOnChangeValue = "NotifyOnChange";
 inline constexpr std::string_view kTrayIconValue = "TrayIcon";
+inline constexpr std::string_view kShowIPv6Value = "ShowIPv6";
 
 struct OptIns {
     bool notifyOnChange = false;
     bool trayIcon = false;
+    // The IPv6 address fetched too, from ServiceHost6, for the tray and the notices.
+    bool showIPv6 = false;
     friend bool operator==(const OptIns&, const OptIns&) = default;
 };
 
@@ -26,7 +30,7 @@ struct OptIns {
 // it, and the program must run on as it would without them.
 [[nodiscard]] OptIns ReadOptIns(const std::optional<SettingsLocation>& settings) noexcept;
 
-// Stores one switch (kNotifyOnChangeValue or kTrayIconValue) as REG_DWORD 1
+// Stores one switch (kNotifyOnChangeValue, kTrayIconValue, kShowIPv6Value) as REG_DWORD 1
 // or 0, creating the application's key when it is missing. Raises as the
 // settings store does when the file is damaged or cannot be written.
 void WriteOptIn(const SettingsLocation& settings, std::string_view name, bool on);

@@ -2,17 +2,20 @@
 
 namespace tovrin::app {
 
-WindowCommands::WindowCommands(TForm1& form, std::optional<SettingsLocation> settings, NoticeSink sink)
+WindowCommands::WindowCommands(TForm1& form, std::optional<SettingsLocation> settings, NoticeSink sink,
+                               ServiceHostSource serviceHost6)
     : form_(form),
       settings_(std::move(settings)),
       sink_(std::move(sink)),
+      serviceHost6_(std::move(serviceHost6)),
       menu_(form, ui::WindowMenuHandlers{
                       .refreshNow = [this] { form_.RefreshNow(); },
                       .noticesSwitched = [this](bool on) { Switch(kNotifyOnChangeValue, on); },
                       .iconSwitched = [this](bool on) { Switch(kTrayIconValue, on); },
+                      .ipv6Switched = [this](bool on) { Switch(kShowIPv6Value, on); },
                   }) {
     const OptIns switches = ReadOptIns(settings_);
-    if (switches.notifyOnChange || switches.trayIcon) StartExtras(switches);
+    if (switches.notifyOnChange || switches.trayIcon || switches.showIPv6) StartExtras(switches);
     ShowSwitches();
 }
 
@@ -25,21 +28,24 @@ WindowCommands::~WindowCommands() {
 void WindowCommands::Switch(std::string_view name, bool on) {
     ShowSwitches();
     const bool notices = name == kNotifyOnChangeValue;
+    const bool ipv6 = name == kShowIPv6Value;
     if (extras_) {
         if (notices) {
             extras_->SwitchNotices(on);
+        } else if (ipv6) {
+            extras_->SwitchIPv6(on);
         } else {
             extras_->SwitchIcon(on);
         }
     } else {
         if (settings_) WriteOptIn(*settings_, name, on);
-        if (on) StartExtras(OptIns{.notifyOnChange = notices, .trayIcon = !notices});
+        if (on) StartExtras(OptIns{.notifyOnChange = notices, .trayIcon = !notices && !ipv6, .showIPv6 = ipv6});
     }
     ShowSwitches();
 }
 
 void WindowCommands::StartExtras(OptIns switches) {
-    extras_ = std::make_unique<DesktopExtras>(form_, settings_, switches, sink_);
+    extras_ = std::make_unique<DesktopExtras>(form_, settings_, switches, sink_, serviceHost6_);
     extras_->OnSwitched = [this] { ShowSwitches(); };
 }
 
@@ -47,6 +53,7 @@ void WindowCommands::ShowSwitches() {
     const OptIns switches = extras_ ? extras_->Switches() : OptIns{};
     menu_.SetItemChecked(ui::WindowItem::ChangeNotices, switches.notifyOnChange);
     menu_.SetItemChecked(ui::WindowItem::TrayIcon, switches.trayIcon);
+    menu_.SetItemChecked(ui::WindowItem::ShowIPv6, switches.showIPv6);
 }
 
 }  // namespace tovrin::app

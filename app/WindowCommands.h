@@ -22,7 +22,10 @@ public:
     // Reads the switches from `settings`, where the menu also writes them
     // back; without it they last for this run only. The extras' notices go
     // to `sink`, the desktop's notification service when it is empty.
-    WindowCommands(TForm1& form, std::optional<SettingsLocation> settings, NoticeSink sink = nullptr);
+    // `serviceHost6` is the IPv6 address service the extras ask while
+    // ShowIPv6 is on; without it no IPv6 address is fetched.
+    WindowCommands(TForm1& form, std::optional<SettingsLocation> settings, NoticeSink sink = nullptr,
+                   ServiceHostSource serviceHost6 = nullptr);
     ~WindowCommands();
     WindowCommands(const WindowCommands&) = delete;
     WindowCommands& operator=(const WindowCommands&) = delete;
@@ -42,6 +45,7 @@ private:
     TForm1& form_;
     std::optional<SettingsLocation> settings_;
     NoticeSink sink_;
+    ServiceHostSource serviceHost6_;
     std::unique_ptr<DesktopExtras> extras_;
     ui::TWindowMenu menu_;
 };

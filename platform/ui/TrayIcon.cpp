@@ -11,9 +11,11 @@ namespace {
 
 constexpr std::array<TrayMenuEntry, kTrayItemCount> kMenu = {{
     {TrayItem::CopyAddress, "Copy address", false, false},
+    {TrayItem::CopyIPv6Address, "Copy IPv6 address", false, false},
     {TrayItem::RefreshNow, "Refresh now", false, false},
     {TrayItem::ShowWindow, "Show Tovrin", false, true},
     {TrayItem::ChangeNotices, "Change notices", true, false},
+    {TrayItem::ShowIPv6, "IPv6 address", true, false},
     {TrayItem::TrayIcon, "Tray icon", true, false},
     {TrayItem::StartAtLogin, "Start at login", true, true},
     {TrayItem::Quit, "Quit", false, false},
@@ -53,6 +55,8 @@ void TTrayIcon::SetItemEnabled(TrayItem item, bool enabled) {
     native_->SetItemEnabled(item, enabled);
 }
 
+void TTrayIcon::SetItemVisible(TrayItem item, bool visible) { native_->SetItemVisible(item, visible); }
+
 void TTrayIcon::SetItemChecked(TrayItem item, bool checked) {
     if (!kMenu[IndexOf(item)].checkable) return;
     checked_[IndexOf(item)] = checked;
@@ -65,17 +69,20 @@ void TTrayIcon::Chosen(TrayItem item) {
     if (disabled_[IndexOf(item)]) return;
     switch (item) {
         case TrayItem::CopyAddress: Dispatch(this, handlers_.copyAddress); break;
+        case TrayItem::CopyIPv6Address: Dispatch(this, handlers_.copyIPv6Address); break;
         case TrayItem::RefreshNow: Dispatch(this, handlers_.refreshNow); break;
         case TrayItem::ShowWindow: Dispatch(this, handlers_.showWindow); break;
         case TrayItem::Quit: Dispatch(this, handlers_.quit); break;
         case TrayItem::ChangeNotices:
         case TrayItem::TrayIcon:
+        case TrayItem::ShowIPv6:
         case TrayItem::StartAtLogin: {
             // A switch flips first, as a click on a checked item does.
             const bool on = !checked_[IndexOf(item)];
             SetItemChecked(item, on);
             const auto& handler = item == TrayItem::ChangeNotices ? handlers_.noticesSwitched
                                   : item == TrayItem::TrayIcon    ? handlers_.iconSwitched
+                                  : item == TrayItem::ShowIPv6    ? handlers_.ipv6Switched
                                                                   : handlers_.startAtLoginSwitched;
             if (handler) Dispatch(this, [&] { handler(on); });
             break;
@@ -93,6 +100,9 @@ std::string ForTesting::TrayProbe::ItemText(const TTrayIcon& tray, TrayItem item
 }
 bool ForTesting::TrayProbe::ItemEnabled(const TTrayIcon& tray, TrayItem item) {
     return tray.native_->ItemEnabled(item);
+}
+bool ForTesting::TrayProbe::ItemVisible(const TTrayIcon& tray, TrayItem item) {
+    return tray.native_->ItemVisible(item);
 }
 bool ForTesting::TrayProbe::ItemChecked(const TTrayIcon& tray, TrayItem item) {
     return tray.native_->ItemChecked(item);

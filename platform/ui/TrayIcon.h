@@ -19,9 +19,11 @@ struct TrayProbe;  // see UiTestSeam.h
 // The items of the tray menu, top to bottom.
 enum class TrayItem {
     CopyAddress,    // "Copy address"
+    CopyIPv6Address,  // "Copy IPv6 address", shown while the IPv6 address is fetched
     RefreshNow,     // "Refresh now"
     ShowWindow,     // "Show Tovrin"
     ChangeNotices,  // "Change notices", checked while they are on
+    ShowIPv6,       // "IPv6 address", checked while it is fetched too
     TrayIcon,       // "Tray icon", checked while it is shown; unchecking hides it
     StartAtLogin,   // "Start at login", checked while the session starts the program
     Quit,           // "Quit"
@@ -42,6 +44,8 @@ struct TrayMenuHandlers {
     // The menu is about to open: the moment to set check marks that follow
     // what the system holds rather than what the program last wrote.
     std::function<void()> menuOpening = nullptr;
+    std::function<void()> copyIPv6Address = nullptr;
+    std::function<void(bool on)> ipv6Switched = nullptr;
 };
 
 class TTrayIcon {
@@ -67,6 +71,8 @@ public:
     void SetDimmed(bool dimmed);
 
     void SetItemEnabled(TrayItem item, bool enabled);
+    // A hidden item is not in the menu at all.
+    void SetItemVisible(TrayItem item, bool visible);
     // For the switches: the check mark, without running the handler.
     void SetItemChecked(TrayItem item, bool checked);
 

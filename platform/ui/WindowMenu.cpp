@@ -13,6 +13,7 @@ namespace {
 constexpr std::array<WindowMenuEntry, kWindowItemCount> kMenu = {{
     {WindowItem::RefreshNow, "Refresh now", false, true, MenuKey::F5},
     {WindowItem::ChangeNotices, "Change notices", true, false, MenuKey::None},
+    {WindowItem::ShowIPv6, "IPv6 address", true, false, MenuKey::None},
     {WindowItem::TrayIcon, "Tray icon", true, false, MenuKey::None},
 }};
 
@@ -43,12 +44,15 @@ void TWindowMenu::Chosen(WindowItem item) {
     switch (item) {
         case WindowItem::RefreshNow: Dispatch(this, handlers_.refreshNow); break;
         case WindowItem::ChangeNotices:
-        case WindowItem::TrayIcon: {
+        case WindowItem::TrayIcon:
+        case WindowItem::ShowIPv6: {
             // A switch flips first, as a click on a checked item does.
             const bool on = !checked_[IndexOf(item)];
             SetItemChecked(item, on);
-            const auto& handler = item == WindowItem::ChangeNotices ? handlers_.noticesSwitched : handlers_.iconSwitched;
-            Dispatch(this, [&] { handler(on); });
+            const auto& handler = item == WindowItem::ChangeNotices ? handlers_.noticesSwitched
+                                  : item == WindowItem::TrayIcon    ? handlers_.iconSwitched
+                                                                    : handlers_.ipv6Switched;
+            if (handler) Dispatch(this, [&] { handler(on); });
             break;
         }
     }

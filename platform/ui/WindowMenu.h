@@ -24,9 +24,10 @@ struct WindowMenuProbe;  // see UiTestSeam.h
 enum class WindowItem {
     RefreshNow,     // "Refresh now", F5
     ChangeNotices,  // "Change notices", checked while they are on
+    ShowIPv6,       // "IPv6 address", checked while it is fetched too
     TrayIcon,       // "Tray icon", checked while it is shown
 };
-inline constexpr std::size_t kWindowItemCount = 3;
+inline constexpr std::size_t kWindowItemCount = static_cast<std::size_t>(WindowItem::TrayIcon) + 1;
 
 // What the items do. Each runs at the boundary of an event: a failure goes
 // to the error display, and the program goes on.
@@ -34,6 +35,7 @@ struct WindowMenuHandlers {
     std::function<void()> refreshNow;
     std::function<void(bool on)> noticesSwitched;
     std::function<void(bool on)> iconSwitched;
+    std::function<void(bool on)> ipv6Switched = nullptr;
 };
 
 class TWindowMenu {
@@ -45,7 +47,7 @@ public:
     TWindowMenu(const TWindowMenu&) = delete;
     TWindowMenu& operator=(const TWindowMenu&) = delete;
 
-    // For the two switches: the check mark, without running the handler.
+    // For the switches: the check mark, without running the handler.
     void SetItemChecked(WindowItem item, bool checked);
 
 private:

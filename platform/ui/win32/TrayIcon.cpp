@@ -25,11 +25,9 @@ public:
           icon_(
               kTrayIconId, win32::kTrayIconWindowName, [this](UINT event) { OnIconEvent(event); },
               [this](UINT command) { OnCommand(command); }),
+          entries_(menu.begin(), menu.end()),
           menu_(CreatePopupMenu()) {
-        for (const TrayMenuEntry& entry : menu) {
-            AppendMenuA(menu_, MF_STRING, CommandOf(entry.item), std::string(entry.text).c_str());
-            if (entry.separatorAfter) AppendMenuA(menu_, MF_SEPARATOR, 0, nullptr);
-        }
+        FillMenu();
     }
     ~Win32Tray() override {
         if (visible_) win32::SetTrayIconShown(false);
@@ -59,6 +57,23 @@ public:
     void SetItemChecked(TrayItem item, bool checked) override {
         CheckMenuItem(menu_, CommandOf(item), MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
     }
+    // A Windows menu cannot hide an item: the menu is filled anew without it,
+    // each item keeping its check mark and whether it is enabled.
+    void SetItemVisible(TrayItem item, bool visible) override {
+        bool& hidden = hidden_[static_cast<std::size_t>(item)];
+        if (hidden == !visible) return;
+        std::array<UINT, kTrayItemCount> states{};
+        for (const TrayMenuEntry& entry : entries_) states[static_cast<std::size_t>(entry.item)] = State(entry.item);
+        hidden = !visible;
+        while (GetMenuItemCount(menu_) > 0) DeleteMenu(menu_, 0, MF_BYPOSITION);
+        FillMenu();
+        for (const TrayMenuEntry& entry : entries_) {
+            const UINT state = states[static_cast<std::size_t>(entry.item)];
+            if (state == static_cast<UINT>(-1)) continue;  // was hidden: as it was made
+            SetItemEnabled(entry.item, (state & (MF_GRAYED | MF_DISABLED)) == 0);
+            SetItemChecked(entry.item, (state & MF_CHECKED) != 0);
+        }
+    }
     void ShowMessage(std::string_view title, std::string_view body) override { icon_.ShowBalloon(title, body); }
 
     std::string ToolTip() const override { return icon_.Tip(); }
@@ -70,6 +85,7 @@ public:
     }
     bool ItemEnabled(TrayItem item) const override { return (State(item) & (MF_GRAYED | MF_DISABLED)) == 0; }
     bool ItemChecked(TrayItem item) const override { return (State(item) & MF_CHECKED) != 0; }
+    bool ItemVisible(TrayItem item) const override { return State(item) != static_cast<UINT>(-1); }
     // The chosen item comes to the icon's window as WM_COMMAND, as from the menu.
     void Click(TrayItem item) override { SendMessageA(icon_.Window(), WM_COMMAND, CommandOf(item), 0); }
     // A right click on the icon, as the shell reports it; the menu's own loop
@@ -82,6 +98,15 @@ public:
     std::vector<std::uint32_t> IconPixels() const override { return win32::ImageOfIcon(icon_.CurrentIcon()).pixels; }
 
 private:
+    // The items of the table that are not hidden, in its order.
+    void FillMenu() {
+        for (const TrayMenuEntry& entry : entries_) {
+            if (hidden_[static_cast<std::size_t>(entry.item)]) continue;
+            AppendMenuA(menu_, MF_STRING, CommandOf(entry.item), std::string(entry.text).c_str());
+            if (entry.separatorAfter) AppendMenuA(menu_, MF_SEPARATOR, 0, nullptr);
+        }
+    }
+
     [[nodiscard]] UINT State(TrayItem item) const noexcept { return GetMenuState(menu_, CommandOf(item), MF_BYCOMMAND); }
 
     void OnIconEvent(UINT event) {
@@ -113,6 +138,8 @@ private:
 
     Events events_;
     win32::NotifyIcon icon_;
+    std::vector<TrayMenuEntry> entries_;
+    bool hidden_[kTrayItemCount] = {};
     HMENU menu_ = nullptr;
     // Shown as far as the program is concerned, whether or not the shell took the icon.
     bool visible_ = false;
