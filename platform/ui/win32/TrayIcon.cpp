@@ -52,27 +52,22 @@ public:
     void SetDimmed(bool dimmed) override { icon_.SetDimmed(dimmed); }
 
     void SetItemEnabled(TrayItem item, bool enabled) override {
+        disabled_[static_cast<std::size_t>(item)] = !enabled;
         EnableMenuItem(menu_, CommandOf(item), MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
     }
     void SetItemChecked(TrayItem item, bool checked) override {
+        checked_[static_cast<std::size_t>(item)] = checked;
         CheckMenuItem(menu_, CommandOf(item), MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
     }
-    // A Windows menu cannot hide an item: the menu is filled anew without it,
-    // each item keeping its check mark and whether it is enabled.
+    // A Windows menu cannot hide an item: the menu is filled anew without
+    // it. Each item keeps its check mark and whether it is enabled, also
+    // those set while it was hidden.
     void SetItemVisible(TrayItem item, bool visible) override {
         bool& hidden = hidden_[static_cast<std::size_t>(item)];
         if (hidden == !visible) return;
-        std::array<UINT, kTrayItemCount> states{};
-        for (const TrayMenuEntry& entry : entries_) states[static_cast<std::size_t>(entry.item)] = State(entry.item);
         hidden = !visible;
         while (GetMenuItemCount(menu_) > 0) DeleteMenu(menu_, 0, MF_BYPOSITION);
         FillMenu();
-        for (const TrayMenuEntry& entry : entries_) {
-            const UINT state = states[static_cast<std::size_t>(entry.item)];
-            if (state == static_cast<UINT>(-1)) continue;  // was hidden: as it was made
-            SetItemEnabled(entry.item, (state & (MF_GRAYED | MF_DISABLED)) == 0);
-            SetItemChecked(entry.item, (state & MF_CHECKED) != 0);
-        }
     }
     void ShowMessage(std::string_view title, std::string_view body) override { icon_.ShowBalloon(title, body); }
 
@@ -102,7 +97,9 @@ private:
     void FillMenu() {
         for (const TrayMenuEntry& entry : entries_) {
             if (hidden_[static_cast<std::size_t>(entry.item)]) continue;
-            AppendMenuA(menu_, MF_STRING, CommandOf(entry.item), std::string(entry.text).c_str());
+            const std::size_t index = static_cast<std::size_t>(entry.item);
+            const UINT flags = MF_STRING | (disabled_[index] ? MF_GRAYED : 0U) | (checked_[index] ? MF_CHECKED : 0U);
+            AppendMenuA(menu_, flags, CommandOf(entry.item), std::string(entry.text).c_str());
             if (entry.separatorAfter) AppendMenuA(menu_, MF_SEPARATOR, 0, nullptr);
         }
     }
@@ -139,7 +136,10 @@ private:
     Events events_;
     win32::NotifyIcon icon_;
     std::vector<TrayMenuEntry> entries_;
+    // As set, whether the item is in the menu now or not.
     bool hidden_[kTrayItemCount] = {};
+    bool disabled_[kTrayItemCount] = {};
+    bool checked_[kTrayItemCount] = {};
     HMENU menu_ = nullptr;
     // Shown as far as the program is concerned, whether or not the shell took the icon.
     bool visible_ = false;
