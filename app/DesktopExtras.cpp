@@ -12,14 +12,18 @@ namespace {
 
 // The tooltip until the first reply is in.
 constexpr std::string_view kToolTipBeforeFirstReply = "Tovrin";
+// Marks the IPv6 fetch's failure line, below the IPv4 one's.
+constexpr std::string_view kIPv6FailurePrefix = "IPv6: ";
 
 }  // namespace
 
 DesktopExtras::DesktopExtras(TForm1& form, std::optional<SettingsLocation> settings, OptIns switches,
-                             NoticeSink sink, ui::NetworkChangeSourceMaker makeNetworkSource)
+                             NoticeSink sink, ServiceHostSource serviceHost6,
+                             ui::NetworkChangeSourceMaker makeNetworkSource)
     : form_(form),
       settings_(std::move(settings)),
       switches_(switches),
+      serviceHost6_(std::move(serviceHost6)),
       tray_(ui::TrayMenuHandlers{
           .copyAddress = [this] { ui::CopyToClipboard(watch_.CopyText()); },
           .refreshNow = [this] { form_.RefreshNow(); },
@@ -33,6 +37,8 @@ DesktopExtras::DesktopExtras(TForm1& form, std::optional<SettingsLocation> setti
           // What the system holds may have changed since the menu last opened
           // (an installer, the user by hand): read anew each time.
           .menuOpening = [this] { ShowStartAtLogin(); },
+          .copyIPv6Address = [this] { ui::CopyToClipboard(watch6_.CopyText()); },
+          .ipv6Switched = [this](bool on) { SwitchIPv6(on); },
       }),
       sink_(std::move(sink)),
       makeNetworkSource_(makeNetworkSource ? std::move(makeNetworkSource) : ui::MakeSystemNetworkChangeSource) {
@@ -48,11 +54,15 @@ DesktopExtras::DesktopExtras(TForm1& form, std::optional<SettingsLocation> setti
     tray_.SetItemEnabled(ui::TrayItem::CopyAddress, false);
     tray_.SetItemChecked(ui::TrayItem::ChangeNotices, switches_.notifyOnChange);
     tray_.SetItemChecked(ui::TrayItem::TrayIcon, switches_.trayIcon);
+    tray_.SetItemChecked(ui::TrayItem::ShowIPv6, switches_.showIPv6);
+    tray_.SetItemEnabled(ui::TrayItem::CopyIPv6Address, false);
+    tray_.SetItemVisible(ui::TrayItem::CopyIPv6Address, switches_.showIPv6);
     tray_.SetItemChecked(ui::TrayItem::NetworkRefresh, switches_.refreshOnNetworkChange);
     ShowStartAtLogin();
     tray_.SetVisible(switches_.trayIcon);
     form_.OnReply = [this](std::string_view reply) { TakeReply(reply); };
     form_.OnRefreshFailed = [this](std::exception_ptr failure) { RefreshFailed(std::move(failure)); };
+    form_.OnExchangeDone = [this] { FetchIPv6(); };
     if (switches_.refreshOnNetworkChange) FollowNetworkChanges(true);
 }
 
@@ -60,6 +70,7 @@ DesktopExtras::~DesktopExtras() {
     networkRefresh_.reset();
     form_.OnReply = nullptr;
     form_.OnRefreshFailed = nullptr;
+    form_.OnExchangeDone = nullptr;
 }
 
 void DesktopExtras::TakeReply(std::string_view reply) {
@@ -81,9 +92,41 @@ void DesktopExtras::RefreshFailed(std::exception_ptr failure) {
     ShowAddress();
 }
 
+// Nothing of the IPv6 fetch may reach the window's error display: whatever
+// goes wrong here is dropped, and the next refresh tries again.
+void DesktopExtras::FetchIPv6() noexcept {
+    if (!switches_.showIPv6 || !serviceHost6_) return;
+    try {
+        if (!ipv6_) ipv6_ = std::make_unique<IPv6Refresh>(serviceHost6_);
+        const IPv6Outcome outcome = ipv6_->Fetch();
+        if (outcome.reply) TakeIPv6Reply(*outcome.reply);
+        if (outcome.failure) {
+            failureLine6_ = std::string(kIPv6FailurePrefix) + FailedRefreshLine(platform::LocalClockTimeNow(), *outcome.failure);
+        }
+        ShowAddress();
+    } catch (...) {
+    }
+}
+
+void DesktopExtras::TakeIPv6Reply(std::string_view reply) {
+    const auto notice = watch6_.Take(reply);
+    failureLine6_.reset();
+    tray_.SetItemEnabled(ui::TrayItem::CopyIPv6Address, watch6_.HasAddress());
+    if (notice && switches_.notifyOnChange) sink_(*notice);
+}
+
+// While ShowIPv6 is on, the IPv6 address (once one came) is the second line,
+// and the failure lines follow the addresses, so that a cut at the limit
+// takes a failure's words rather than an address.
 void DesktopExtras::ShowAddress() {
     const std::string address = watch_.ToolTip(kToolTipBeforeFirstReply);
-    tray_.SetToolTip(failureLine_ ? ToolTipWithFailure(address, *failureLine_, kToolTipBytes) : address);
+    if (switches_.showIPv6) {
+        tray_.SetToolTip(ToolTipOfLines({address, watch6_.ToolTip(""), failureLine_ ? *failureLine_ : "",
+                                         failureLine6_ ? *failureLine6_ : ""},
+                                        kToolTipBytes));
+    } else {
+        tray_.SetToolTip(failureLine_ ? ToolTipWithFailure(address, *failureLine_, kToolTipBytes) : address);
+    }
     tray_.SetDimmed(failureLine_.has_value());
 }
 
@@ -103,6 +146,16 @@ void DesktopExtras::SwitchIcon(bool on) {
     switches_.trayIcon = on;
     tray_.SetItemChecked(ui::TrayItem::TrayIcon, on);
     tray_.SetVisible(on);
+    if (OnSwitched) OnSwitched();
+}
+
+void DesktopExtras::SwitchIPv6(bool on) {
+    tray_.SetItemChecked(ui::TrayItem::ShowIPv6, switches_.showIPv6);
+    if (settings_) WriteOptIn(*settings_, kShowIPv6Value, on);
+    switches_.showIPv6 = on;
+    tray_.SetItemChecked(ui::TrayItem::ShowIPv6, on);
+    tray_.SetItemVisible(ui::TrayItem::CopyIPv6Address, on);
+    ShowAddress();
     if (OnSwitched) OnSwitched();
 }
 

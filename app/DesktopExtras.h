@@ -4,10 +4,12 @@
 // the system tray whose tooltip is the address and whose menu copies it,
 // refreshes it now, brings the window up, flips both switches, starts the
 // program at login or not, and quits. After a failed refresh the tooltip says
-// so and the icon is dimmed, until a refresh succeeds. With its switch on,
-// a change of the system's network refreshes (NetworkChangeRefresh.h). With
-// every switch off none of this exists, and the program runs as it would
-// without it.
+// so and the icon is dimmed, until a refresh succeeds. With ShowIPv6 on, each
+// refresh also fetches the IPv6 address (IPv6Refresh.h) for a second line of
+// the tooltip, its own copy item and its own change notices; its failures
+// only mark that line. With its switch on, a change of the system's network
+// refreshes (NetworkChangeRefresh.h). With every switch off none of this
+// exists, and the program runs as it would without it.
 #include <exception>
 #include <functional>
 #include <memory>
@@ -17,7 +19,9 @@
 
 #include "app/ChangeNotice.h"
 #include "app/NetworkChangeRefresh.h"
+#include "app/IPv6Refresh.h"
 #include "app/OptInSwitches.h"
+#include "app/ServiceHostChoice.h"
 #include "app/fMain.h"
 #include "platform/ui/DesktopNotices.h"
 #include "platform/ui/NetworkChanges.h"
@@ -37,11 +41,12 @@ class DesktopExtras {
 public:
     // Follows `form`'s replies from now on and, when `switches.trayIcon` is
     // on, puts the icon in the tray. `settings` is where the menu writes the
-    // switches back; without it they last for this run only. The network is
-    // watched through the sources `makeNetworkSource` gives, the system's
-    // when it is empty.
+    // switches back; without it they last for this run only. `serviceHost6`
+    // is the IPv6 address service; without it no IPv6 address is fetched.
+    // The network is watched through the sources `makeNetworkSource` gives,
+    // the system's when it is empty.
     DesktopExtras(TForm1& form, std::optional<SettingsLocation> settings, OptIns switches, NoticeSink sink = nullptr,
-                  ui::NetworkChangeSourceMaker makeNetworkSource = nullptr);
+                  ServiceHostSource serviceHost6 = nullptr, ui::NetworkChangeSourceMaker makeNetworkSource = nullptr);
     ~DesktopExtras();
     DesktopExtras(const DesktopExtras&) = delete;
     DesktopExtras& operator=(const DesktopExtras&) = delete;
@@ -54,6 +59,7 @@ public:
     // and then leaves the switch as it was.
     void SwitchNotices(bool on);
     void SwitchIcon(bool on);
+    void SwitchIPv6(bool on);
     void SwitchNetworkRefresh(bool on);
     // Whether network changes are followed now: only while that switch is on.
     [[nodiscard]] bool FollowsNetworkChanges() const noexcept { return networkRefresh_ != nullptr; }
@@ -63,6 +69,9 @@ public:
 private:
     void TakeReply(std::string_view reply);
     void RefreshFailed(std::exception_ptr failure);
+    // The IPv6 fetch after the window's exchange, while ShowIPv6 is on.
+    void FetchIPv6() noexcept;
+    void TakeIPv6Reply(std::string_view reply);
     // The tooltip and the icon: the address, and the failure since it came.
     void ShowAddress();
     void SwitchStartAtLogin(bool on);
@@ -75,6 +84,11 @@ private:
     AddressWatch watch_;
     // What the tooltip says of the last refresh, while it failed.
     std::optional<std::string> failureLine_;
+    ServiceHostSource serviceHost6_;
+    std::unique_ptr<IPv6Refresh> ipv6_;  // made at the first IPv6 fetch
+    AddressWatch watch6_;
+    // The same for the IPv6 fetch.
+    std::optional<std::string> failureLine6_;
     // The tray icon exists all along, shown only while its switch is on: it
     // is also the fallback for notices where no notification service runs.
     ui::TTrayIcon tray_;

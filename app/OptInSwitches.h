@@ -1,11 +1,12 @@
 #pragma once
 // The switches for what Tovrin does beyond its window: a desktop notice when
-// the address changes, an icon in the system tray, and a refresh when the
-// system's network changes. Each is a
-// REG_DWORD directly under the application's key, beside ServiceHost; 1 turns
-// it on, anything else (another number, another type, no value) leaves it
-// off. They are read once, at start-up; the tray menu writes them back when
-// the user flips one, so nobody has to edit the file for them twice.
+// the address changes, an icon in the system tray, the IPv6 address fetched
+// beside the IPv4 one for those two, and a refresh when the system's network
+// changes. Each is a REG_DWORD directly under the application's key, beside
+// ServiceHost; 1 turns it on, anything else (another number, another type, no
+// value) leaves it off. They are read once, at start-up; the tray menu writes
+// them back when the user flips one, so nobody has to edit the file for them
+// twice.
 #include <optional>
 #include <string_view>
 
@@ -16,17 +17,20 @@ namespace tovrin::app {
 inline constexpr std::string_view kNotifyOnChangeValue = "NotifyOnChange";
 inline constexpr std::string_view kTrayIconValue = "TrayIcon";
 inline constexpr std::string_view kRefreshOnNetworkChangeValue = "RefreshOnNetworkChange";
+inline constexpr std::string_view kShowIPv6Value = "ShowIPv6";
 
 struct OptIns {
     bool notifyOnChange = false;
     bool trayIcon = false;
     bool refreshOnNetworkChange = false;
+    // The IPv6 address fetched too, from ServiceHost6, for the tray and the notices.
+    bool showIPv6 = false;
     friend bool operator==(const OptIns&, const OptIns&) = default;
 };
 
 // Whether any switch is on: the extras run only then.
 [[nodiscard]] constexpr bool AnyOn(const OptIns& switches) noexcept {
-    return switches.notifyOnChange || switches.trayIcon || switches.refreshOnNetworkChange;
+    return switches.notifyOnChange || switches.trayIcon || switches.refreshOnNetworkChange || switches.showIPv6;
 }
 
 // The switches as the settings file holds them. Nothing is written. A file
@@ -34,8 +38,8 @@ struct OptIns {
 // it, and the program must run on as it would without them.
 [[nodiscard]] OptIns ReadOptIns(const std::optional<SettingsLocation>& settings) noexcept;
 
-// Stores one switch (one of the names above) as REG_DWORD 1
-// or 0, creating the application's key when it is missing. Raises as the
+// Stores one switch (one of the names above) as REG_DWORD 1 or 0, creating
+// the application's key when it is missing. Raises as the
 // settings store does when the file is damaged or cannot be written.
 void WriteOptIn(const SettingsLocation& settings, std::string_view name, bool on);
 

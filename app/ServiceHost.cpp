@@ -15,14 +15,16 @@ struct ServiceHostMemory {
 
 }  // namespace
 
-ServiceHostSource ServiceHostFrom(std::optional<SettingsLocation> settings, std::string builtIn) {
+ServiceHostSource ServiceHostFrom(std::optional<SettingsLocation> settings, std::string builtIn,
+                                  std::string_view valueName) {
     auto memory = std::make_shared<ServiceHostMemory>();
-    return [settings = std::move(settings), builtIn = std::move(builtIn), memory]() -> ServiceHostChoice {
+    return [settings = std::move(settings), builtIn = std::move(builtIn), name = std::string(valueName),
+            memory]() -> ServiceHostChoice {
         if (!settings) return builtIn;
         const auto fallback = [&] { return memory->lastRead.empty() ? builtIn : memory->lastRead; };
         try {
             const settings::SettingsStore store(settings->file, settings->applicationKey);
-            const std::string host = store.ReadString("", kServiceHostValue, "");
+            const std::string host = store.ReadString("", name, "");
             memory->lastRead = host;
             memory->valueFailureShown = false;
             return host.empty() ? builtIn : host;

@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/ServiceHostChoice.h"
 #include "app/SettingsLocation.h"
@@ -10,6 +11,9 @@ namespace tovrin::app {
 // The name of the value, directly under the application's key, that overrides
 // the address service the program was built with ("host" or "host:port").
 inline constexpr const char* kServiceHostValue = "ServiceHost";
+// The same for the IPv6 address service ("host", "host:port" or
+// "[address]:port"), asked only while ShowIPv6 is on.
+inline constexpr const char* kServiceHost6Value = "ServiceHost6";
 
 // Reads the override anew at each refresh, so an edit of the settings file
 // takes effect at the next one; without it (or with an empty one) the
@@ -21,6 +25,8 @@ inline constexpr const char* kServiceHostValue = "ServiceHost";
 // reported here (the window's restore reports it at every show, and nothing
 // writes the file); a value of the wrong type is reported once, by the first
 // refresh that meets it, and again only after it has been read well since.
-[[nodiscard]] ServiceHostSource ServiceHostFrom(std::optional<SettingsLocation> settings, std::string builtIn);
+// `valueName` is the value read: kServiceHostValue or kServiceHost6Value.
+[[nodiscard]] ServiceHostSource ServiceHostFrom(std::optional<SettingsLocation> settings, std::string builtIn,
+                                                std::string_view valueName = kServiceHostValue);
 
 }  // namespace tovrin::app

@@ -31,4 +31,18 @@ std::string ToolTipWithFailure(std::string_view toolTip, std::string_view failur
     return text;
 }
 
+std::string ToolTipOfLines(std::initializer_list<std::string_view> lines, std::size_t limit) {
+    std::string text;
+    for (const std::string_view line : lines) {
+        if (line.empty()) continue;
+        if (!text.empty()) text += '\n';
+        text += line;
+    }
+    if (text.size() > limit) {
+        text.resize(limit - kCutMark.size());
+        text += kCutMark;
+    }
+    return text;
+}
+
 }  // namespace tovrin::app

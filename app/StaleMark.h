@@ -2,6 +2,7 @@
 // What the tray says after a refresh failed, until one succeeds: the address
 // it shows is the last one that came, and may no longer be the current one.
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,9 @@ namespace tovrin::app {
 // kCutMark at the end where it is longer. `limit` is at least kCutMark's length.
 [[nodiscard]] std::string ToolTipWithFailure(std::string_view toolTip, std::string_view failureLine,
                                              std::size_t limit);
+
+// The same for more lines: the empty ones left out, the others one below the
+// other in the order given, cut as above.
+[[nodiscard]] std::string ToolTipOfLines(std::initializer_list<std::string_view> lines, std::size_t limit);
 
 }  // namespace tovrin::app

@@ -46,7 +46,7 @@ std::optional<int> AnswerCommandLine(int argc, char** argv, std::string_view ver
     return std::fflush(stdout) == 0 && written ? 0 : 1;
 }
 
-int RunTovrin(int argc, char** argv, const std::string& builtInServiceHost) {
+int RunTovrin(int argc, char** argv, const std::string& builtInServiceHost, const std::string& builtInServiceHost6) {
     // First of all, so that a log-off during start-up is kept for the moment
     // the window can close instead of ending the process on the spot.
     platform::TerminationRequest::Install();
@@ -56,7 +56,9 @@ int RunTovrin(int argc, char** argv, const std::string& builtInServiceHost) {
     try {
         const auto settings = UserSettingsLocation();
         TForm1 form1(ServiceHostFrom(settings, builtInServiceHost), settings);
-        const WindowCommands commands(form1, settings);
+        const WindowCommands commands(
+            form1, settings, nullptr,
+            builtInServiceHost6.empty() ? nullptr : ServiceHostFrom(settings, builtInServiceHost6, kServiceHost6Value));
         application.SetMainForm(form1);
         application.CloseOnTerminationSignals();
         return application.Run();

@@ -22,7 +22,10 @@ inline constexpr const char* kSettingsFolder = "tovrin";
 
 // The whole run: the application object, the main window, the loop. Returns
 // the exit code: 0 after a normal close, 1 after a failure during start-up.
-// `builtInServiceHost` is the address service unless the settings name another.
-[[nodiscard]] int RunTovrin(int argc, char** argv, const std::string& builtInServiceHost);
+// `builtInServiceHost` is the address service unless the settings name
+// another, and `builtInServiceHost6` the IPv6 one likewise; without it
+// (empty) no IPv6 address is fetched whatever ShowIPv6 says.
+[[nodiscard]] int RunTovrin(int argc, char** argv, const std::string& builtInServiceHost,
+                            const std::string& builtInServiceHost6 = "");
 
 }  // namespace tovrin::app

@@ -3,16 +3,18 @@
 namespace tovrin::app {
 
 WindowCommands::WindowCommands(TForm1& form, std::optional<SettingsLocation> settings, NoticeSink sink,
-                               ui::NetworkChangeSourceMaker makeNetworkSource)
+                               ServiceHostSource serviceHost6, ui::NetworkChangeSourceMaker makeNetworkSource)
     : form_(form),
       settings_(std::move(settings)),
       sink_(std::move(sink)),
+      serviceHost6_(std::move(serviceHost6)),
       makeNetworkSource_(std::move(makeNetworkSource)),
       menu_(form, ui::WindowMenuHandlers{
                       .refreshNow = [this] { form_.RefreshNow(); },
                       .noticesSwitched = [this](bool on) { Switch(kNotifyOnChangeValue, on); },
                       .iconSwitched = [this](bool on) { Switch(kTrayIconValue, on); },
                       .networkRefreshSwitched = [this](bool on) { Switch(kRefreshOnNetworkChangeValue, on); },
+                      .ipv6Switched = [this](bool on) { Switch(kShowIPv6Value, on); },
                   }) {
     const OptIns switches = ReadOptIns(settings_);
     if (AnyOn(switches)) StartExtras(switches);
@@ -30,6 +32,8 @@ void WindowCommands::Switch(std::string_view name, bool on) {
     if (extras_) {
         if (name == kNotifyOnChangeValue) {
             extras_->SwitchNotices(on);
+        } else if (name == kShowIPv6Value) {
+            extras_->SwitchIPv6(on);
         } else if (name == kTrayIconValue) {
             extras_->SwitchIcon(on);
         } else {
@@ -40,14 +44,15 @@ void WindowCommands::Switch(std::string_view name, bool on) {
         if (on) {
             StartExtras(OptIns{.notifyOnChange = name == kNotifyOnChangeValue,
                                .trayIcon = name == kTrayIconValue,
-                               .refreshOnNetworkChange = name == kRefreshOnNetworkChangeValue});
+                               .refreshOnNetworkChange = name == kRefreshOnNetworkChangeValue,
+                               .showIPv6 = name == kShowIPv6Value});
         }
     }
     ShowSwitches();
 }
 
 void WindowCommands::StartExtras(OptIns switches) {
-    extras_ = std::make_unique<DesktopExtras>(form_, settings_, switches, sink_, makeNetworkSource_);
+    extras_ = std::make_unique<DesktopExtras>(form_, settings_, switches, sink_, serviceHost6_, makeNetworkSource_);
     extras_->OnSwitched = [this] { ShowSwitches(); };
 }
 
@@ -56,6 +61,7 @@ void WindowCommands::ShowSwitches() {
     menu_.SetItemChecked(ui::WindowItem::ChangeNotices, switches.notifyOnChange);
     menu_.SetItemChecked(ui::WindowItem::TrayIcon, switches.trayIcon);
     menu_.SetItemChecked(ui::WindowItem::NetworkRefresh, switches.refreshOnNetworkChange);
+    menu_.SetItemChecked(ui::WindowItem::ShowIPv6, switches.showIPv6);
 }
 
 }  // namespace tovrin::app

@@ -21,10 +21,12 @@ class WindowCommands {
 public:
     // Reads the switches from `settings`, where the menu also writes them
     // back; without it they last for this run only. The extras' notices go
-    // to `sink`, the desktop's notification service when it is empty; they
-    // watch the network through `makeNetworkSource`, the system's when empty.
+    // to `sink`, the desktop's notification service when it is empty.
+    // `serviceHost6` is the IPv6 address service the extras ask while
+    // ShowIPv6 is on; without it no IPv6 address is fetched. They watch the
+    // network through `makeNetworkSource`, the system's when empty.
     WindowCommands(TForm1& form, std::optional<SettingsLocation> settings, NoticeSink sink = nullptr,
-                   ui::NetworkChangeSourceMaker makeNetworkSource = nullptr);
+                   ServiceHostSource serviceHost6 = nullptr, ui::NetworkChangeSourceMaker makeNetworkSource = nullptr);
     ~WindowCommands();
     WindowCommands(const WindowCommands&) = delete;
     WindowCommands& operator=(const WindowCommands&) = delete;
@@ -44,6 +46,7 @@ private:
     TForm1& form_;
     std::optional<SettingsLocation> settings_;
     NoticeSink sink_;
+    ServiceHostSource serviceHost6_;
     ui::NetworkChangeSourceMaker makeNetworkSource_;
     std::unique_ptr<DesktopExtras> extras_;
     ui::TWindowMenu menu_;

@@ -89,9 +89,11 @@ void TForm1::FetchAndShow() {
         if (changed) Memo.SetText(std::move(reply));
     } catch (...) {
         TellFailure();
+        if (OnExchangeDone) OnExchangeDone();
         throw;
     }
     if (OnReply) OnReply(changed ? Memo.LastSetText() : std::string_view(reply));
+    if (OnExchangeDone) OnExchangeDone();
     if (service.failure) std::rethrow_exception(service.failure);
 }
 

@@ -61,6 +61,10 @@ public:
     // Told the failure of every refresh that failed, before the failure goes
     // on to its box. Empty unless something beyond the window follows the address.
     std::function<void(std::exception_ptr failure)> OnRefreshFailed;
+    // Told after every refresh's exchange, whatever its outcome, once the
+    // two above have been told and before a failure goes on to its box.
+    // Must not raise. Empty unless something beyond the window follows the address.
+    std::function<void()> OnExchangeDone;
 
 private:
     // Fetches the address page and shows its body: the refresh after the timer's part.

@@ -39,7 +39,8 @@ bool MeansSendingGone(int number) noexcept {
 
 Connection::Connection() : Connection(platform::TcpTransportFactory()) {}
 
-Connection::Connection(const platform::TransportFactory& makeTransport) : socket_(makeTransport()) {
+Connection::Connection(const platform::TransportFactory& makeTransport, platform::AddressFamily family)
+    : socket_(makeTransport()), family_(family) {
     platform::SocketsStart started = socket_->Start();
     switch (started.outcome) {
         case platform::SocketsStart::Outcome::Started: break;
@@ -58,7 +59,7 @@ void Connection::OpenConnection(std::string_view host, std::uint16_t port) {
     buffer_.clear();
     start_ = 0;
     try {
-        if (socket_->Create() != 0) throw EIdInvalidSocket(kInvalidSocketMessage);
+        if (socket_->Create(family_) != 0) throw EIdInvalidSocket(kInvalidSocketMessage);
         state_ = State::Open;
         if (const int error = socket_->BindAnyAddress()) {
             if (error == platform::kWsaAddressInUse) throw EIdCouldNotBindSocket(kCouldNotBindMessage);
@@ -67,7 +68,7 @@ void Connection::OpenConnection(std::string_view host, std::uint16_t port) {
         // The name lookup cannot be cut short once it runs, so none starts
         // after a termination request.
         if (platform::TerminationRequest::Requested()) RaiseAbort();
-        const platform::LookupResult found = platform::LookupHost(host);
+        const platform::AddressLookup found = platform::LookupAddress(host, family_);
         if (found.error != 0) RaiseSocketError(found.error);
         if (const int error = socket_->Connect(found.address, port)) {
             if (error == platform::kTerminationRequested) RaiseAbort();

@@ -28,7 +28,9 @@ public:
     // `makeTransport` is called once, here, and must give a transport, which
     // is then started: EIdWS2StubError when the sockets library cannot be
     // loaded, EIdStackInitializationFailed when it will not start.
-    explicit Connection(const platform::TransportFactory& makeTransport);
+    // Every connection is made over `family`, the host looked up for it.
+    explicit Connection(const platform::TransportFactory& makeTransport,
+                        platform::AddressFamily family = platform::AddressFamily::IPv4);
 
     // Looks the host up, then connects with one blocking connect.
     void OpenConnection(std::string_view host, std::uint16_t port);
@@ -129,6 +131,7 @@ private:
     enum class State { Closed, Open, Dropped };
 
     std::unique_ptr<platform::Transport> socket_;
+    platform::AddressFamily family_ = platform::AddressFamily::IPv4;
     State state_ = State::Closed;
     std::string buffer_;
     std::unique_ptr<char[]> receiveArea_;  // kReceiveSize bytes, made at the first receive

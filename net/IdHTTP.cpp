@@ -29,8 +29,8 @@ constexpr const char* kEmptyBasicCredentials = "Basic Og==";
 }  // namespace
 
 TIdHTTP::TIdHTTP() : port_(kDefaultHttpPort) {}
-TIdHTTP::TIdHTTP(const platform::TransportFactory& makeTransport)
-    : connection_(makeTransport), port_(kDefaultHttpPort) {}
+TIdHTTP::TIdHTTP(const platform::TransportFactory& makeTransport, platform::AddressFamily family)
+    : connection_(makeTransport, family), port_(kDefaultHttpPort) {}
 TIdHTTP::~TIdHTTP() = default;
 
 std::string TIdHTTP::Get(std::string_view url) {

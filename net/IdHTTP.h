@@ -42,8 +42,10 @@ public:
     static constexpr std::size_t kMaxHeaderBytes = 1024 * 1024;
 
     TIdHTTP();
-    // A client whose connection runs over transports from `makeTransport`.
-    explicit TIdHTTP(const platform::TransportFactory& makeTransport);
+    // A client whose connection runs over transports from `makeTransport`,
+    // to the hosts' addresses of `family`.
+    explicit TIdHTTP(const platform::TransportFactory& makeTransport,
+                     platform::AddressFamily family = platform::AddressFamily::IPv4);
     ~TIdHTTP();
     TIdHTTP(const TIdHTTP&) = delete;
     TIdHTTP& operator=(const TIdHTTP&) = delete;

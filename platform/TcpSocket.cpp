@@ -20,11 +20,14 @@ SocketsStart TcpSocket::Start() {
     return outcome;
 }
 
-int TcpSocket::Create() noexcept { return sockets::Open(socket_, started_); }
+int TcpSocket::Create(AddressFamily family) noexcept {
+    family_ = family;
+    return sockets::Open(socket_, family, started_);
+}
 
-int TcpSocket::BindAnyAddress() noexcept { return sockets::BindAnyAddress(socket_); }
+int TcpSocket::BindAnyAddress() noexcept { return sockets::BindAnyAddress(socket_, family_); }
 
-int TcpSocket::Connect(std::uint32_t address, std::uint16_t port) noexcept {
+int TcpSocket::Connect(const IpAddress& address, std::uint16_t port) noexcept {
     // The attempt runs as long as the system's own does, but a termination
     // request must not wait for it: connect without blocking and wait for the
     // outcome next to the request.
@@ -45,8 +48,8 @@ int TcpSocket::Connect(std::uint32_t address, std::uint16_t port) noexcept {
 }
 
 int TcpSocket::ReadBackAddresses() noexcept {
-    if (const int error = sockets::ReadName(socket_, false, localAddress_, localPort_)) return error;
-    return sockets::ReadName(socket_, true, peerAddress_, peerPort_);
+    if (const int error = sockets::ReadName(socket_, family_, false, localAddress_, localPort_)) return error;
+    return sockets::ReadName(socket_, family_, true, peerAddress_, peerPort_);
 }
 
 Readiness TcpSocket::WaitReadable(int timeoutMs, int& error) noexcept {

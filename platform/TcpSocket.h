@@ -1,5 +1,5 @@
 #pragma once
-// A blocking IPv4 stream socket, the program's transport, over the system's
+// A blocking IPv4 or IPv6 stream socket, the program's transport, over the system's
 // sockets (SocketCalls.h: POSIX or Windows Sockets). Every call reports
 // failure as a Windows Sockets error number (0 for success).
 // Each wait (the connect, readability, room to send) also watches for a
@@ -32,9 +32,9 @@ public:
     // destroyed. POSIX sockets need nothing started.
     [[nodiscard]] SocketsStart Start() override;
 
-    [[nodiscard]] int Create() noexcept override;
+    [[nodiscard]] int Create(AddressFamily family) noexcept override;
     [[nodiscard]] int BindAnyAddress() noexcept override;
-    [[nodiscard]] int Connect(std::uint32_t address, std::uint16_t port) noexcept override;
+    [[nodiscard]] int Connect(const IpAddress& address, std::uint16_t port) noexcept override;
     [[nodiscard]] int ReadBackAddresses() noexcept override;
 
     [[nodiscard]] Readiness WaitReadable(int timeoutMs, int& error) noexcept override;
@@ -53,6 +53,7 @@ public:
 
 private:
     NativeSocket socket_ = kNoSocket;
+    AddressFamily family_ = AddressFamily::IPv4;  // of the socket made last
     bool started_ = false;  // holds the sockets library
     std::string localAddress_;
     std::uint16_t localPort_ = 0;

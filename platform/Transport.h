@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/IpAddress.h"
+
 namespace tovrin::platform {
 
 struct IoResult {
@@ -51,14 +53,16 @@ public:
     // to start, it has started.
     [[nodiscard]] virtual SocketsStart Start() { return {}; }
 
-    // Makes a new stream socket in the slot; the one before must be closed.
-    [[nodiscard]] virtual int Create() noexcept = 0;
-    // Binds the local end to any local address and a port the system picks.
+    // Makes a new stream socket of `family` in the slot; the one before must be closed.
+    [[nodiscard]] virtual int Create(AddressFamily family) noexcept = 0;
+    // Binds the local end to any local address of the socket's family and a
+    // port the system picks.
     [[nodiscard]] virtual int BindAnyAddress() noexcept = 0;
-    // address: IPv4 in network byte order. kTerminationRequested when a
-    // termination request cut the attempt short.
-    [[nodiscard]] virtual int Connect(std::uint32_t address, std::uint16_t port) noexcept = 0;
-    // The local and the peer end as dotted text and port, read back after connecting.
+    // `address` is of the family the socket was made for. kTerminationRequested
+    // when a termination request cut the attempt short.
+    [[nodiscard]] virtual int Connect(const IpAddress& address, std::uint16_t port) noexcept = 0;
+    // The local and the peer end as address text (dotted for IPv4, as the
+    // system writes it for IPv6) and port, read back after connecting.
     [[nodiscard]] virtual int ReadBackAddresses() noexcept = 0;
 
     // Waits until data, the peer's close or a receive error can be collected;

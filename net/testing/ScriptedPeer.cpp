@@ -1,6 +1,7 @@
 #include "net/testing/ScriptedPeer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -21,24 +22,38 @@ std::string DottedAddress(std::uint32_t networkOrder) {
            std::to_string(bytes[3]);
 }
 
+// All eight groups, uncompressed: "2001:db8:0:0:0:0:0:1".
+std::string FullIPv6Address(const platform::IpAddress::IPv6Bytes& bytes) {
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        char group[6];
+        std::snprintf(group, sizeof group, "%x", (bytes[i] << 8) | bytes[i + 1]);
+        if (i > 0) text += ':';
+        text += group;
+    }
+    return text;
+}
+
 // One socket slot of the client; each connect in it is a new connection of the peer.
 class ScriptedTransport final : public platform::Transport {
 public:
     explicit ScriptedTransport(ScriptedPeer& peer) : peer_(peer) {}
     ~ScriptedTransport() override { Close(); }
 
-    int Create() noexcept override {
+    int Create(platform::AddressFamily /*family*/) noexcept override {
         created_ = true;
         return 0;
     }
     int BindAnyAddress() noexcept override { return created_ ? 0 : kNotASocket; }
-    int Connect(std::uint32_t address, std::uint16_t port) noexcept override {
+    // The peer answers on any address, of either family.
+    int Connect(const platform::IpAddress& address, std::uint16_t port) noexcept override {
         if (!created_) return kNotASocket;
         int error = 0;
-        const int index = peer_.Connect(address, port, error);
+        const int index = peer_.Connect(address.ipv4, port, error);
         if (error != 0) return error;
         index_ = index;
-        peerAddress_ = DottedAddress(address);
+        peerAddress_ = address.family == platform::AddressFamily::IPv4 ? DottedAddress(address.ipv4)
+                                                                       : FullIPv6Address(address.ipv6);
         peerPort_ = port;
         return 0;
     }

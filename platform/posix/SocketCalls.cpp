@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/TerminationRequest.h"
 #include "platform/WinsockErrors.h"
@@ -19,6 +20,14 @@ namespace {
 
 int Fd(Socket socket) noexcept { return static_cast<int>(socket); }
 
+int Domain(AddressFamily family) noexcept { return family == AddressFamily::IPv6 ? AF_INET6 : AF_INET; }
+
+// Room for the socket address of either family.
+union PeerName {
+    sockaddr_in v4;
+    sockaddr_in6 v6;
+};
+
 }  // namespace
 
 SocketsStart StartLibrary() { return {}; }
@@ -26,14 +35,21 @@ void StopLibrary() noexcept {}
 
 int LastError() noexcept { return WinsockErrorFromErrno(errno); }
 
-int Open(Socket& socket, bool /*libraryStarted*/) noexcept {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+int Open(Socket& socket, AddressFamily family, bool /*libraryStarted*/) noexcept {
+    const int fd = ::socket(Domain(family), SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
     if (fd < 0) return LastError();
     socket = static_cast<Socket>(fd);
     return 0;
 }
 
-int BindAnyAddress(Socket socket) noexcept {
+int BindAnyAddress(Socket socket, AddressFamily family) noexcept {
+    if (family == AddressFamily::IPv6) {
+        sockaddr_in6 any{};
+        any.sin6_family = AF_INET6;
+        any.sin6_addr = in6addr_any;
+        any.sin6_port = 0;
+        return ::bind(Fd(socket), reinterpret_cast<const sockaddr*>(&any), sizeof any) == 0 ? 0 : LastError();
+    }
     sockaddr_in any{};
     any.sin_family = AF_INET;
     any.sin_addr.s_addr = htonl(INADDR_ANY);
@@ -47,12 +63,21 @@ bool SetBlocking(Socket socket, bool blocking) noexcept {
     return ::fcntl(Fd(socket), F_SETFL, blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK)) == 0;
 }
 
-int StartConnect(Socket socket, std::uint32_t address, std::uint16_t port) noexcept {
-    sockaddr_in peer{};
-    peer.sin_family = AF_INET;
-    peer.sin_addr.s_addr = address;
-    peer.sin_port = htons(port);
-    if (::connect(Fd(socket), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) return 0;
+int StartConnect(Socket socket, const IpAddress& address, std::uint16_t port) noexcept {
+    PeerName peer{};
+    socklen_t length = 0;
+    if (address.family == AddressFamily::IPv6) {
+        peer.v6.sin6_family = AF_INET6;
+        std::memcpy(&peer.v6.sin6_addr, address.ipv6.data(), address.ipv6.size());
+        peer.v6.sin6_port = htons(port);
+        length = sizeof peer.v6;
+    } else {
+        peer.v4.sin_family = AF_INET;
+        peer.v4.sin_addr.s_addr = address.ipv4;
+        peer.v4.sin_port = htons(port);
+        length = sizeof peer.v4;
+    }
+    if (::connect(Fd(socket), reinterpret_cast<const sockaddr*>(&peer), length) == 0) return 0;
     return errno == EINPROGRESS || errno == EINTR ? kConnectPending : LastError();
 }
 
@@ -77,7 +102,23 @@ Wait WaitFor(Socket socket, Direction direction, int timeoutMs) noexcept {
     }
 }
 
-int ReadName(Socket socket, bool peer, std::string& address, std::uint16_t& port) noexcept {
+int ReadName(Socket socket, AddressFamily family, bool peer, std::string& address, std::uint16_t& port) noexcept {
+    if (family == AddressFamily::IPv6) {
+        sockaddr_in6 name{};
+        socklen_t length = sizeof name;
+        auto* raw = reinterpret_cast<sockaddr*>(&name);
+        const int result = peer ? ::getpeername(Fd(socket), raw, &length) : ::getsockname(Fd(socket), raw, &length);
+        if (result != 0) return LastError();
+        char text[INET6_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET6, &name.sin6_addr, text, sizeof text);
+        try {
+            address = text;
+        } catch (...) {
+            return kWsaNoBufferSpace;
+        }
+        port = ntohs(name.sin6_port);
+        return 0;
+    }
     sockaddr_in name{};
     socklen_t length = sizeof name;
     auto* raw = reinterpret_cast<sockaddr*>(&name);

@@ -41,6 +41,7 @@ public:
     virtual void SetDimmed(bool dimmed) = 0;
     virtual void SetItemEnabled(TrayItem item, bool enabled) = 0;
     virtual void SetItemChecked(TrayItem item, bool checked) = 0;
+    virtual void SetItemVisible(TrayItem item, bool visible) = 0;
     virtual void ShowMessage(std::string_view title, std::string_view body) = 0;
 
     // What the desktop is given, read back from the native icon and menu, and
@@ -49,6 +50,7 @@ public:
     [[nodiscard]] virtual std::string ItemText(TrayItem item) const = 0;
     [[nodiscard]] virtual bool ItemEnabled(TrayItem item) const = 0;
     [[nodiscard]] virtual bool ItemChecked(TrayItem item) const = 0;
+    [[nodiscard]] virtual bool ItemVisible(TrayItem item) const = 0;
     virtual void Click(TrayItem item) = 0;
     // Opens the menu as the user does, and closes it again.
     virtual void OpenMenu() = 0;

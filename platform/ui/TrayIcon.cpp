@@ -11,9 +11,11 @@ namespace {
 
 constexpr std::array<TrayMenuEntry, kTrayItemCount> kMenu = {{
     {TrayItem::CopyAddress, "Copy address", false, false},
+    {TrayItem::CopyIPv6Address, "Copy IPv6 address", false, false},
     {TrayItem::RefreshNow, "Refresh now", false, false},
     {TrayItem::ShowWindow, "Show Tovrin", false, true},
     {TrayItem::ChangeNotices, "Change notices", true, false},
+    {TrayItem::ShowIPv6, "IPv6 address", true, false},
     {TrayItem::TrayIcon, "Tray icon", true, false},
     {TrayItem::NetworkRefresh, "Refresh on network change", true, false},
     {TrayItem::StartAtLogin, "Start at login", true, true},
@@ -54,6 +56,8 @@ void TTrayIcon::SetItemEnabled(TrayItem item, bool enabled) {
     native_->SetItemEnabled(item, enabled);
 }
 
+void TTrayIcon::SetItemVisible(TrayItem item, bool visible) { native_->SetItemVisible(item, visible); }
+
 void TTrayIcon::SetItemChecked(TrayItem item, bool checked) {
     if (!kMenu[IndexOf(item)].checkable) return;
     checked_[IndexOf(item)] = checked;
@@ -66,12 +70,14 @@ void TTrayIcon::Chosen(TrayItem item) {
     if (disabled_[IndexOf(item)]) return;
     switch (item) {
         case TrayItem::CopyAddress: Dispatch(this, handlers_.copyAddress); break;
+        case TrayItem::CopyIPv6Address: Dispatch(this, handlers_.copyIPv6Address); break;
         case TrayItem::RefreshNow: Dispatch(this, handlers_.refreshNow); break;
         case TrayItem::ShowWindow: Dispatch(this, handlers_.showWindow); break;
         case TrayItem::Quit: Dispatch(this, handlers_.quit); break;
         case TrayItem::ChangeNotices:
         case TrayItem::TrayIcon:
         case TrayItem::NetworkRefresh:
+        case TrayItem::ShowIPv6:
         case TrayItem::StartAtLogin: {
             // A switch flips first, as a click on a checked item does.
             const bool on = !checked_[IndexOf(item)];
@@ -79,6 +85,7 @@ void TTrayIcon::Chosen(TrayItem item) {
             const auto& handler = item == TrayItem::ChangeNotices  ? handlers_.noticesSwitched
                                   : item == TrayItem::TrayIcon       ? handlers_.iconSwitched
                                   : item == TrayItem::NetworkRefresh ? handlers_.networkRefreshSwitched
+                                  : item == TrayItem::ShowIPv6       ? handlers_.ipv6Switched
                                                                      : handlers_.startAtLoginSwitched;
             if (handler) Dispatch(this, [&] { handler(on); });
             break;
@@ -96,6 +103,9 @@ std::string ForTesting::TrayProbe::ItemText(const TTrayIcon& tray, TrayItem item
 }
 bool ForTesting::TrayProbe::ItemEnabled(const TTrayIcon& tray, TrayItem item) {
     return tray.native_->ItemEnabled(item);
+}
+bool ForTesting::TrayProbe::ItemVisible(const TTrayIcon& tray, TrayItem item) {
+    return tray.native_->ItemVisible(item);
 }
 bool ForTesting::TrayProbe::ItemChecked(const TTrayIcon& tray, TrayItem item) {
     return tray.native_->ItemChecked(item);

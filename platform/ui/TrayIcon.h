@@ -19,9 +19,11 @@ struct TrayProbe;  // see UiTestSeam.h
 // The items of the tray menu, top to bottom.
 enum class TrayItem {
     CopyAddress,    // "Copy address"
+    CopyIPv6Address,  // "Copy IPv6 address", shown while the IPv6 address is fetched
     RefreshNow,     // "Refresh now"
     ShowWindow,     // "Show Tovrin"
     ChangeNotices,  // "Change notices", checked while they are on
+    ShowIPv6,       // "IPv6 address", checked while it is fetched too
     TrayIcon,       // "Tray icon", checked while it is shown; unchecking hides it
     NetworkRefresh, // "Refresh on network change", checked while it is on
     StartAtLogin,   // "Start at login", checked while the session starts the program
@@ -38,12 +40,14 @@ struct TrayMenuHandlers {
     std::function<void(bool on)> noticesSwitched;
     std::function<void(bool on)> iconSwitched;
     std::function<void()> quit;
-    std::function<void(bool on)> networkRefreshSwitched = nullptr;
     // Those below may be left out.
+    std::function<void(bool on)> networkRefreshSwitched = nullptr;
     std::function<void(bool on)> startAtLoginSwitched = nullptr;
     // The menu is about to open: the moment to set check marks that follow
     // what the system holds rather than what the program last wrote.
     std::function<void()> menuOpening = nullptr;
+    std::function<void()> copyIPv6Address = nullptr;
+    std::function<void(bool on)> ipv6Switched = nullptr;
 };
 
 class TTrayIcon {
@@ -69,6 +73,8 @@ public:
     void SetDimmed(bool dimmed);
 
     void SetItemEnabled(TrayItem item, bool enabled);
+    // A hidden item is not in the menu at all.
+    void SetItemVisible(TrayItem item, bool visible);
     // For the switches: the check mark, without running the handler.
     void SetItemChecked(TrayItem item, bool checked);
 

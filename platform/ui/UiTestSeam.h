@@ -56,6 +56,7 @@ struct TrayProbe {
     [[nodiscard]] static std::string ItemText(const TTrayIcon& tray, TrayItem item);
     [[nodiscard]] static bool ItemEnabled(const TTrayIcon& tray, TrayItem item);
     [[nodiscard]] static bool ItemChecked(const TTrayIcon& tray, TrayItem item);
+    [[nodiscard]] static bool ItemVisible(const TTrayIcon& tray, TrayItem item);
     static void Click(TTrayIcon& tray, TrayItem item);
     // Opens the menu as a right click on the icon does, and closes it again.
     static void OpenMenu(TTrayIcon& tray);

@@ -14,6 +14,7 @@ constexpr std::array<WindowMenuEntry, kWindowItemCount> kMenu = {{
     {WindowItem::RefreshNow, "Refresh now", false, true, MenuKey::F5},
     {WindowItem::NetworkRefresh, "Refresh on network change", true, false, MenuKey::None},
     {WindowItem::ChangeNotices, "Change notices", true, false, MenuKey::None},
+    {WindowItem::ShowIPv6, "IPv6 address", true, false, MenuKey::None},
     {WindowItem::TrayIcon, "Tray icon", true, false, MenuKey::None},
 }};
 
@@ -45,12 +46,14 @@ void TWindowMenu::Chosen(WindowItem item) {
         case WindowItem::RefreshNow: Dispatch(this, handlers_.refreshNow); break;
         case WindowItem::NetworkRefresh:
         case WindowItem::ChangeNotices:
-        case WindowItem::TrayIcon: {
+        case WindowItem::TrayIcon:
+        case WindowItem::ShowIPv6: {
             // A switch flips first, as a click on a checked item does.
             const bool on = !checked_[IndexOf(item)];
             SetItemChecked(item, on);
             const auto& handler = item == WindowItem::ChangeNotices    ? handlers_.noticesSwitched
                                   : item == WindowItem::TrayIcon       ? handlers_.iconSwitched
+                                  : item == WindowItem::ShowIPv6       ? handlers_.ipv6Switched
                                                                        : handlers_.networkRefreshSwitched;
             if (handler) Dispatch(this, [&] { handler(on); });
             break;

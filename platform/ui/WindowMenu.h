@@ -25,6 +25,7 @@ enum class WindowItem {
     RefreshNow,     // "Refresh now", F5
     NetworkRefresh, // "Refresh on network change", checked while it is on
     ChangeNotices,  // "Change notices", checked while they are on
+    ShowIPv6,       // "IPv6 address", checked while it is fetched too
     TrayIcon,       // "Tray icon", checked while it is shown
 };
 inline constexpr std::size_t kWindowItemCount = static_cast<std::size_t>(WindowItem::TrayIcon) + 1;
@@ -36,6 +37,7 @@ struct WindowMenuHandlers {
     std::function<void(bool on)> noticesSwitched;
     std::function<void(bool on)> iconSwitched;
     std::function<void(bool on)> networkRefreshSwitched = nullptr;
+    std::function<void(bool on)> ipv6Switched = nullptr;
 };
 
 class TWindowMenu {

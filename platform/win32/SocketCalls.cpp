@@ -3,11 +3,13 @@
 #include "platform/SocketCalls.h"
 
 #include <winsock2.h>
+#include <ws2tcpip.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/ByteOrder.h"
 #include "platform/TerminationRequest.h"
@@ -25,6 +27,14 @@ using winsock::Api;
 constexpr int kSliceMs = 50;
 
 SOCKET AsSocket(Socket socket) noexcept { return static_cast<SOCKET>(socket); }
+
+int Domain(AddressFamily family) noexcept { return family == AddressFamily::IPv6 ? AF_INET6 : AF_INET; }
+
+// Room for the socket address of either family.
+union PeerName {
+    sockaddr_in v4;
+    sockaddr_in6 v6;
+};
 
 int ClampedSize(std::size_t size) noexcept { return static_cast<int>(std::min<std::size_t>(size, INT_MAX)); }
 
@@ -70,15 +80,24 @@ void StopLibrary() noexcept { winsock::Release(); }
 
 int LastError() noexcept { return winsock::LastError(); }
 
-int Open(Socket& socket, bool libraryStarted) noexcept {
+int Open(Socket& socket, AddressFamily family, bool libraryStarted) noexcept {
     if (!libraryStarted) return winsock::kNotInitialised;
-    const SOCKET opened = Api().socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    // Without the library's IPv6 functions no IPv6 address could be looked up or read back.
+    if (family == AddressFamily::IPv6 && Api().inet_ntop == nullptr) return WSAEAFNOSUPPORT;
+    const SOCKET opened = Api().socket(Domain(family), SOCK_STREAM, IPPROTO_TCP);
     if (opened == INVALID_SOCKET) return LastError();
     socket = static_cast<Socket>(opened);
     return 0;
 }
 
-int BindAnyAddress(Socket socket) noexcept {
+int BindAnyAddress(Socket socket, AddressFamily family) noexcept {
+    if (family == AddressFamily::IPv6) {
+        sockaddr_in6 any{};
+        any.sin6_family = AF_INET6;
+        any.sin6_port = 0;  // the unspecified address is all zeros
+        return Api().bind(AsSocket(socket), reinterpret_cast<const sockaddr*>(&any), sizeof any) == 0 ? 0
+                                                                                                       : LastError();
+    }
     sockaddr_in any{};
     any.sin_family = AF_INET;
     any.sin_addr.s_addr = INADDR_ANY;
@@ -91,12 +110,21 @@ bool SetBlocking(Socket socket, bool blocking) noexcept {
     return Api().ioctlsocket(AsSocket(socket), static_cast<long>(FIONBIO), &nonBlocking) == 0;
 }
 
-int StartConnect(Socket socket, std::uint32_t address, std::uint16_t port) noexcept {
-    sockaddr_in peer{};
-    peer.sin_family = AF_INET;
-    peer.sin_addr.s_addr = address;
-    peer.sin_port = PortToNetwork(port);
-    if (Api().connect(AsSocket(socket), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) return 0;
+int StartConnect(Socket socket, const IpAddress& address, std::uint16_t port) noexcept {
+    PeerName peer{};
+    int length = 0;
+    if (address.family == AddressFamily::IPv6) {
+        peer.v6.sin6_family = AF_INET6;
+        std::memcpy(&peer.v6.sin6_addr, address.ipv6.data(), address.ipv6.size());
+        peer.v6.sin6_port = PortToNetwork(port);
+        length = sizeof peer.v6;
+    } else {
+        peer.v4.sin_family = AF_INET;
+        peer.v4.sin_addr.s_addr = address.ipv4;
+        peer.v4.sin_port = PortToNetwork(port);
+        length = sizeof peer.v4;
+    }
+    if (Api().connect(AsSocket(socket), reinterpret_cast<const sockaddr*>(&peer), length) == 0) return 0;
     const int error = LastError();
     return error == WSAEWOULDBLOCK ? kConnectPending : error;
 }
@@ -130,7 +158,24 @@ Wait WaitFor(Socket socket, Direction direction, int timeoutMs) noexcept {
     }
 }
 
-int ReadName(Socket socket, bool peer, std::string& address, std::uint16_t& port) noexcept {
+int ReadName(Socket socket, AddressFamily family, bool peer, std::string& address, std::uint16_t& port) noexcept {
+    if (family == AddressFamily::IPv6) {
+        sockaddr_in6 name{};
+        int length = sizeof name;
+        auto* raw = reinterpret_cast<sockaddr*>(&name);
+        const SOCKET s = AsSocket(socket);
+        const int result = peer ? Api().getpeername(s, raw, &length) : Api().getsockname(s, raw, &length);
+        if (result != 0) return LastError();
+        char text[INET6_ADDRSTRLEN] = {};
+        if (Api().inet_ntop(AF_INET6, &name.sin6_addr, text, sizeof text) == nullptr) return LastError();
+        try {
+            address = text;
+        } catch (...) {
+            return kWsaNoBufferSpace;
+        }
+        port = PortFromNetwork(name.sin6_port);
+        return 0;
+    }
     sockaddr_in name{};
     int length = sizeof name;
     auto* raw = reinterpret_cast<sockaddr*>(&name);

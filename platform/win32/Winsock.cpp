@@ -74,6 +74,12 @@ SocketsStart Acquire() {
         if (code != 0) failed.loadError = SystemMessage(code);
         return failed;
     }
+    if (!Find(library, "getaddrinfo", functions.getaddrinfo) || !Find(library, "freeaddrinfo", functions.freeaddrinfo) ||
+        !Find(library, "inet_ntop", functions.inet_ntop)) {
+        functions.getaddrinfo = nullptr;
+        functions.freeaddrinfo = nullptr;
+        functions.inet_ntop = nullptr;
+    }
     WSADATA data{};
     if (functions.WSAStartup(gVersion, &data) != 0) {
         ::FreeLibrary(library);

@@ -3,6 +3,7 @@
 // link the library, so a system without it still starts and reports the
 // failure in words. Started by the first holder, ended after the last.
 #include <winsock2.h>
+#include <ws2tcpip.h>
 
 #include "platform/Transport.h"
 
@@ -26,6 +27,11 @@ struct Functions {
     decltype(&::send) send = nullptr;
     decltype(&::shutdown) shutdown = nullptr;
     decltype(&::closesocket) closesocket = nullptr;
+    // For IPv6 only, and looked for apart from the rest: a library without
+    // them still serves IPv4, and an IPv6 call then fails with WSAEAFNOSUPPORT.
+    decltype(&::getaddrinfo) getaddrinfo = nullptr;
+    decltype(&::freeaddrinfo) freeaddrinfo = nullptr;
+    decltype(&::inet_ntop) inet_ntop = nullptr;
 };
 
 // Loads and starts the library unless a holder has already; every Started

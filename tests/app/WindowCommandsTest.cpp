@@ -217,7 +217,7 @@ TEST_F(WindowCommandsTest, TheWindowsItemsOpenOnARightClickAnywhereInTheWindow) 
             if (!action->isSeparator()) texts.push_back(action->text().toStdString());
         }
         const std::vector<std::string> ours = {"Refresh now", "Refresh on network change", "Change notices",
-                                               "Tray icon"};
+                                               "IPv6 address", "Tray icon"};
         ASSERT_GE(texts.size(), ours.size());
         EXPECT_EQ(std::vector<std::string>(texts.end() - static_cast<std::ptrdiff_t>(ours.size()), texts.end()), ours);
         EXPECT_EQ(texts.size() > ours.size(), c.ownItemsFirst);

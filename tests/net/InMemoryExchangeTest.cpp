@@ -375,9 +375,11 @@ public:
         };
     }
 
-    int Create() noexcept override { return inner_->Create(); }
+    int Create(platform::AddressFamily family) noexcept override { return inner_->Create(family); }
     int BindAnyAddress() noexcept override { return inner_->BindAnyAddress(); }
-    int Connect(std::uint32_t address, std::uint16_t port) noexcept override { return inner_->Connect(address, port); }
+    int Connect(const platform::IpAddress& address, std::uint16_t port) noexcept override {
+        return inner_->Connect(address, port);
+    }
     int ReadBackAddresses() noexcept override { return inner_->ReadBackAddresses(); }
     platform::Readiness WaitReadable(int timeoutMs, int& error) noexcept override {
         return inner_->WaitReadable(timeoutMs, error);

@@ -197,8 +197,8 @@ public:
             throw std::runtime_error("listener");
         }
         port_ = ntohs(address.sin_port);
-        (void)filler_.Create();
-        (void)filler_.Connect(htonl(INADDR_LOOPBACK), port_);
+        (void)filler_.Create(platform::AddressFamily::IPv4);
+        (void)filler_.Connect(platform::IpAddress::V4(htonl(INADDR_LOOPBACK)), port_);
     }
     ~FullListener() { ::close(fd_); }
     FullListener(const FullListener&) = delete;
@@ -215,9 +215,10 @@ private:
 TEST_F(TerminationTest, ConnectThatGetsNoAnswerGivesUp) {
     const FullListener listener;
     platform::TcpSocket socket;
-    ASSERT_EQ(socket.Create(), 0);
+    ASSERT_EQ(socket.Create(platform::AddressFamily::IPv4), 0);
     TerminationRequest::Request();
-    EXPECT_EQ(socket.Connect(htonl(INADDR_LOOPBACK), listener.Port()), platform::kTerminationRequested);
+    EXPECT_EQ(socket.Connect(platform::IpAddress::V4(htonl(INADDR_LOOPBACK)), listener.Port()),
+              platform::kTerminationRequested);
 }
 
 TEST_F(TerminationTest, SignalEndsAConnectThatGetsNoAnswer) {

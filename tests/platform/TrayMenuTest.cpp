@@ -47,36 +47,51 @@ TEST_F(TrayMenuTest, ShowsItsItemsInOrderAndWhatIsGreyedOrChecked) {
         Lines shown;
     } steps[] = {
         {"as made: every item enabled, none checked", [] {},
-         {"Copy address", "Refresh now", "Show Tovrin", "-",
-          "Change notices", "Tray icon", "Refresh on network change", "Start at login", "-", "Quit"}},
+         {"Copy address", "Copy IPv6 address", "Refresh now", "Show Tovrin", "-",
+          "Change notices", "IPv6 address", "Tray icon", "Refresh on network change", "Start at login", "-", "Quit"}},
         {"a switch checked, an item greyed",
          [&] {
              tray.SetItemChecked(TrayItem::ChangeNotices, true);
              tray.SetItemEnabled(TrayItem::CopyAddress, false);
          },
-         {"Copy address (disabled)", "Refresh now", "Show Tovrin", "-",
-          "Change notices [x]", "Tray icon", "Refresh on network change", "Start at login", "-", "Quit"}},
+         {"Copy address (disabled)", "Copy IPv6 address", "Refresh now", "Show Tovrin", "-",
+          "Change notices [x]", "IPv6 address", "Tray icon", "Refresh on network change", "Start at login", "-", "Quit"}},
         {"only the switches take a check mark",
          [&] {
              tray.SetItemChecked(TrayItem::Quit, true);
              tray.SetItemChecked(TrayItem::ShowWindow, true);
          },
-         {"Copy address (disabled)", "Refresh now", "Show Tovrin", "-",
-          "Change notices [x]", "Tray icon", "Refresh on network change", "Start at login", "-", "Quit"}},
+         {"Copy address (disabled)", "Copy IPv6 address", "Refresh now", "Show Tovrin", "-",
+          "Change notices [x]", "IPv6 address", "Tray icon", "Refresh on network change", "Start at login", "-", "Quit"}},
         {"both switches checked, every item enabled",
          [&] {
              tray.SetItemChecked(TrayItem::TrayIcon, true);
              tray.SetItemEnabled(TrayItem::CopyAddress, true);
          },
-         {"Copy address", "Refresh now", "Show Tovrin", "-",
-          "Change notices [x]", "Tray icon [x]", "Refresh on network change", "Start at login", "-", "Quit"}},
+         {"Copy address", "Copy IPv6 address", "Refresh now", "Show Tovrin", "-",
+          "Change notices [x]", "IPv6 address", "Tray icon [x]", "Refresh on network change", "Start at login", "-", "Quit"}},
         {"a switch unchecked, the last item greyed",
          [&] {
              tray.SetItemChecked(TrayItem::ChangeNotices, false);
              tray.SetItemEnabled(TrayItem::Quit, false);
          },
+         {"Copy address", "Copy IPv6 address", "Refresh now", "Show Tovrin", "-",
+          "Change notices", "IPv6 address", "Tray icon [x]", "Refresh on network change", "Start at login", "-", "Quit (disabled)"}},
+        {"the IPv6 switch checked, its copy item hidden",
+         [&] {
+             tray.SetItemChecked(TrayItem::ShowIPv6, true);
+             tray.SetItemVisible(TrayItem::CopyIPv6Address, false);
+         },
          {"Copy address", "Refresh now", "Show Tovrin", "-",
-          "Change notices", "Tray icon [x]", "Refresh on network change", "Start at login", "-", "Quit (disabled)"}},
+          "Change notices", "IPv6 address [x]", "Tray icon [x]", "Refresh on network change", "Start at login", "-", "Quit (disabled)"}},
+        {"the copy item shown again, greyed, and a check mark kept",
+         [&] {
+             tray.SetItemEnabled(TrayItem::CopyIPv6Address, false);
+             tray.SetItemVisible(TrayItem::CopyIPv6Address, true);
+             tray.SetItemVisible(TrayItem::CopyIPv6Address, true);
+         },
+         {"Copy address", "Copy IPv6 address (disabled)", "Refresh now", "Show Tovrin", "-",
+          "Change notices", "IPv6 address [x]", "Tray icon [x]", "Refresh on network change", "Start at login", "-", "Quit (disabled)"}},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);

@@ -13,7 +13,7 @@ namespace tovrin::test {
 
 class AddressService {
 public:
-    AddressService()
+    explicit AddressService(Loopback loopback = Loopback::IPv4)
         : server_([this](ServerConnection& connection) {
               while (!connection.ReadRequestHead().empty()) {
                   std::string reply;
@@ -32,7 +32,7 @@ public:
                   ++clientCloses_;
               }
               clientClosed_.notify_all();
-          }) {}
+          }, loopback) {}
 
     void SetBody(std::string body) {
         const std::lock_guard lock(mutex_);
@@ -58,6 +58,9 @@ public:
     }
     [[nodiscard]] int Requests() const { return requests_.load(); }
     [[nodiscard]] std::string Host() const { return server_.HostAndPort(); }
+    [[nodiscard]] int Connections() const { return server_.Connections(); }
+    // Every byte the clients sent.
+    [[nodiscard]] std::string Received() const { return server_.Received(); }
 
 private:
     std::mutex mutex_;

@@ -83,8 +83,13 @@ void ServerConnection::Reset() {
     fd_ = kNoSocket;
 }
 
-ScriptedServer::ScriptedServer(Script script) : script_(std::move(script)), listenFd_(kNoSocket) {
+ScriptedServer::ScriptedServer(Script script, Loopback loopback)
+    : script_(std::move(script)), listenFd_(kNoSocket), loopback_(loopback) {
     if (!sockets::Start()) throw std::runtime_error("sockets start-up");
+    if (loopback == Loopback::IPv6) {
+        ListenOnIPv6Loopback();
+        return;
+    }
     listenFd_ = sockets::NewStreamSocket();
     if (listenFd_ == kNoSocket) throw std::runtime_error("socket");
     sockaddr_in address{};
@@ -97,6 +102,24 @@ ScriptedServer::ScriptedServer(Script script) : script_(std::move(script)), list
     sockets::Length length = sizeof address;
     ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
     port_ = ntohs(address.sin_port);
+    acceptor_ = std::thread([this] { AcceptLoop(); });
+}
+
+void ScriptedServer::ListenOnIPv6Loopback() {
+    listenFd_ = sockets::NewStreamSocket(AF_INET6);
+    if (listenFd_ == kNoSocket) throw std::runtime_error("socket (IPv6)");
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listenFd_, 16) != 0) {
+        sockets::Close(listenFd_);
+        sockets::End();
+        throw std::runtime_error("bind/listen on ::1");
+    }
+    sockets::Length length = sizeof address;
+    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin6_port);
     acceptor_ = std::thread([this] { AcceptLoop(); });
 }
 

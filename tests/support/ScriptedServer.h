@@ -62,17 +62,23 @@ enum class Ending {
     CloseOnNextRequest,   // stays open, but closes unanswered when a further request comes
 };
 
+// Where the server listens: 127.0.0.1, or ::1.
+enum class Loopback { IPv4, IPv6 };
+
 class ScriptedServer {
 public:
     using Script = std::function<void(ServerConnection&)>;
 
-    explicit ScriptedServer(Script script);
+    explicit ScriptedServer(Script script, Loopback loopback = Loopback::IPv4);
     ~ScriptedServer();
     ScriptedServer(const ScriptedServer&) = delete;
     ScriptedServer& operator=(const ScriptedServer&) = delete;
 
     [[nodiscard]] std::uint16_t Port() const noexcept { return port_; }
-    [[nodiscard]] std::string HostAndPort() const { return "127.0.0.1:" + std::to_string(port_); }
+    // "127.0.0.1:port", or "[::1]:port" on the IPv6 loopback.
+    [[nodiscard]] std::string HostAndPort() const {
+        return (loopback_ == Loopback::IPv6 ? "[::1]:" : "127.0.0.1:") + std::to_string(port_);
+    }
     [[nodiscard]] int Connections() const noexcept { return connections_.load(); }
     // Every byte received on connection `index`, or on all of them for -1.
     [[nodiscard]] std::string Received(int index = -1) const;
@@ -92,12 +98,14 @@ public:
     static Script ReplyThen(std::string reply, Ending ending, std::size_t cutAt = std::string::npos);
 
 private:
+    void ListenOnIPv6Loopback();
     void AcceptLoop();
     [[nodiscard]] std::string ReceivedLocked(int index) const;
 
     Script script_;
     SocketHandle listenFd_;
     std::uint16_t port_ = 0;
+    Loopback loopback_;
     std::atomic<bool> stopping_{false};
     std::atomic<int> connections_{0};
     mutable std::mutex mutex_;

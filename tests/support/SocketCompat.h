@@ -36,7 +36,7 @@ inline bool Start() {
 }
 inline void End() { ::WSACleanup(); }
 
-inline Handle NewStreamSocket() { return ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP); }
+inline Handle NewStreamSocket(int family = AF_INET) { return ::socket(family, SOCK_STREAM, IPPROTO_TCP); }
 inline Handle Accept(Handle listener) { return ::accept(listener, nullptr, nullptr); }
 inline int Close(Handle socket) { return ::closesocket(socket); }
 inline int Poll(pollfd* entries, unsigned long count, int timeoutMs) { return ::WSAPoll(entries, count, timeoutMs); }
@@ -52,7 +52,7 @@ inline constexpr int kNoSignal = MSG_NOSIGNAL;
 inline bool Start() { return true; }
 inline void End() {}
 
-inline Handle NewStreamSocket() { return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
+inline Handle NewStreamSocket(int family = AF_INET) { return ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0); }
 inline Handle Accept(Handle listener) { return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC); }
 inline int Close(Handle socket) { return ::close(socket); }
 inline int Poll(pollfd* entries, nfds_t count, int timeoutMs) { return ::poll(entries, count, timeoutMs); }

@@ -72,12 +72,13 @@ TEST_F(WindowMenuTest, ItsItemsEndTheSystemMenuAndRunTheirHandlers) {
     const int before = GetMenuItemCount(system);
     {
         TWindowMenu menu(form, Handlers());
-        // A separator, "Refresh now" with its key, a separator, the three switches.
-        ASSERT_EQ(GetMenuItemCount(system), before + 6);
+        // A separator, "Refresh now" with its key, a separator, the four switches.
+        ASSERT_EQ(GetMenuItemCount(system), before + 7);
         const auto at = [&](int fromEnd) { return static_cast<UINT>(GetMenuItemCount(system) - fromEnd); };
-        EXPECT_EQ(MenuText(system, at(5)), "Refresh now\tF5");
-        EXPECT_EQ(MenuText(system, at(3)), "Refresh on network change");
-        EXPECT_EQ(MenuText(system, at(2)), "Change notices");
+        EXPECT_EQ(MenuText(system, at(6)), "Refresh now\tF5");
+        EXPECT_EQ(MenuText(system, at(4)), "Refresh on network change");
+        EXPECT_EQ(MenuText(system, at(3)), "Change notices");
+        EXPECT_EQ(MenuText(system, at(2)), "IPv6 address");
         EXPECT_EQ(MenuText(system, at(1)), "Tray icon");
         EXPECT_EQ(ForTesting::WindowMenuProbe::ItemText(menu, WindowItem::RefreshNow), "Refresh now");
 

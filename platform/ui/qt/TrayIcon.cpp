@@ -86,6 +86,7 @@ public:
     void SetItemEnabled(TrayItem item, bool enabled) override { Action(item)->setEnabled(enabled); }
     // Only a click (triggered) tells the tray icon; this does not.
     void SetItemChecked(TrayItem item, bool checked) override { Action(item)->setChecked(checked); }
+    void SetItemVisible(TrayItem item, bool visible) override { Action(item)->setVisible(visible); }
     void ShowMessage(std::string_view title, std::string_view body) override {
         icon_.showMessage(KeptPlain(FromBytes(title)), KeptPlain(FromBytes(body)), icon_.icon());
     }
@@ -94,6 +95,7 @@ public:
     std::string ItemText(TrayItem item) const override { return ToBytes(Action(item)->text()); }
     bool ItemEnabled(TrayItem item) const override { return Action(item)->isEnabled(); }
     bool ItemChecked(TrayItem item) const override { return Action(item)->isChecked(); }
+    bool ItemVisible(TrayItem item) const override { return Action(item)->isVisible(); }
     void Click(TrayItem item) override { Action(item)->trigger(); }
     // Shown (which tells those who listen to aboutToShow) and hidden again.
     void OpenMenu() override {

@@ -25,11 +25,9 @@ public:
           icon_(
               kTrayIconId, win32::kTrayIconWindowName, [this](UINT event) { OnIconEvent(event); },
               [this](UINT command) { OnCommand(command); }),
+          entries_(menu.begin(), menu.end()),
           menu_(CreatePopupMenu()) {
-        for (const TrayMenuEntry& entry : menu) {
-            AppendMenuA(menu_, MF_STRING, CommandOf(entry.item), std::string(entry.text).c_str());
-            if (entry.separatorAfter) AppendMenuA(menu_, MF_SEPARATOR, 0, nullptr);
-        }
+        FillMenu();
     }
     ~Win32Tray() override {
         if (visible_) win32::SetTrayIconShown(false);
@@ -54,10 +52,22 @@ public:
     void SetDimmed(bool dimmed) override { icon_.SetDimmed(dimmed); }
 
     void SetItemEnabled(TrayItem item, bool enabled) override {
+        disabled_[static_cast<std::size_t>(item)] = !enabled;
         EnableMenuItem(menu_, CommandOf(item), MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
     }
     void SetItemChecked(TrayItem item, bool checked) override {
+        checked_[static_cast<std::size_t>(item)] = checked;
         CheckMenuItem(menu_, CommandOf(item), MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+    }
+    // A Windows menu cannot hide an item: the menu is filled anew without
+    // it. Each item keeps its check mark and whether it is enabled, also
+    // those set while it was hidden.
+    void SetItemVisible(TrayItem item, bool visible) override {
+        bool& hidden = hidden_[static_cast<std::size_t>(item)];
+        if (hidden == !visible) return;
+        hidden = !visible;
+        while (GetMenuItemCount(menu_) > 0) DeleteMenu(menu_, 0, MF_BYPOSITION);
+        FillMenu();
     }
     void ShowMessage(std::string_view title, std::string_view body) override { icon_.ShowBalloon(title, body); }
 
@@ -70,6 +80,7 @@ public:
     }
     bool ItemEnabled(TrayItem item) const override { return (State(item) & (MF_GRAYED | MF_DISABLED)) == 0; }
     bool ItemChecked(TrayItem item) const override { return (State(item) & MF_CHECKED) != 0; }
+    bool ItemVisible(TrayItem item) const override { return State(item) != static_cast<UINT>(-1); }
     // The chosen item comes to the icon's window as WM_COMMAND, as from the menu.
     void Click(TrayItem item) override { SendMessageA(icon_.Window(), WM_COMMAND, CommandOf(item), 0); }
     // A right click on the icon, as the shell reports it; the menu's own loop
@@ -82,6 +93,17 @@ public:
     std::vector<std::uint32_t> IconPixels() const override { return win32::ImageOfIcon(icon_.CurrentIcon()).pixels; }
 
 private:
+    // The items of the table that are not hidden, in its order.
+    void FillMenu() {
+        for (const TrayMenuEntry& entry : entries_) {
+            if (hidden_[static_cast<std::size_t>(entry.item)]) continue;
+            const std::size_t index = static_cast<std::size_t>(entry.item);
+            const UINT flags = MF_STRING | (disabled_[index] ? MF_GRAYED : 0U) | (checked_[index] ? MF_CHECKED : 0U);
+            AppendMenuA(menu_, flags, CommandOf(entry.item), std::string(entry.text).c_str());
+            if (entry.separatorAfter) AppendMenuA(menu_, MF_SEPARATOR, 0, nullptr);
+        }
+    }
+
     [[nodiscard]] UINT State(TrayItem item) const noexcept { return GetMenuState(menu_, CommandOf(item), MF_BYCOMMAND); }
 
     void OnIconEvent(UINT event) {
@@ -113,6 +135,11 @@ private:
 
     Events events_;
     win32::NotifyIcon icon_;
+    std::vector<TrayMenuEntry> entries_;
+    // As set, whether the item is in the menu now or not.
+    bool hidden_[kTrayItemCount] = {};
+    bool disabled_[kTrayItemCount] = {};
+    bool checked_[kTrayItemCount] = {};
     HMENU menu_ = nullptr;
     // Shown as far as the program is concerned, whether or not the shell took the icon.
     bool visible_ = false;

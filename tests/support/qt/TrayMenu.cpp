@@ -22,6 +22,7 @@ std::vector<std::string> TrayMenuAsShown([[maybe_unused]] const ui::TTrayIcon& t
             lines.emplace_back("-");
             continue;
         }
+        if (!action->isVisible()) continue;  // a hidden item is not shown
         std::string line = ui::ToBytes(action->text());
         if (action->isChecked()) line += " [x]";
         if (!action->isEnabled()) line += " (disabled)";

@@ -1,0 +1,33 @@
+#include "app/IPv6Refresh.h"
+
+#include <exception>
+#include <utility>
+
+#include "app/AddressPage.h"
+#include "app/ErrorDisplay.h"
+#include "platform/Transport.h"
+
+namespace tovrin::app {
+
+IPv6Refresh::IPv6Refresh(ServiceHostSource serviceHost)
+    : serviceHost_(std::move(serviceHost)), http_(platform::TcpTransportFactory(), platform::AddressFamily::IPv6) {}
+
+IPv6Outcome IPv6Refresh::Fetch() noexcept {
+    try {
+        const ServiceHostChoice service = serviceHost_();
+        IPv6Outcome outcome;
+        try {
+            outcome.reply = http_.Get(AddressPageUrl(service.host));
+        } catch (...) {
+            outcome.failure = ErrorBoxTextOf(std::current_exception());
+            return outcome;
+        }
+        if (service.failure) outcome.failure = ErrorBoxTextOf(service.failure);
+        return outcome;
+    } catch (...) {
+        // Not even the failure's text could be made (no memory): nothing to show.
+        return {};
+    }
+}
+
+}  // namespace tovrin::app

@@ -1,0 +1,36 @@
+#pragma once
+// The IPv6 address beside the window's IPv4 one, for the tray and the
+// notices: the same address page fetched from the IPv6 address service
+// (ServiceHost6), over IPv6, by an HTTP client and connection of its own.
+// Its replies never reach the window and its failures never open a box.
+#include <optional>
+#include <string>
+
+#include "app/ServiceHostChoice.h"
+#include "net/IdHTTP.h"
+
+namespace tovrin::app {
+
+struct IPv6Outcome {
+    // The body, as the window would show it, when the fetch succeeded.
+    std::optional<std::string> reply;
+    // What went wrong, as its box would tell it: the fetch's failure, or a
+    // problem with ServiceHost6 found while the address still came. None for
+    // a fetch that a termination request cut short.
+    std::optional<std::string> failure;
+};
+
+class IPv6Refresh {
+public:
+    explicit IPv6Refresh(ServiceHostSource serviceHost);
+
+    // One fetch of the address page. Bounded as the IPv4 fetch is, and ended
+    // by a termination request as it is.
+    [[nodiscard]] IPv6Outcome Fetch() noexcept;
+
+private:
+    ServiceHostSource serviceHost_;
+    net::TIdHTTP http_;
+};
+
+}  // namespace tovrin::app
