@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/PeerName.h"
 #include "platform/TerminationRequest.h"
 #include "platform/WinsockErrors.h"
 #include "platform/posix/ErrnoToWinsock.h"
@@ -22,11 +23,7 @@ int Fd(Socket socket) noexcept { return static_cast<int>(socket); }
 
 int Domain(AddressFamily family) noexcept { return family == AddressFamily::IPv6 ? AF_INET6 : AF_INET; }
 
-// Room for the socket address of either family.
-union PeerName {
-    sockaddr_in v4;
-    sockaddr_in6 v6;
-};
+using PeerName = platform::PeerName<sockaddr_in, sockaddr_in6>;
 
 }  // namespace
 
@@ -65,18 +62,7 @@ bool SetBlocking(Socket socket, bool blocking) noexcept {
 
 int StartConnect(Socket socket, const IpAddress& address, std::uint16_t port) noexcept {
     PeerName peer{};
-    socklen_t length = 0;
-    if (address.family == AddressFamily::IPv6) {
-        peer.v6.sin6_family = AF_INET6;
-        std::memcpy(&peer.v6.sin6_addr, address.ipv6.data(), address.ipv6.size());
-        peer.v6.sin6_port = htons(port);
-        length = sizeof peer.v6;
-    } else {
-        peer.v4.sin_family = AF_INET;
-        peer.v4.sin_addr.s_addr = address.ipv4;
-        peer.v4.sin_port = htons(port);
-        length = sizeof peer.v4;
-    }
+    const auto length = static_cast<socklen_t>(FillPeerName<AF_INET, AF_INET6>(peer, address, port));
     if (::connect(Fd(socket), reinterpret_cast<const sockaddr*>(&peer), length) == 0) return 0;
     return errno == EINPROGRESS || errno == EINTR ? kConnectPending : LastError();
 }

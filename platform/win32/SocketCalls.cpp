@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/ByteOrder.h"
+#include "platform/PeerName.h"
 #include "platform/TerminationRequest.h"
 #include "platform/WinsockErrors.h"
 #include "platform/win32/Winsock.h"
@@ -30,11 +31,7 @@ SOCKET AsSocket(Socket socket) noexcept { return static_cast<SOCKET>(socket); }
 
 int Domain(AddressFamily family) noexcept { return family == AddressFamily::IPv6 ? AF_INET6 : AF_INET; }
 
-// Room for the socket address of either family.
-union PeerName {
-    sockaddr_in v4;
-    sockaddr_in6 v6;
-};
+using PeerName = platform::PeerName<sockaddr_in, sockaddr_in6>;
 
 int ClampedSize(std::size_t size) noexcept { return static_cast<int>(std::min<std::size_t>(size, INT_MAX)); }
 
@@ -112,18 +109,7 @@ bool SetBlocking(Socket socket, bool blocking) noexcept {
 
 int StartConnect(Socket socket, const IpAddress& address, std::uint16_t port) noexcept {
     PeerName peer{};
-    int length = 0;
-    if (address.family == AddressFamily::IPv6) {
-        peer.v6.sin6_family = AF_INET6;
-        std::memcpy(&peer.v6.sin6_addr, address.ipv6.data(), address.ipv6.size());
-        peer.v6.sin6_port = PortToNetwork(port);
-        length = sizeof peer.v6;
-    } else {
-        peer.v4.sin_family = AF_INET;
-        peer.v4.sin_addr.s_addr = address.ipv4;
-        peer.v4.sin_port = PortToNetwork(port);
-        length = sizeof peer.v4;
-    }
+    const auto length = static_cast<int>(FillPeerName<AF_INET, AF_INET6>(peer, address, port));
     if (Api().connect(AsSocket(socket), reinterpret_cast<const sockaddr*>(&peer), length) == 0) return 0;
     const int error = LastError();
     return error == WSAEWOULDBLOCK ? kConnectPending : error;

@@ -52,7 +52,7 @@ protected:
 
 TEST_F(NetworkChangeRefreshTest, ABurstOfChangesFetchesOnceAfterSettlingAndTheTimerKeepsItsPhase) {
     DesktopExtras extras(form, std::nullopt, OptIns{.refreshOnNetworkChange = true}, [](const ChangeNoticeText&) {},
-                         network.Maker());
+                         nullptr, network.Maker());
     ASSERT_TRUE(network.Live());
     const auto phase = TimerProbe::Phase(form.Timer1);
     service.SetBody("10.0.0.2\n");
@@ -72,7 +72,7 @@ TEST_F(NetworkChangeRefreshTest, ABurstOfChangesFetchesOnceAfterSettlingAndTheTi
 
 TEST_F(NetworkChangeRefreshTest, AFailedFetchGoesToTheErrorDisplayAsAFailedTickDoes) {
     DesktopExtras extras(form, std::nullopt, OptIns{.refreshOnNetworkChange = true}, [](const ChangeNoticeText&) {},
-                         network.Maker());
+                         nullptr, network.Maker());
     service.SetFailing(true);
     network.Report();
     ASSERT_TRUE(test::PumpUntil([&] { return !failures.empty(); }, kFetchLimit));
@@ -86,10 +86,10 @@ TEST_F(NetworkChangeRefreshTest, AFailedFetchGoesToTheErrorDisplayAsAFailedTickD
 TEST_F(NetworkChangeRefreshTest, OnlyTheSwitchOnMakesAWatchAndEitherMenuFlipsIt) {
     {
         DesktopExtras extras(form, std::nullopt, OptIns{.notifyOnChange = true, .trayIcon = true},
-                             [](const ChangeNoticeText&) {}, network.Maker());
+                             [](const ChangeNoticeText&) {}, nullptr, network.Maker());
         EXPECT_EQ(network.Made(), 0) << "the other switches make no watch";
     }
-    WindowCommands commands(form, std::nullopt, [](const ChangeNoticeText&) {}, network.Maker());
+    WindowCommands commands(form, std::nullopt, [](const ChangeNoticeText&) {}, nullptr, network.Maker());
     EXPECT_EQ(commands.Extras(), nullptr);
     EXPECT_EQ(network.Made(), 0);
 

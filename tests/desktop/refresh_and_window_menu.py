@@ -269,7 +269,7 @@ def main():
             desktop.click(owner, items.get("Change notices", -1))
             check(desktop.wait(lambda: '"NotifyOnChange"=dword:00000000' in desktop_fakes.read_settings(settings),
                                10), "the tray menu switches the notices off")
-            from_label_menu(2)
+            from_label_menu(3)
             check(desktop.wait(lambda: '"NotifyOnChange"=dword:00000001' in desktop_fakes.read_settings(settings),
                                10), "the window's menu switches them on")
 

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ui/win32/NotifyIcon.h"
 #include "tests/support/win32/BoxWindows.h"
 
 namespace tovrin::testing {
@@ -51,11 +52,13 @@ public:
     Winsock& operator=(const Winsock&) = delete;
 };
 
-// An address service on loopback that answers every request with `body`,
-// one request per connection, and counts them.
+// An address service on loopback, one request per connection, that counts
+// them: answers with `bodies` in turn, then with the last one for as long as
+// it is asked.
 class LoopbackAddressService {
 public:
-    explicit LoopbackAddressService(std::string body) : body_(std::move(body)) {
+    explicit LoopbackAddressService(std::string body) : LoopbackAddressService(std::vector<std::string>{std::move(body)}) {}
+    explicit LoopbackAddressService(std::vector<std::string> bodies) : bodies_(std::move(bodies)) {
         listener_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -89,8 +92,9 @@ private:
                 if (n <= 0) break;
                 received.append(buffer, static_cast<std::size_t>(n));
             }
-            const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body_.size()) +
-                                      "\r\nConnection: close\r\n\r\n" + body_;
+            const std::string& body = bodies_[std::min(answered_.load(), bodies_.size() - 1)];
+            const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                                      "\r\nConnection: close\r\n\r\n" + body;
             ::send(connection, reply.data(), static_cast<int>(reply.size()), 0);
             ++answered_;
             ::shutdown(connection, SD_SEND);
@@ -98,7 +102,7 @@ private:
         }
     }
 
-    std::string body_;
+    std::vector<std::string> bodies_;
     std::uint16_t port_ = 0;
     SOCKET listener_ = INVALID_SOCKET;
     std::atomic<std::size_t> answered_{0};
@@ -148,8 +152,33 @@ public:
         return nullptr;
     }
 
-    // Its open message boxes as "caption|message", one a line: what a test
-    // that waits in vain shows.
+    // Its hidden windows of icons in the notification area (the tray icon's
+    // and the change notices').
+    [[nodiscard]] std::vector<HWND> NotifyIconWindows() const {
+        std::vector<HWND> found;
+        for (HWND window : WindowsOfProcess(process_.dwProcessId)) {
+            if (ClassOf(window) == ui::win32::kNotifyIconWindowClass) found.push_back(window);
+        }
+        return found;
+    }
+    // The tray icon's window, or null.
+    [[nodiscard]] HWND TrayIconWindow() const {
+        for (HWND window : NotifyIconWindows()) {
+            if (WindowText(window) == ui::win32::kTrayIconWindowName) return window;
+        }
+        return nullptr;
+    }
+
+    // Its open message boxes, newest (topmost) first.
+    [[nodiscard]] std::vector<HWND> Boxes() const {
+        std::vector<HWND> boxes;
+        for (HWND window : WindowsOfProcess(process_.dwProcessId)) {
+            if (IsBoxWindow(window) && ::IsWindowVisible(window)) boxes.push_back(window);
+        }
+        return boxes;
+    }
+    // The same as "caption|message", one a line: what a test that waits in
+    // vain shows.
     [[nodiscard]] std::string DescribeBoxes() const {
         std::string boxes;
         for (HWND window : WindowsOfProcess(process_.dwProcessId)) {

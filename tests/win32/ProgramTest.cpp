@@ -23,44 +23,14 @@
 #include "platform/ui/TrayIcon.h"
 #include "platform/ui/WindowMenu.h"
 #include "platform/ui/win32/NotifyIcon.h"
-#include "tests/support/win32/BoxWindows.h"
+#include "tests/win32/ProgramHarness.h"
 
 namespace tovrin::testing {
 namespace {
 
-using namespace std::chrono_literals;
-
 constexpr const char* kApplicationKey = "Software\\tovrin";
 
-// Polls `condition` until it holds or a generous deadline passes.
-bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 30s) {
-    const auto until = std::chrono::steady_clock::now() + deadline;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        ::Sleep(20);
-    }
-    return true;
-}
-
-// A program of the build, as a Windows path (Wine maps / to Z:).
-std::string WindowsPath(std::string path) {
-    if (!path.empty() && path.front() == '/') path = "Z:" + path;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
-
 std::string ProgramPath() { return WindowsPath(TOVRIN_EXECUTABLE); }
-
-class Winsock {
-public:
-    Winsock() {
-        WSADATA data{};
-        ::WSAStartup(MAKEWORD(2, 2), &data);
-    }
-    ~Winsock() { ::WSACleanup(); }
-    Winsock(const Winsock&) = delete;
-    Winsock& operator=(const Winsock&) = delete;
-};
 
 SOCKET ListeningSocket(std::uint16_t& port) {
     const SOCKET listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -126,53 +96,6 @@ private:
     SOCKET listener_ = INVALID_SOCKET;
     std::string received_;
     std::atomic<bool> answered_{false};
-    std::thread thread_;
-};
-
-// An address service for many requests, one per connection: answers with
-// `bodies` in turn, then with the last one for as long as it is asked.
-class ChangingService {
-public:
-    explicit ChangingService(std::vector<std::string> bodies) : bodies_(std::move(bodies)) {
-        listener_ = ListeningSocket(port_);
-        thread_ = std::thread([this] { Serve(); });
-    }
-    ~ChangingService() {
-        ::closesocket(listener_);
-        thread_.join();
-    }
-    ChangingService(const ChangingService&) = delete;
-    ChangingService& operator=(const ChangingService&) = delete;
-
-    [[nodiscard]] std::string HostAndPort() const { return "127.0.0.1:" + std::to_string(port_); }
-    [[nodiscard]] std::size_t Answered() const { return answered_.load(); }
-
-private:
-    void Serve() {
-        for (;;) {
-            const SOCKET connection = ::accept(listener_, nullptr, nullptr);
-            if (connection == INVALID_SOCKET) return;
-            std::string received;
-            char buffer[4096];
-            while (received.find("\r\n\r\n") == std::string::npos) {
-                const int n = ::recv(connection, buffer, sizeof buffer, 0);
-                if (n <= 0) break;
-                received.append(buffer, static_cast<std::size_t>(n));
-            }
-            const std::string& body = bodies_[std::min(answered_.load(), bodies_.size() - 1)];
-            const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
-                                      "\r\nConnection: close\r\n\r\n" + body;
-            ::send(connection, reply.data(), static_cast<int>(reply.size()), 0);
-            ++answered_;
-            ::shutdown(connection, SD_SEND);
-            ::closesocket(connection);
-        }
-    }
-
-    std::vector<std::string> bodies_;
-    std::uint16_t port_ = 0;
-    SOCKET listener_ = INVALID_SOCKET;
-    std::atomic<std::size_t> answered_{0};
     std::thread thread_;
 };
 
@@ -251,32 +174,15 @@ void WriteSettings(const std::string& serviceHost, const std::string& period = {
 }
 
 // Turns one of the switches for the tray icon and the change notices on.
-void SwitchOn(const char* name) {
-    HKEY key = nullptr;
-    ASSERT_EQ(::RegOpenKeyExA(HKEY_CURRENT_USER, kApplicationKey, 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
-    const DWORD on = 1;
-    ::RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on);
-    ::RegCloseKey(key);
-}
+void SwitchOn(const char* name) { SetRegistryDword(kApplicationKey, name, 1); }
 
 // Whether `name` is a value of the application's key (or of its subkey `subkey`).
 bool HasValue(const char* subkey, const char* name) {
-    const std::string path = std::string(kApplicationKey) + (*subkey != '\0' ? "\\" : "") + subkey;
-    return ::RegGetValueA(HKEY_CURRENT_USER, path.c_str(), name, RRF_RT_ANY, nullptr, nullptr, nullptr) ==
-           ERROR_SUCCESS;
+    return RegistryValueExists(std::string(kApplicationKey) + (*subkey != '\0' ? "\\" : "") + subkey, name);
 }
 
 // How many values the window's section holds.
-std::size_t StoredFormValues() {
-    HKEY key = nullptr;
-    const std::string path = std::string(kApplicationKey) + "\\TForm1";
-    if (::RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return 0;
-    DWORD values = 0;
-    ::RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr, nullptr,
-                       nullptr);
-    ::RegCloseKey(key);
-    return values;
-}
+std::size_t StoredFormValues() { return RegistryValueCount(std::string(kApplicationKey) + "\\TForm1"); }
 
 // Runs one of Wine's own programs (taskkill, wineboot) to its end.
 bool RunToItsEnd(std::string commandLine) {
@@ -293,92 +199,11 @@ bool RunToItsEnd(std::string commandLine) {
     return ended;
 }
 
-// A started tovrin.exe; ended by force if the test has not ended it.
-class Program {
+// A started tovrin.exe, the build's own unless told another.
+class Program : public StartedProgram {
 public:
-    explicit Program(const std::string& path = ProgramPath()) {
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        std::string commandLine = "\"" + path + "\"";
-        started_ = ::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                    &process_) != 0;
-    }
-    ~Program() {
-        if (!started_) return;
-        if (::WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
-            ::TerminateProcess(process_.hProcess, 99);
-            ::WaitForSingleObject(process_.hProcess, 10000);
-        }
-        ::CloseHandle(process_.hThread);
-        ::CloseHandle(process_.hProcess);
-    }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-
-    [[nodiscard]] bool Started() const { return started_; }
-    [[nodiscard]] DWORD Id() const { return process_.dwProcessId; }
-
-    // Its visible window captioned "Tovrin", or null.
-    [[nodiscard]] HWND MainWindow() const {
-        for (HWND window : WindowsOfProcess(process_.dwProcessId)) {
-            if (::IsWindowVisible(window) && !IsBoxWindow(window) && WindowText(window) == "Tovrin") return window;
-        }
-        return nullptr;
-    }
-
-    // Its hidden windows of icons in the notification area (the tray icon's
-    // and the change notices').
-    [[nodiscard]] std::vector<HWND> NotifyIconWindows() const {
-        std::vector<HWND> found;
-        for (HWND window : WindowsOfProcess(process_.dwProcessId)) {
-            if (ClassOf(window) == ui::win32::kNotifyIconWindowClass) found.push_back(window);
-        }
-        return found;
-    }
-    // The tray icon's window, or null.
-    [[nodiscard]] HWND TrayIconWindow() const {
-        for (HWND window : NotifyIconWindows()) {
-            if (WindowText(window) == ui::win32::kTrayIconWindowName) return window;
-        }
-        return nullptr;
-    }
-
-    // Its open message boxes, newest (topmost) first.
-    [[nodiscard]] std::vector<HWND> Boxes() const {
-        std::vector<HWND> boxes;
-        for (HWND window : WindowsOfProcess(process_.dwProcessId)) {
-            if (IsBoxWindow(window) && ::IsWindowVisible(window)) boxes.push_back(window);
-        }
-        return boxes;
-    }
-
-    // The exit code, or -1 if it had not ended within `deadline` (a generous while by default).
-    [[nodiscard]] int ExitCode(std::chrono::milliseconds deadline = 30s) const {
-        if (::WaitForSingleObject(process_.hProcess, static_cast<DWORD>(deadline.count())) != WAIT_OBJECT_0) return -1;
-        DWORD code = 0;
-        ::GetExitCodeProcess(process_.hProcess, &code);
-        return static_cast<int>(code);
-    }
-
-private:
-    bool started_ = false;
-    PROCESS_INFORMATION process_{};
+    explicit Program(const std::string& path = ProgramPath()) : StartedProgram(path) {}
 };
-
-// The multi-line text box of the window.
-HWND MemoOf(HWND window) {
-    HWND memo = nullptr;
-    ::EnumChildWindows(
-        window,
-        [](HWND child, LPARAM found) -> BOOL {
-            const auto style = static_cast<DWORD>(::GetWindowLongPtrA(child, GWL_STYLE));
-            if (ClassOf(child) != "Edit" || (style & ES_MULTILINE) == 0) return TRUE;
-            *reinterpret_cast<HWND*>(found) = child;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&memo));
-    return memo;
-}
 
 class ProgramTest : public ::testing::Test {
 protected:
@@ -602,7 +427,7 @@ TEST_F(ProgramTest, TrayIconCopiesTheAddressAndItsMenuQuits) {
 // balloon (the balloon itself is drawn by Wine's explorer, out of reach of
 // this test). With a refresh every 1024 ms.
 TEST_F(ProgramTest, ChangeNoticeComesAsABalloonWithoutTheTrayIcon) {
-    ChangingService service({"10.0.0.1\n", "10.0.0.1\n", "10.0.0.2\n"});
+    LoopbackAddressService service(std::vector<std::string>{"10.0.0.1\n", "10.0.0.1\n", "10.0.0.2\n"});
     WriteSettings(service.HostAndPort(), "41589600");
     SwitchOn("NotifyOnChange");
     Program program;
@@ -643,7 +468,7 @@ long long DwordValue(const char* name) {
 // F5 in the window and "Refresh now" in its menu fetch at once, once each.
 // The period is five minutes: no tick comes in between.
 TEST_F(ProgramTest, F5AndTheWindowsMenuRefreshNow) {
-    ChangingService service({"10.0.0.1\n", "10.0.0.2\n", "10.0.0.3\n"});
+    LoopbackAddressService service(std::vector<std::string>{"10.0.0.1\n", "10.0.0.2\n", "10.0.0.3\n"});
     WriteSettings(service.HostAndPort());
     Program program;
     ASSERT_TRUE(program.Started()) << ProgramPath();
@@ -669,7 +494,7 @@ TEST_F(ProgramTest, F5AndTheWindowsMenuRefreshNow) {
 // after the tray menu switched it off, on again; each menu writes the same
 // values.
 TEST_F(ProgramTest, TheWindowsMenuSwitchesAsTheTrayMenuDoes) {
-    ChangingService service({"10.0.0.1\n"});
+    LoopbackAddressService service(std::vector<std::string>{"10.0.0.1\n"});
     WriteSettings(service.HostAndPort());
     Program program;
     ASSERT_TRUE(program.Started()) << ProgramPath();
