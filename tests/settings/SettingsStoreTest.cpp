@@ -634,6 +634,8 @@ TEST_F(SettingsStoreTest, ALockHeldTooLongFailsTheChangeNamingItAndKeepsTheFile)
         ASSERT_TRUE(holder.Holding());
 
         platform::ForTesting::TerminationProbe::Reset();
+        // Before the requester starts its delay: the wait's lower bound counts from it.
+        const Clock::time_point start = Clock::now();
         std::thread requester;
         if (c.request == 0ms) {
             platform::TerminationRequest::Request();
@@ -644,7 +646,6 @@ TEST_F(SettingsStoreTest, ALockHeldTooLongFailsTheChangeNamingItAndKeepsTheFile)
             });
         }
         SettingsStore store = Store();
-        const Clock::time_point start = Clock::now();
         EXPECT_EQ(RaisedBy([&] { c.change(store); }),
                   (Raised{"ESettingsFileLocked", "The settings file " + file_.string() +
                                                      " is locked by another program (" + lockFile.string() +
