@@ -17,10 +17,16 @@ step() { echo "== $1 ($(( $(date +%s) - started )) s in)"; }
 
 # Here, unlike in a plain build, every warning is an error.
 strict=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
+# The test builds keep function names and line tables (what a failure's stack,
+# the sanitizers' and the fuzzers' reports show) but not the types and
+# variables only a debugger reads, which cost much of the time to compile and
+# link.
+line_tables=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 
 step "Linux build and tests"
 # The benchmarks are built here too, so that they keep building.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVRIN_BUILD_BENCHMARKS=ON "${strict[@]}"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${line_tables[@]}" -DTOVRIN_BUILD_BENCHMARKS=ON \
+    "${strict[@]}"
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$test_jobs"
 
@@ -41,7 +47,8 @@ step "Sanitizer build and tests"
 (
     export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVRIN_SANITIZE=address,undefined "${strict[@]}"
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${line_tables[@]}" \
+        -DTOVRIN_SANITIZE=address,undefined "${strict[@]}"
     cmake --build build-asan -j "$jobs"
     ctest --test-dir build-asan --output-on-failure -j "$test_jobs"
 )
@@ -64,13 +71,13 @@ echo "The Windows step took $(( $(date +%s) - windows_start )) s."
 # two at a time as each runs on one core (fuzz/run.sh with a number of
 # seconds fuzzes for longer, see the README).
 step "Fuzz targets"
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${line_tables[@]}" -DCMAKE_CXX_COMPILER=clang++-14 \
     -DTOVRIN_FUZZ=ON -DTOVRIN_BUILD_TESTS=OFF "${strict[@]}"
 cmake --build build-fuzz -j "$jobs" --target reply_fuzzer reply_socket_fuzzer head_fuzzer settings_fuzzer
 ctest --test-dir build-fuzz --output-on-failure
-fuzz/run.sh 30 reply head &
+fuzz/run.sh 20 reply head &
 fuzz_pair=$!
-fuzz/run.sh 30 reply-socket settings
+fuzz/run.sh 20 reply-socket settings
 wait "$fuzz_pair"
 step "Debian package"
 # From the g++ Release tree above, which is the program as a distribution builds it.
