@@ -132,38 +132,33 @@ void DesktopExtras::ShowAddress() {
 
 // A switch flipped in the menu is written back at once. Should that fail,
 // the switch and its check mark stay as they were, and the failure is shown.
+void DesktopExtras::StoreSwitch(ui::TrayItem item, std::string_view name, bool& current, bool on) {
+    tray_.SetItemChecked(item, current);
+    if (settings_) WriteOptIn(*settings_, name, on);
+    current = on;
+    tray_.SetItemChecked(item, on);
+}
+
 void DesktopExtras::SwitchNotices(bool on) {
-    tray_.SetItemChecked(ui::TrayItem::ChangeNotices, switches_.notifyOnChange);
-    if (settings_) WriteOptIn(*settings_, kNotifyOnChangeValue, on);
-    switches_.notifyOnChange = on;
-    tray_.SetItemChecked(ui::TrayItem::ChangeNotices, on);
+    StoreSwitch(ui::TrayItem::ChangeNotices, kNotifyOnChangeValue, switches_.notifyOnChange, on);
     if (OnSwitched) OnSwitched();
 }
 
 void DesktopExtras::SwitchIcon(bool on) {
-    tray_.SetItemChecked(ui::TrayItem::TrayIcon, switches_.trayIcon);
-    if (settings_) WriteOptIn(*settings_, kTrayIconValue, on);
-    switches_.trayIcon = on;
-    tray_.SetItemChecked(ui::TrayItem::TrayIcon, on);
+    StoreSwitch(ui::TrayItem::TrayIcon, kTrayIconValue, switches_.trayIcon, on);
     tray_.SetVisible(on);
     if (OnSwitched) OnSwitched();
 }
 
 void DesktopExtras::SwitchIPv6(bool on) {
-    tray_.SetItemChecked(ui::TrayItem::ShowIPv6, switches_.showIPv6);
-    if (settings_) WriteOptIn(*settings_, kShowIPv6Value, on);
-    switches_.showIPv6 = on;
-    tray_.SetItemChecked(ui::TrayItem::ShowIPv6, on);
+    StoreSwitch(ui::TrayItem::ShowIPv6, kShowIPv6Value, switches_.showIPv6, on);
     tray_.SetItemVisible(ui::TrayItem::CopyIPv6Address, on);
     ShowAddress();
     if (OnSwitched) OnSwitched();
 }
 
 void DesktopExtras::SwitchNetworkRefresh(bool on) {
-    tray_.SetItemChecked(ui::TrayItem::NetworkRefresh, switches_.refreshOnNetworkChange);
-    if (settings_) WriteOptIn(*settings_, kRefreshOnNetworkChangeValue, on);
-    switches_.refreshOnNetworkChange = on;
-    tray_.SetItemChecked(ui::TrayItem::NetworkRefresh, on);
+    StoreSwitch(ui::TrayItem::NetworkRefresh, kRefreshOnNetworkChangeValue, switches_.refreshOnNetworkChange, on);
     FollowNetworkChanges(on);
     if (OnSwitched) OnSwitched();
 }

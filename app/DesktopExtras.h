@@ -67,6 +67,8 @@ public:
     std::function<void()> OnSwitched;
 
 private:
+    // Writes one switch back and takes it, its tray item's check mark following.
+    void StoreSwitch(ui::TrayItem item, std::string_view name, bool& current, bool on);
     void TakeReply(std::string_view reply);
     void RefreshFailed(std::exception_ptr failure);
     // The IPv6 fetch after the window's exchange, while ShowIPv6 is on.
