@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/IpAddress.h"
+#include "platform/Tls.h"
 
 namespace tovrin::platform {
 
@@ -26,6 +27,9 @@ struct IoResult {
 
 // Not a sockets error number: a termination request ended the wait.
 inline constexpr int kTerminationRequested = -1;
+// Not a sockets error number: securing the stream, or the secured stream,
+// failed; Transport::LastTlsFailure says how.
+inline constexpr int kTlsFailed = -2;
 
 enum class Readiness { Readable, TimedOut, Failed, TerminationRequested };
 
@@ -74,6 +78,18 @@ public:
     // nothing; kTerminationRequested when a termination request came first.
     [[nodiscard]] virtual IoResult Send(const char* data, std::size_t size) noexcept = 0;
 
+    // Secures the connected stream with a TLS client handshake for `peer`,
+    // the certificate checked before anything more is sent; every later
+    // receive, send and wait goes through TLS until the stream is closed.
+    // kTlsFailed with LastTlsFailure set, a sockets error number, or
+    // kTerminationRequested. A transport without TLS says LibraryUnavailable.
+    [[nodiscard]] virtual int Secure(const TlsPeer& peer) noexcept;
+    // How the last kTlsFailed came about.
+    [[nodiscard]] virtual const TlsFailure& LastTlsFailure() const noexcept;
+    // Once the peer's close has been seen on a secured stream: whether it came
+    // without the TLS close, so that the bytes before it may lack their end.
+    [[nodiscard]] virtual bool CloseWasCut() const noexcept { return false; }
+
     // Shuts down the sending direction and closes, ignoring both results.
     virtual void Close() noexcept = 0;
     // Closes as Close does and gives the last error number as the sockets
@@ -97,7 +113,8 @@ public:
 // is constructed. The transport then serves each of its connections in turn.
 using TransportFactory = std::function<std::unique_ptr<Transport>()>;
 
-// The program's transport: a TCP socket.
+// The program's transport: a TCP socket, which Secure turns into a TLS
+// stream over the system's TLS library (TlsTransport.h).
 [[nodiscard]] TransportFactory TcpTransportFactory();
 
 }  // namespace tovrin::platform
