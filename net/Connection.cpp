@@ -9,6 +9,7 @@
 #include "net/BodyRoom.h"
 #include "net/IdExceptions.h"
 #include "net/SocketError.h"
+#include "net/TlsFailureText.h"
 #include "platform/Exception.h"
 #include "platform/HostLookup.h"
 #include "platform/ScopeGuard.h"
@@ -54,7 +55,27 @@ Connection::Connection(const platform::TransportFactory& makeTransport, platform
     }
 }
 
-void Connection::OpenConnection(std::string_view host, std::uint16_t port) {
+void Connection::RaiseTransportError(int number) {
+    if (number == platform::kTerminationRequested) RaiseAbort();
+    if (number != platform::kTlsFailed) RaiseSocketError(number);
+    // A secured stream that failed is of no more use.
+    (void)DropSocket();
+    const platform::TlsFailure& failure = socket_->LastTlsFailure();
+    std::string message = TlsFailureMessage(failure, securedHost_);
+    using Kind = platform::TlsFailure::Kind;
+    switch (failure.kind) {
+        case Kind::LibraryUnavailable: throw ETlsUnavailable(std::move(message));
+        case Kind::CertificateNotTrusted: throw ETlsCertificateNotTrusted(std::move(message));
+        case Kind::AlertReceived: throw ETlsAlert(std::move(message));
+        case Kind::HandshakeFailed:
+        case Kind::HandshakeTimedOut:
+        case Kind::ClosedDuringHandshake: throw ETlsHandshakeFailed(std::move(message));
+        case Kind::StreamBroken: break;
+    }
+    throw ETlsStreamBroken(std::move(message));
+}
+
+void Connection::OpenConnection(std::string_view host, std::uint16_t port, const platform::TlsPeer* secure) {
     if (state_ == State::Open) throw EIdAlreadyConnected(kAlreadyConnectedMessage);
     buffer_.clear();
     start_ = 0;
@@ -75,6 +96,10 @@ void Connection::OpenConnection(std::string_view host, std::uint16_t port) {
             RaiseSocketError(error);
         }
         if (const int error = socket_->ReadBackAddresses()) RaiseSocketError(error);
+        if (secure != nullptr) {
+            securedHost_ = secure->hostName;
+            if (const int error = socket_->Secure(*secure)) RaiseTransportError(error);
+        }
     } catch (...) {
         (void)DropSocket();
         throw;
@@ -106,10 +131,10 @@ void Connection::Consume(std::size_t count) noexcept {
 bool Connection::HandleReceiveError(int number, std::size_t pending) {
     if (MeansConnectionGone(number)) {
         (void)DropSocket();
-        if (BufferedBytes() + pending == 0) RaiseSocketError(number);
+        if (BufferedBytes() + pending == 0) RaiseTransportError(number);
         return false;
     }
-    RaiseSocketError(number);
+    RaiseTransportError(number);
 }
 
 bool Connection::TakeReceived() {
@@ -231,8 +256,8 @@ void Connection::EndSendBatch() {
         if (result.error != 0) {
             // Users are shown the number the sockets layer holds once the
             // socket is closed, which need not be the one the send failed with.
-            if (MeansSendingGone(result.error)) RaiseSocketError(DropSocket(result.error));
-            RaiseSocketError(result.error);
+            if (MeansSendingGone(result.error)) RaiseTransportError(DropSocket(result.error));
+            RaiseTransportError(result.error);
         }
         if (result.count == 0) {
             (void)DropSocket();
@@ -305,6 +330,9 @@ void Connection::ReceiveToStreamUntilClose(std::string& stream, std::size_t maxB
         kept += received;
         if (!more) {
             if (kept > maxBytes) throw EIdReplyTooLarge(BodyTooLargeMessage(maxBytes));
+            // Over TLS only the TLS close says that the end came: a close
+            // without it may be someone on the way cutting the reply short.
+            if (socket_->CloseWasCut()) throw ETlsStreamBroken(kCutCloseMessage);
             return;
         }
     }

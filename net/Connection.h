@@ -32,8 +32,10 @@ public:
     explicit Connection(const platform::TransportFactory& makeTransport,
                         platform::AddressFamily family = platform::AddressFamily::IPv4);
 
-    // Looks the host up, then connects with one blocking connect.
-    void OpenConnection(std::string_view host, std::uint16_t port);
+    // Looks the host up, then connects with one blocking connect; with
+    // `secure`, the stream is then secured by TLS for that peer, and a
+    // failure of it raises an ETlsError (one of IdExceptions.h).
+    void OpenConnection(std::string_view host, std::uint16_t port, const platform::TlsPeer* secure = nullptr);
     // Drops the socket if there is one and forgets it: afterwards nothing is
     // open, and a read that needs the socket fails with "Not Connected".
     void CloseConnection() noexcept;
@@ -115,6 +117,9 @@ private:
     // Closes this side and enters Dropped; gives the last error number as
     // read after closing, `lastError` unless closing left one of its own.
     int DropSocket(int lastError = 0) noexcept;
+    // A transport's error number as its exception: a socket error, the
+    // termination request's EAbort, or the TLS failure the transport holds.
+    [[noreturn]] void RaiseTransportError(int number);
 
     // Where the connection stands. The socket is open exactly in Open.
     //  - Closed: no socket at all, as at the start and after CloseConnection;
@@ -133,6 +138,7 @@ private:
     std::unique_ptr<platform::Transport> socket_;
     platform::AddressFamily family_ = platform::AddressFamily::IPv4;
     State state_ = State::Closed;
+    std::string securedHost_;  // the host the stream was secured for, for the failures' words
     std::string buffer_;
     std::unique_ptr<char[]> receiveArea_;  // kReceiveSize bytes, made at the first receive
     std::size_t start_ = 0;  // bytes before it are consumed

@@ -27,6 +27,14 @@ TOVRIN_EXCEPTION_CLASS(EIdReplyTooLarge, EIdException);
 // A bound the client set on its own reads (Connection::LimitReads) is spent;
 // the client turns it into the failure it stands for, so it is never shown.
 TOVRIN_EXCEPTION_CLASS(EIdReadLimitReached, EIdException);
+// A secure connection to the service failed: its TLS library, its handshake,
+// its certificate or its stream (net/TlsFailureText.h gives the words).
+TOVRIN_EXCEPTION_CLASS(ETlsError, EIdException);
+TOVRIN_EXCEPTION_CLASS(ETlsUnavailable, ETlsError);
+TOVRIN_EXCEPTION_CLASS(ETlsCertificateNotTrusted, ETlsError);
+TOVRIN_EXCEPTION_CLASS(ETlsAlert, ETlsError);
+TOVRIN_EXCEPTION_CLASS(ETlsHandshakeFailed, ETlsError);
+TOVRIN_EXCEPTION_CLASS(ETlsStreamBroken, ETlsError);
 
 inline constexpr const char* kConnClosedGracefullyMessage = "Connection Closed Gracefully.";
 inline constexpr const char* kReadTimeoutMessage = "Read Timeout";

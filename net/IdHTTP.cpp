@@ -22,6 +22,13 @@ constexpr const char* kUserAgent = "Mozilla/3.0 (compatible; Indy Library)";
 // Base64 of ":": an empty user name and an empty password.
 constexpr const char* kEmptyBasicCredentials = "Basic Og==";
 
+// The peer a secured connection to `host` is checked against: an IPv6
+// literal without its brackets.
+platform::TlsPeer TlsPeerFor(std::string_view host, const std::optional<platform::Sha256Digest>& pin) {
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    return platform::TlsPeer{std::string(host), pin};
+}
+
 [[noreturn]] void RaiseTooLarge(const std::string& what) {
     throw EIdReplyTooLarge("The address service sent " + what + ".");
 }
@@ -44,7 +51,15 @@ std::string TIdHTTP::Get(std::string_view url) {
 
     if (!KeepAlive()) connection_.CloseConnection();
     connection_.ProbeForClose();
-    if (!connection_.IsOpen()) connection_.OpenConnection(host_, port_);
+    if (!connection_.IsOpen()) {
+        if (secure_) {
+            connectedPin_ = pin_;
+            const platform::TlsPeer peer = TlsPeerFor(host_, pin_);
+            connection_.OpenConnection(host_, port_, &peer);
+        } else {
+            connection_.OpenConnection(host_, port_);
+        }
+    }
 
     try {
         SendRequest(parts);
@@ -72,8 +87,12 @@ std::string TIdHTTP::Get(std::string_view url) {
 }
 
 void TIdHTTP::PrepareFor(const UrlParts& url) {
-    if (EqualsIgnoringCase(host_, url.host) && port_ == url.port) return;
+    if (secure_ == url.secure && EqualsIgnoringCase(host_, url.host) && port_ == url.port &&
+        (!secure_ || connectedPin_ == pin_)) {
+        return;
+    }
     connection_.CloseConnection();
+    secure_ = url.secure;
     host_ = url.host;
     port_ = url.port;
 }

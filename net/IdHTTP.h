@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,8 +51,15 @@ public:
     TIdHTTP(const TIdHTTP&) = delete;
     TIdHTTP& operator=(const TIdHTTP&) = delete;
 
-    // Fetches `url` and returns the body's bytes unchanged, or raises.
+    // Fetches `url` and returns the body's bytes unchanged, or raises. An
+    // https URL is fetched over TLS, the server's certificate checked against
+    // the system's trusted roots and the URL's host, or against the pin.
     [[nodiscard]] std::string Get(std::string_view url);
+
+    // The SHA-256 hash the certificate of an https server must have, in place
+    // of the trusted roots; nothing for the roots. A kept connection secured
+    // otherwise is not reused.
+    void PinCertificate(std::optional<platform::Sha256Digest> pin) { pin_ = pin; }
 
 private:
     friend struct ForTesting::HttpProbe;
@@ -79,8 +87,12 @@ private:
     [[noreturn]] void FailWithStatusLine(const ReplyHead& reply);
 
     Connection connection_;
+    bool secure_ = false;
     std::string host_;
     std::uint16_t port_;
+    std::optional<platform::Sha256Digest> pin_;
+    // The pin the open connection was secured with.
+    std::optional<platform::Sha256Digest> connectedPin_;
     // Whether the last reply read asked for the connection to be closed; the
     // next call decides on it before it sends anything.
     bool lastReplyAsksToClose_ = false;

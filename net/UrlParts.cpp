@@ -1,6 +1,7 @@
 #include "net/UrlParts.h"
 
 #include "platform/Exception.h"
+#include "platform/TextTrim.h"
 #include "platform/WholeNumber.h"
 
 namespace tovrin::net {
@@ -12,12 +13,16 @@ constexpr std::int32_t kHighestPort = 65535;
 }  // namespace
 
 std::string UrlParts::HostHeader() const {
-    return port == kDefaultHttpPort ? host : host + ":" + std::to_string(port);
+    return port == (secure ? kDefaultHttpsPort : kDefaultHttpPort) ? host : host + ":" + std::to_string(port);
 }
 
 UrlParts SplitUrl(std::string_view url) {
     UrlParts parts;
-    if (const auto scheme = url.find("://"); scheme != std::string_view::npos) url.remove_prefix(scheme + 3);
+    if (const auto scheme = url.find("://"); scheme != std::string_view::npos) {
+        parts.secure = EqualsIgnoringCase(url.substr(0, scheme), "https");
+        if (parts.secure) parts.port = kDefaultHttpsPort;
+        url.remove_prefix(scheme + 3);
+    }
     if (const auto hash = url.find('#'); hash != std::string_view::npos) url = url.substr(0, hash);
 
     const auto pathStart = url.find_first_of("/?");

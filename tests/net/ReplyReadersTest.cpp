@@ -25,8 +25,9 @@ struct UrlCase {
     const char* failure = "";
 };
 
-UrlParts Parts(std::string host, std::uint16_t port, std::string path, std::string document, std::string params) {
-    return UrlParts{std::move(host), port, std::move(path), std::move(document), std::move(params)};
+UrlParts Parts(std::string host, std::uint16_t port, std::string path, std::string document, std::string params,
+               bool secure = false) {
+    return UrlParts{std::move(host), port, std::move(path), std::move(document), std::move(params), secure};
 }
 
 TEST(ReplyReadersTest, SplitUrlTakesTheUrlApartAndOnlyAcceptsPortsFrom1To65535) {
@@ -41,6 +42,10 @@ TEST(ReplyReadersTest, SplitUrlTakesTheUrlApartAndOnlyAcceptsPortsFrom1To65535) 
         {"http://h:65535/", Parts("h", 65535, "/", "", "")},
         {"http://h:$50/", Parts("h", 80, "/", "", "")},  // the whole-number parse reads hex too
         {"http://h: 81/", Parts("h", 81, "/", "", "")},  // and skips leading blanks
+        {"https://ip.example.net/ip.php3", Parts("ip.example.net", 443, "/", "ip.php3", "", true)},
+        {"HTTPS://h:8443/ip.php3", Parts("h", 8443, "/", "ip.php3", "", true)},  // the scheme in any case
+        {"https://[::1]:8443/", Parts("[::1]", 8443, "/", "", "", true)},
+        {"ftp://h/", Parts("h", 80, "/", "", "")},  // any other scheme is plain HTTP
         {"http://h:0/", std::nullopt, "'0' is not a valid integer value"},
         {"http://h:65536/", std::nullopt, "'65536' is not a valid integer value"},
         {"http://h:-80/", std::nullopt, "'-80' is not a valid integer value"},
@@ -57,6 +62,7 @@ TEST(ReplyReadersTest, SplitUrlTakesTheUrlApartAndOnlyAcceptsPortsFrom1To65535) 
             EXPECT_EQ(parts.path, c.parts->path);
             EXPECT_EQ(parts.document, c.parts->document);
             EXPECT_EQ(parts.params, c.parts->params);
+            EXPECT_EQ(parts.secure, c.parts->secure);
         } catch (const EConvertError& e) {
             EXPECT_FALSE(c.parts.has_value()) << e.Message();
             EXPECT_EQ(e.Message(), c.failure);
@@ -71,6 +77,11 @@ TEST(ReplyReadersTest, TargetAndHostLineOfASplitUrl) {
     const UrlParts other = SplitUrl("http://Ip.Example.net:8080/a/b?c");
     EXPECT_EQ(other.Target(), "/a/b?c");
     EXPECT_EQ(other.HostHeader(), "Ip.Example.net:8080");  // as written, with the port
+    // Over https the port is left out where it is 443, and written where it is 80.
+    EXPECT_EQ(SplitUrl("https://h/ip.php3").HostHeader(), "h");
+    EXPECT_EQ(SplitUrl("https://h:443/ip.php3").HostHeader(), "h");
+    EXPECT_EQ(SplitUrl("https://h:80/ip.php3").HostHeader(), "h:80");
+    EXPECT_EQ(SplitUrl("https://h:8443/ip.php3").HostHeader(), "h:8443");
 }
 
 struct NumberCase {

@@ -1,0 +1,22 @@
+#pragma once
+// The words a failed secure connection is shown with, made from what the
+// TLS stream reported (platform/Tls.h): the same on every port.
+#include <string>
+#include <string_view>
+
+#include "platform/Tls.h"
+
+namespace tovrin::net {
+
+// `host` is the service's host, as the certificate was checked against it.
+[[nodiscard]] std::string TlsFailureMessage(const platform::TlsFailure& failure, std::string_view host);
+
+// The failure of a read until the close that ended without the TLS close.
+inline constexpr const char* kCutCloseMessage =
+    "The secure connection to the address service ended without its TLS close, so the reply may be cut short.";
+
+// The name of a TLS alert as the TLS standards write it ("handshake_failure"),
+// empty for a number they do not name.
+[[nodiscard]] std::string_view TlsAlertName(unsigned number) noexcept;
+
+}  // namespace tovrin::net
