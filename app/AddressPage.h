@@ -4,13 +4,25 @@
 #include <string>
 #include <string_view>
 
+#include "platform/TextTrim.h"
+
 namespace tovrin::app {
 
 inline constexpr std::string_view kAddressPagePath = "/ip.php3";
 
-// The address page on `service`, which is "host" or "host:port".
+// A service written "https://host[:port]" is asked over TLS.
+inline constexpr std::string_view kSecureServicePrefix = "https://";
+
+[[nodiscard]] inline bool IsSecureService(std::string_view service) noexcept {
+    return StartsWithIgnoringCase(service, kSecureServicePrefix);
+}
+
+// The address page on `service`, which is "host", "host:port" or either
+// after "https://".
 [[nodiscard]] inline std::string AddressPageUrl(std::string_view service) {
-    std::string url = "http://";
+    const bool secure = IsSecureService(service);
+    if (secure) service.remove_prefix(kSecureServicePrefix.size());
+    std::string url = secure ? "https://" : "http://";
     url += service;
     url += kAddressPagePath;
     return url;

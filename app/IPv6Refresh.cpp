@@ -17,6 +17,7 @@ IPv6Outcome IPv6Refresh::Fetch() noexcept {
         const ServiceHostChoice service = serviceHost_();
         IPv6Outcome outcome;
         try {
+            http_.PinCertificate(PinFor(service));
             outcome.reply = http_.Get(AddressPageUrl(service.host));
         } catch (...) {
             outcome.failure = ErrorBoxTextOf(std::current_exception());

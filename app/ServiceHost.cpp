@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "app/AddressPage.h"
+
 #include "settings/RegistryException.h"
 #include "settings/SettingsStore.h"
 
@@ -10,24 +12,43 @@ namespace {
 
 struct ServiceHostMemory {
     std::string lastRead;          // the service read last in this run, if any
+    std::string lastPin;           // and the pin read with it
     bool valueFailureShown = false;  // the value's own failure has been reported
 };
 
 }  // namespace
 
+std::optional<platform::Sha256Digest> PinFor(const ServiceHostChoice& service) {
+    if (!IsSecureService(service.host)) return std::nullopt;
+    return ParseCertificatePin(service.certificatePin, service.pinValueName);
+}
+
 ServiceHostSource ServiceHostFrom(std::optional<SettingsLocation> settings, std::string builtIn,
-                                  std::string_view valueName) {
+                                  std::string_view valueName, const char* pinValueName) {
     auto memory = std::make_shared<ServiceHostMemory>();
     return [settings = std::move(settings), builtIn = std::move(builtIn), name = std::string(valueName),
-            memory]() -> ServiceHostChoice {
-        if (!settings) return builtIn;
-        const auto fallback = [&] { return memory->lastRead.empty() ? builtIn : memory->lastRead; };
+            pinValueName, memory]() -> ServiceHostChoice {
+        const auto withPin = [&](ServiceHostChoice choice, std::string pin) {
+            choice.certificatePin = std::move(pin);
+            choice.pinValueName = pinValueName;
+            return choice;
+        };
+        if (!settings) return withPin(builtIn, "");
+        // The last service read comes with the pin read with it.
+        const auto fallback = [&](std::exception_ptr failure = nullptr) {
+            if (memory->lastRead.empty()) return withPin(ServiceHostChoice(builtIn, std::move(failure)), "");
+            return withPin(ServiceHostChoice(memory->lastRead, std::move(failure)), memory->lastPin);
+        };
         try {
             const settings::SettingsStore store(settings->file, settings->applicationKey);
             const std::string host = store.ReadString("", name, "");
+            // Not remembered before both are read: a pin of the wrong type
+            // leaves the last pair in place.
+            std::string pin = store.ReadString("", pinValueName, "");
             memory->lastRead = host;
+            memory->lastPin = pin;
             memory->valueFailureShown = false;
-            return host.empty() ? builtIn : host;
+            return host.empty() ? withPin(builtIn, "") : withPin(host, std::move(pin));
         } catch (const settings::ESettingsFileDamaged&) {
             return fallback();
         } catch (const settings::ESettingsFileUnreadable&) {
@@ -35,7 +56,7 @@ ServiceHostSource ServiceHostFrom(std::optional<SettingsLocation> settings, std:
         } catch (const settings::ERegistryException&) {
             if (memory->valueFailureShown) return fallback();
             memory->valueFailureShown = true;
-            return ServiceHostChoice(fallback(), std::current_exception());
+            return fallback(std::current_exception());
         }
     };
 }

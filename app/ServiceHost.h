@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/CertificatePin.h"
 #include "app/ServiceHostChoice.h"
 #include "app/SettingsLocation.h"
 
@@ -25,8 +26,11 @@ inline constexpr const char* kServiceHost6Value = "ServiceHost6";
 // reported here (the window's restore reports it at every show, and nothing
 // writes the file); a value of the wrong type is reported once, by the first
 // refresh that meets it, and again only after it has been read well since.
-// `valueName` is the value read: kServiceHostValue or kServiceHost6Value.
+// `valueName` is the value read: kServiceHostValue or kServiceHost6Value;
+// `pinValueName` the value of its pinned certificate, read with it and
+// remembered with it (CertificatePin.h).
 [[nodiscard]] ServiceHostSource ServiceHostFrom(std::optional<SettingsLocation> settings, std::string builtIn,
-                                                std::string_view valueName = kServiceHostValue);
+                                                std::string_view valueName = kServiceHostValue,
+                                                const char* pinValueName = kServiceCertSha256Value);
 
 }  // namespace tovrin::app

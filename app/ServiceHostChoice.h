@@ -2,8 +2,11 @@
 // The address service that one refresh asks.
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
+
+#include "platform/Tls.h"
 
 namespace tovrin::app {
 
@@ -16,7 +19,15 @@ struct ServiceHostChoice {
         : host(std::move(chosenHost)), failure(std::move(unreportedFailure)) {}
     std::string host;
     std::exception_ptr failure;
+    // For an https service: the pinned certificate's hash as stored, empty
+    // for none, and the name of the value that holds it (CertificatePin.h).
+    std::string certificatePin;
+    const char* pinValueName = "";
 };
+
+// The pin an exchange with `service` is checked against: only an https
+// service's, read from its text (CertificatePin.h), which may raise.
+[[nodiscard]] std::optional<platform::Sha256Digest> PinFor(const ServiceHostChoice& service);
 
 // Gives the address service at each refresh.
 using ServiceHostSource = std::function<ServiceHostChoice()>;

@@ -58,7 +58,8 @@ int RunTovrin(int argc, char** argv, const std::string& builtInServiceHost, cons
         TForm1 form1(ServiceHostFrom(settings, builtInServiceHost), settings);
         const WindowCommands commands(
             form1, settings, nullptr,
-            builtInServiceHost6.empty() ? nullptr : ServiceHostFrom(settings, builtInServiceHost6, kServiceHost6Value));
+            builtInServiceHost6.empty() ? nullptr : ServiceHostFrom(settings, builtInServiceHost6, kServiceHost6Value,
+                                                                        kServiceCert6Sha256Value));
         application.SetMainForm(form1);
         application.CloseOnTerminationSignals();
         return application.Run();

@@ -82,6 +82,7 @@ void TForm1::FetchAndShow() {
     std::string reply;
     bool changed = false;
     try {
+        HTTP.PinCertificate(PinFor(service));
         reply = HTTP.Get(AddressPageUrl(service.host));
         // An unchanged reply leaves the box alone, so a selection in it survives.
         // A new one is handed to the box whole: a reply of megabytes is held once.

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/ServiceHost.h"
+#include "platform/Exception.h"
 #include "settings/RegistryException.h"
 #include "settings/SettingsStore.h"
 #include "settings/SettingsTestSeam.h"
@@ -114,6 +115,48 @@ TEST_F(ServiceHostTest, WrongTypeIsReportedOnceAndTheFetchStillHappens) {
     const ServiceHostChoice again = source();
     EXPECT_EQ(again.host, "other.example");
     EXPECT_TRUE(again.failure);
+}
+
+// The pin is read with the service and kept with it: a file that breaks keeps
+// the pair read last, and a pin of the wrong type does not part them.
+TEST_F(ServiceHostTest, PinComesWithItsService) {
+    const auto writePin = [&](const std::string& pin) {
+        settings::SettingsStore store = Store();
+        store.OpenApplicationKey();
+        StoreProbe::WriteString(store, "", kServiceCertSha256Value, pin);
+    };
+    const auto writePinAsDword = [&] {
+        settings::SettingsStore store = Store();
+        store.OpenApplicationKey();
+        store.WriteValue("", kServiceCertSha256Value, settings::DwordData(1));
+    };
+    WriteHost("https://self.example:8443");
+    writePin("ab:cd");
+    ServiceHostSource source = Source();
+    ServiceHostChoice choice = source();
+    EXPECT_EQ(choice.host, "https://self.example:8443");
+    EXPECT_EQ(choice.certificatePin, "ab:cd");
+    EXPECT_STREQ(choice.pinValueName, kServiceCertSha256Value);
+
+    writePinAsDword();
+    WriteHost("https://other.example");
+    choice = source();
+    EXPECT_EQ(choice.host, "https://self.example:8443");
+    EXPECT_EQ(choice.certificatePin, "ab:cd");
+    ASSERT_TRUE(choice.failure);
+    EXPECT_EQ(test::RaisedBy(choice.failure).message, "Invalid data type for 'ServiceCertSha256'");
+
+    writePin("");
+    WriteHost("");
+    choice = source();
+    EXPECT_EQ(choice.host, kBuiltIn);
+    EXPECT_EQ(choice.certificatePin, "");
+
+    // Only an https service is checked against a pin, which must then read as one.
+    choice.certificatePin = "not a hash";
+    EXPECT_FALSE(PinFor(choice));
+    choice.host = "https://self.example";
+    EXPECT_THROW((void)PinFor(choice), EConvertError);
 }
 
 TEST_F(ServiceHostTest, WrongTypeFromTheStartUsesTheBuiltInService) {
