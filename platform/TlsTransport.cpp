@@ -73,6 +73,8 @@ int TlsTransport::Secure(const TlsPeer& peer) noexcept {
         return outcome;
     }
     resumed_ = session_->Resumed();
+    // Data may have come with the handshake's last message.
+    mayHoldMore_ = true;
     return 0;
 }
 
@@ -166,6 +168,8 @@ void TlsTransport::Decrypt(std::string_view incoming) noexcept {
     // What the session answers (a key update) goes out now; a send that
     // fails shows at the next send.
     if (!outgoing_.empty()) (void)Flush();
+    // After data the session may hold more records, the close among them.
+    mayHoldMore_ = step == TlsSession::ReadStep::Data;
     switch (step) {
         case TlsSession::ReadStep::Data:
         case TlsSession::ReadStep::WantInput: break;
@@ -191,8 +195,13 @@ void TlsTransport::ReceiveAndDecrypt() noexcept {
     }
 }
 
+void TlsTransport::DecryptWhatTheSessionHolds() noexcept {
+    if (!HasSomethingToReport() && mayHoldMore_) Decrypt({});
+}
+
 Readiness TlsTransport::WaitReadable(int timeoutMs, int& error) noexcept {
     if (!session_) return beneath_->WaitReadable(timeoutMs, error);
+    DecryptWhatTheSessionHolds();
     if (HasSomethingToReport()) return Readiness::Readable;
     const auto deadline = beneath_->Now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     for (;;) {
@@ -208,6 +217,7 @@ Readiness TlsTransport::WaitReadable(int timeoutMs, int& error) noexcept {
 
 IoResult TlsTransport::Receive(char* buffer, std::size_t size) noexcept {
     if (!session_) return beneath_->Receive(buffer, size);
+    DecryptWhatTheSessionHolds();
     while (!HasSomethingToReport()) ReceiveAndDecrypt();
     if (plainStart_ < plain_.size()) {
         const std::size_t count = std::min(size, plain_.size() - plainStart_);
@@ -267,6 +277,7 @@ void TlsTransport::EndSession() noexcept {
     plainStart_ = 0;
     outgoing_.clear();
     closed_ = false;
+    mayHoldMore_ = false;
     pendingError_ = 0;
 }
 

@@ -68,6 +68,8 @@ private:
     void ReceiveAndDecrypt() noexcept;
     // Decrypts `incoming` into plain_, answering what the session must.
     void Decrypt(std::string_view incoming) noexcept;
+    // Asks the session for records it holds already, when it may hold some.
+    void DecryptWhatTheSessionHolds() noexcept;
     [[nodiscard]] bool HasSomethingToReport() const noexcept;
     void SendCloseAlert() noexcept;
     // Forgets the session and what it had buffered; the last failure stays.
@@ -87,6 +89,7 @@ private:
     // What the stream has to report once plain_ is empty: the server's close,
     // an error number from beneath, or kTlsFailed.
     bool closed_ = false;
+    bool mayHoldMore_ = false;
     int pendingError_ = 0;
     // The server's end came without the TLS close; kept past the session's
     // end, until the next connection.
