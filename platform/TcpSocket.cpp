@@ -1,6 +1,7 @@
 #include "platform/TcpSocket.h"
 
 #include "platform/SocketCalls.h"
+#include "platform/TlsTransport.h"
 #include "platform/WinsockErrors.h"
 
 namespace tovrin::platform {
@@ -91,7 +92,7 @@ int TcpSocket::CloseAfterError(int lastError) noexcept {
 }
 
 TransportFactory TcpTransportFactory() {
-    return [] { return std::make_unique<TcpSocket>(); };
+    return [] { return std::make_unique<TlsTransport>(std::make_unique<TcpSocket>()); };
 }
 
 }  // namespace tovrin::platform

@@ -43,6 +43,7 @@ public:
     [[nodiscard]] bool Secured() const noexcept { return session_ != nullptr; }
     [[nodiscard]] bool Resumed() const noexcept { return resumed_; }
     [[nodiscard]] bool CloseWasCut() const noexcept override { return cut_; }
+    [[nodiscard]] const Transport& Beneath() const noexcept { return *beneath_; }
 
     [[nodiscard]] Readiness WaitReadable(int timeoutMs, int& error) noexcept override;
     [[nodiscard]] IoResult Receive(char* buffer, std::size_t size) noexcept override;

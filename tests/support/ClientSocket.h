@@ -21,6 +21,7 @@
 #include <string>
 
 #include "platform/TcpSocket.h"
+#include "platform/TlsTransport.h"
 
 namespace tovrin::test {
 
@@ -141,14 +142,20 @@ inline bool AwaitUnreadBytes(const platform::TcpSocket& client, int count,
 }
 #endif
 
+// The real socket of a client's transport: the program's TLS stream has it beneath.
+inline const platform::TcpSocket& SocketOf(const platform::Transport& client) {
+    if (const auto* stream = dynamic_cast<const platform::TlsTransport*>(&client)) return SocketOf(stream->Beneath());
+    return dynamic_cast<const platform::TcpSocket&>(client);
+}
+
 // The same for a client's transport, which in these tests is the real socket.
 inline bool AwaitOnClientSocket(const platform::Transport& client, PeerDid what,
                                 std::chrono::milliseconds deadline = kClientSocketDeadline) {
-    return AwaitOnClientSocket(dynamic_cast<const platform::TcpSocket&>(client), what, deadline);
+    return AwaitOnClientSocket(SocketOf(client), what, deadline);
 }
 inline bool AwaitUnreadBytes(const platform::Transport& client, int count,
                              std::chrono::milliseconds deadline = kClientSocketDeadline) {
-    return AwaitUnreadBytes(dynamic_cast<const platform::TcpSocket&>(client), count, deadline);
+    return AwaitUnreadBytes(SocketOf(client), count, deadline);
 }
 
 }  // namespace tovrin::test
