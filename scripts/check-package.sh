@@ -80,10 +80,11 @@ rm -f "$build"/tovrin_*.deb
 deb="$build/tovrin_${version}_amd64.deb"
 [ -f "$deb" ] || fail "cpack made no $deb"
 depends=$(dpkg-deb --field "$deb" Depends)
-for package in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins; do
+for package in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins libssl3; do
     grep -q "\b$package\b" <<<"$depends" || fail "the package does not depend on $package: $depends"
 done
 [ "$(dpkg-deb --field "$deb" Section)" = net ] || fail "the package's section"
+grep -q '\bca-certificates\b' <<<"$(dpkg-deb --field "$deb" Recommends)" || fail "the package does not recommend ca-certificates"
 
 echo "== lintian"
 if ! lintian --fail-on error --tag-display-limit 0 "$deb" >"$scratch/lintian.txt" 2>&1; then
