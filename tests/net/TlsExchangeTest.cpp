@@ -124,6 +124,13 @@ TEST_F(TlsExchangeTest, TwoFetchesShareOneKeptConnection) {
     }
 }
 
+// The program's own transport, as the window's client has it, secures an
+// https service on its own.
+TEST_F(TlsExchangeTest, TheProgramsTransportFetchesOverHttps) {
+    TIdHTTP http;
+    EXPECT_EQ(http.Get(Url("localhost", nginx.Port().good)), "127.0.0.1\n");
+}
+
 // A new connection to the same host resumes the last one's session, and
 // does so again after a resumed one.
 TEST_F(TlsExchangeTest, ANewConnectionResumesTheSession) {
