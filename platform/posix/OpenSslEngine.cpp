@@ -8,11 +8,14 @@
 
 #include <strings.h>
 
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/LiteralAddress.h"
 #include "platform/TlsEngine.h"
