@@ -2,6 +2,9 @@
 
 #include <windows.h>
 #define SECURITY_WIN32
+// SCH_CREDENTIALS, the credentials that TLS 1.3 needs, are declared only with it.
+#define SCHANNEL_USE_BLACKLISTS
+#include <subauth.h>
 #include <schannel.h>
 #include <security.h>
 #include <sspi.h>
@@ -488,8 +491,14 @@ private:
             return false;
         }
         api_ = *api;
-        // TLS 1.3 where the system has it; a system that refuses the flag is asked for TLS 1.2 alone.
-        SECURITY_STATUS status = SEC_E_OK;
+        // TLS 1.3 where the system has it: systems that know TLS 1.3 take it
+        // only through SCH_CREDENTIALS, older ones only SCHANNEL_CRED, and a
+        // system that refuses the TLS 1.3 flag there is asked for TLS 1.2 alone.
+        SECURITY_STATUS status = AcquireTls12And13();
+        if (status == SEC_E_OK) {
+            haveCredentials_ = true;
+            return true;
+        }
         for (const DWORD protocols : {DWORD{SP_PROT_TLS1_2_CLIENT | SP_PROT_TLS1_3_CLIENT}, DWORD{SP_PROT_TLS1_2_CLIENT}}) {
             SCHANNEL_CRED settings{};
             settings.dwVersion = SCHANNEL_CRED_VERSION;
@@ -507,6 +516,22 @@ private:
         }
         failure = StatusFailure(TlsFailure::Kind::LibraryUnavailable, status);
         return false;
+    }
+
+    SECURITY_STATUS AcquireTls12And13() {
+        // What is below TLS 1.2 is disabled; the system enables what it has above.
+        TLS_PARAMETERS parameters{};
+        parameters.grbitDisabledProtocols = SP_PROT_PCT1_CLIENT | SP_PROT_SSL2_CLIENT | SP_PROT_SSL3_CLIENT |
+                                            SP_PROT_TLS1_0_CLIENT | SP_PROT_TLS1_1_CLIENT;
+        SCH_CREDENTIALS settings{};
+        settings.dwVersion = SCH_CREDENTIALS_VERSION;
+        settings.dwFlags = SCH_CRED_MANUAL_CRED_VALIDATION | SCH_CRED_NO_DEFAULT_CREDS;
+        settings.cTlsParameters = 1;
+        settings.pTlsParameters = &parameters;
+        TimeStamp expiry{};
+        wchar_t package[] = UNISP_NAME_W;
+        return api_.sspi->AcquireCredentialsHandleW(nullptr, package, SECPKG_CRED_OUTBOUND, nullptr, &settings, nullptr,
+                                                    nullptr, &credentials_, &expiry);
     }
 
     Api api_;
