@@ -19,6 +19,18 @@ How each figure is taken:
   its arguments) counts.
 - curl runs as one process over a URL range ("?[1-N]"), so it keeps its
   connection as Tovrin's client does, against the same nginx.
+- Over HTTPS (an nginx server with TLS 1.3 and a certificate of the tests'
+  authority, tests/tls/make-certificates.sh, made in the scratch folder):
+  the fetch loop asks "https://localhost:PORT" over its kept connection, and
+  finds the authority through OpenSSL's SSL_CERT_FILE, set for it alone;
+  curl is given it with --cacert. The first fetch's figure (connect and
+  handshake) is the same difference over runs in which every fetch is a new
+  connection with a full handshake: tovrin_fetch_bench
+  --new-connection-each (a client of its own per fetch, its TLS settings
+  loaded afresh, no session to resume) against curl asking each URL of the
+  range with "Connection: close" and --no-sessionid (a new connection and TLS
+  context per URL, no session resumed). Neither program's loading of the TLS
+  library counts, as it comes once per process.
 - Peak memory is the largest resident set of the process (wait4's maxrss).
   The baseline is the same program with a reply of a few bytes; the
   figure is what the large reply adds, as a multiple of the body's size.
@@ -33,11 +45,12 @@ How each figure is taken:
   the CPU to window shown is the process's user and system time then, and
   its private dirty memory is read half a second later.
 
-nginx listens on --port to --port + 2, and this script's own loopback
-services on the next ports: fixed ports below the range the system hands
-out to programs that ask for any port (32768 and up on Linux), so a test
-suite running beside it never takes them; a second run of this script at
-the same time fails at once and says so (give it another --port).
+nginx listens on --port to --port + 2 and, over TLS, on --port + 12, and
+this script's own loopback services on --port + 3 to --port + 11: fixed
+ports below the range the system hands out to programs that ask for any
+port (32768 and up on Linux), so a test suite running beside it never takes
+them; a second run of this script at the same time fails at once and says
+so (give it another --port).
 """
 import argparse
 import os
@@ -63,6 +76,12 @@ SETTINGS_FILE_BYTES = 1_000_000  # a valid file just under the settings reader's
 # Fetches per timed run: enough that the work measured dwarfs a program's start.
 LARGE_FETCHES = 16
 SMALL_FETCHES = 2000
+# Fetches per timed run when each one makes a new connection and handshake.
+HANDSHAKE_FETCHES = 200
+# Where nginx listens over TLS, from --port.
+TLS_PORT_OFFSET = 12
+# The tests' certificates: a test authority and one for localhost signed by it.
+MAKE_CERTIFICATES = pathlib.Path(__file__).resolve().parents[1] / "tests" / "tls" / "make-certificates.sh"
 
 
 class Measured:
@@ -119,7 +138,7 @@ def run_measured(command, env=None):
 # Servers
 
 
-def nginx_config(prefix, port, body):
+def nginx_config(prefix, port, body, certs):
     temp = "\n".join(f"    {kind}_temp_path {prefix}/tmp;" for kind in
                      ("client_body", "proxy", "fastcgi", "uwsgi", "scgi"))
     return f"""daemon off;
@@ -148,23 +167,34 @@ http {{
         listen 127.0.0.1:{port + 2};
         location = /ip.php3 {{ alias {body}; default_type text/plain; ssi on; ssi_types *; }}
     }}
+    # The address reply over TLS 1.3 (nginx before 1.23.4 leaves it out of
+    # its default protocols), with the certificate for localhost of the
+    # tests' authority.
+    server {{
+        listen 127.0.0.1:{port + TLS_PORT_OFFSET} ssl;
+        ssl_protocols TLSv1.2 TLSv1.3;
+        ssl_certificate {certs}/localhost.pem;
+        ssl_certificate_key {certs}/localhost.key;
+        location = /ip.php3 {{ default_type text/plain; return 200 "{ADDRESS_REPLY.decode().strip()}\\n"; }}
+    }}
 }}
 """
 
 
-def start_nginx(prefix, port, body):
+def start_nginx(prefix, port, body, certs):
     (prefix / "tmp").mkdir()
     config = prefix / "nginx.conf"
-    config.write_text(nginx_config(prefix, port, body))
+    config.write_text(nginx_config(prefix, port, body, certs))
     nginx = subprocess.Popen(["/usr/sbin/nginx", "-p", str(prefix), "-c", str(config), "-e", str(prefix / "error.log")],
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     deadline = time.monotonic() + 10
     while time.monotonic() < deadline:
         if nginx.poll() is not None:
             log = (prefix / "error.log").read_text(errors="replace") if (prefix / "error.log").exists() else ""
-            sys.exit(f"nginx did not start on ports {port}-{port + 2} (give another --port):\n{log}")
+            sys.exit(f"nginx did not start on ports {port}-{port + 2} and {port + TLS_PORT_OFFSET} "
+                     f"(give another --port):\n{log}")
         try:
-            for offset in range(3):
+            for offset in (0, 1, 2, TLS_PORT_OFFSET):
                 socket.create_connection(("127.0.0.1", port + offset), timeout=1).close()
             return nginx
         except OSError:
@@ -257,11 +287,24 @@ class Bench:
         self.port = arguments.port
         self.scratch = scratch
         self.windows = pathlib.Path(arguments.windows).resolve() if arguments.windows else None
-        self.fetch_bench = self.build / "bench" / "tovrin_fetch_bench"
-        self.tovrin = self.build / "tovrin"
-        for program in (self.fetch_bench, self.tovrin):
-            if not program.exists():
-                sys.exit(f"{program} is missing: configure {self.build} with -DTOVRIN_BUILD_BENCHMARKS=ON and build it")
+        self.certs = scratch / "certs"
+        self._fetch_bench = self.build / "bench" / "tovrin_fetch_bench"
+        self._tovrin = self.build / "tovrin"
+
+    # Each program is looked for when a figure needs it, so that a build of
+    # the fetch bench alone does for the fetch figures.
+    def built(self, program):
+        if not program.exists():
+            sys.exit(f"{program} is missing: configure {self.build} with -DTOVRIN_BUILD_BENCHMARKS=ON and build it")
+        return program
+
+    @property
+    def fetch_bench(self):
+        return self.built(self._fetch_bench)
+
+    @property
+    def tovrin(self):
+        return self.built(self._tovrin)
 
     def take_turns(self, *measures):
         """Runs each measure once per run, in turn; gives each one's list of results."""
@@ -272,17 +315,22 @@ class Bench:
         return results
 
     # CPU per fetch, start-up excluded.
-    def tovrin_fetch_cpu(self, port, fetches):
+    def tovrin_fetch_cpu(self, port, fetches, service=None, flags=(), env=None):
+        service = service or f"127.0.0.1:{port}"
+        fetch_bench = str(self.fetch_bench)
+
         def measure():
-            many = run_measured([str(self.fetch_bench), f"127.0.0.1:{port}", str(fetches)])
-            one = run_measured([str(self.fetch_bench), f"127.0.0.1:{port}", "1"])
+            many = run_measured([fetch_bench, service, str(fetches), *flags], env)
+            one = run_measured([fetch_bench, service, "1", *flags], env)
             return (many.cpu - one.cpu) / (fetches - 1), many.peak_kib
         return measure
 
-    def curl_fetch_cpu(self, port, fetches):
+    def curl_fetch_cpu(self, port, fetches, origin=None, options=()):
+        origin = origin or f"http://127.0.0.1:{port}"
+
         def measure():
-            many = run_measured(["curl", "-s", "-o", "/dev/null", f"http://127.0.0.1:{port}/ip.php3?[1-{fetches}]"])
-            one = run_measured(["curl", "-s", "-o", "/dev/null", f"http://127.0.0.1:{port}/ip.php3?[1-1]"])
+            many = run_measured(["curl", "-s", "-f", "-o", "/dev/null", *options, f"{origin}/ip.php3?[1-{fetches}]"])
+            one = run_measured(["curl", "-s", "-f", "-o", "/dev/null", *options, f"{origin}/ip.php3?[1-1]"])
             return (many.cpu - one.cpu) / (fetches - 1), many.peak_kib
         return measure
 
@@ -304,6 +352,30 @@ class Bench:
                                  f"curl {statistics.median(r[1] for r in large_curl) / 1024:.1f} MiB",
                             body_kib=BODY_BYTES / 1024))
         return rows
+
+    def https_rows(self):
+        """The address reply over TLS: over one kept connection, and with a
+        new connection and a full handshake for every fetch."""
+        port = self.port + TLS_PORT_OFFSET
+        service = f"https://localhost:{port}"
+        ca = str(self.certs / "ca.pem")
+        env = dict(os.environ, SSL_CERT_FILE=ca)
+        # localhost named, for the certificate's check, and the address pinned
+        # to the one nginx listens on, as the fetch loop asks for IPv4.
+        curl = ["--cacert", ca, "--resolve", f"localhost:{port}:127.0.0.1"]
+        kept, kept_curl = self.take_turns(self.tovrin_fetch_cpu(port, SMALL_FETCHES, service, env=env),
+                                          self.curl_fetch_cpu(port, SMALL_FETCHES, service, curl))
+        first, first_curl = self.take_turns(
+            self.tovrin_fetch_cpu(port, HANDSHAKE_FETCHES, service, ["--new-connection-each"], env),
+            self.curl_fetch_cpu(port, HANDSHAKE_FETCHES, service,
+                                curl + ["--no-sessionid", "-H", "Connection: close"]))
+        return [Row("CPU per fetch over HTTPS, keep-alive, address reply", "curl, same nginx, one process", "us",
+                    [r[0] for r in kept], [r[0] for r in kept_curl], 1.0, "≤ 1×"),
+                Row("First fetch over HTTPS (connect and handshake)", "curl, a new connection per URL", "ms",
+                    [r[0] for r in first], [r[0] for r in first_curl], 1.0, "≤ 1×",
+                    note="every fetch a new TCP connection and a full TLS 1.3 handshake, none resumed; "
+                         "Tovrin loads its TLS settings (SSL_CERT_FILE's authority) for each, "
+                         "curl keeps its parsed authority across URLs")]
 
     def cookie_rows(self):
         with_cookies = CannedService(self.port + 3, reply_with_cookies(COOKIES_PER_REPLY))
@@ -587,6 +659,7 @@ def private_dirty_kib(pid):
 
 FIGURES = {
     "fetch": Bench.fetch_rows,
+    "https": Bench.https_rows,
     "cookies": Bench.cookie_rows,
     "app-memory": Bench.app_memory_rows,
     "startup": Bench.startup_rows,
@@ -634,13 +707,13 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build", help="a build folder configured with -DTOVRIN_BUILD_BENCHMARKS=ON, built")
     parser.add_argument("--runs", type=int, default=7)
-    parser.add_argument("--port", type=int, default=18380, help="the first of the twelve ports used")
+    parser.add_argument("--port", type=int, default=18380, help="the first of the thirteen ports used")
     parser.add_argument("--only", nargs="+", choices=sorted(FIGURES), help="only these figures")
     parser.add_argument("--windows", help="a Windows build folder configured with -DTOVRIN_BUILD_BENCHMARKS=ON, built (the figures under Wine)")
     arguments = parser.parse_args()
     if arguments.runs < 1:
         sys.exit("--runs must be at least 1")
-    for tool in ("/usr/sbin/nginx", "/usr/bin/time", "/usr/bin/curl"):
+    for tool in ("/usr/sbin/nginx", "/usr/bin/time", "/usr/bin/curl", "/usr/bin/openssl"):
         if not os.access(tool, os.X_OK):
             sys.exit(f"{tool} is missing: scripts/install-deps.sh installs it")
 
@@ -650,8 +723,10 @@ def main():
         body = scratch / "body"
         # Words of a dotted address, a realistic worst: what a broken service might repeat.
         body.write_bytes((b"203.0.113.7 " * (BODY_BYTES // 12 + 1))[:BODY_BYTES])
+        certs = scratch / "certs"
+        subprocess.run(["sh", str(MAKE_CERTIFICATES), str(certs)], check=True, stdout=subprocess.DEVNULL)
         (scratch / "nginx").mkdir()
-        nginx = start_nginx(scratch / "nginx", arguments.port, body)
+        nginx = start_nginx(scratch / "nginx", arguments.port, body, certs)
         try:
             bench = Bench(arguments, scratch)
             rows = []
