@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace tovrin::platform {
 
@@ -61,5 +62,13 @@ struct TlsFailure {
     // The TLS library's own words, where it gave some (plain ASCII, no line breaks).
     std::string detail;
 };
+
+// A failure of `kind`, with the library's words if any.
+[[nodiscard]] inline TlsFailure FailureOf(TlsFailure::Kind kind, std::string detail = {}) {
+    TlsFailure failure;
+    failure.kind = kind;
+    failure.detail = std::move(detail);
+    return failure;
+}
 
 }  // namespace tovrin::platform

@@ -13,13 +13,6 @@ namespace {
 // What one receive from beneath takes at most, as a plain connection's receive.
 constexpr std::size_t kReceiveSize = 32768;
 
-TlsFailure FailureOf(TlsFailure::Kind kind, std::string detail = {}) {
-    TlsFailure failure;
-    failure.kind = kind;
-    failure.detail = std::move(detail);
-    return failure;
-}
-
 TlsFailure NotTrusted(CertificateProblem problem) {
     TlsFailure failure = FailureOf(TlsFailure::Kind::CertificateNotTrusted);
     failure.problem = problem;

@@ -61,13 +61,6 @@ std::string TakeErrors() {
     return Words(first);
 }
 
-TlsFailure FailureOf(TlsFailure::Kind kind, std::string detail = {}) {
-    TlsFailure failure;
-    failure.kind = kind;
-    failure.detail = std::move(detail);
-    return failure;
-}
-
 // The certificate check's outcome in the words of the interface.
 TlsFailure NotTrusted(long verifyResult) {
     TlsFailure failure = FailureOf(TlsFailure::Kind::CertificateNotTrusted);

@@ -126,13 +126,6 @@ std::wstring Wide(std::string_view text) {
     return wide;
 }
 
-TlsFailure FailureOf(TlsFailure::Kind kind, std::string detail) {
-    TlsFailure failure;
-    failure.kind = kind;
-    failure.detail = std::move(detail);
-    return failure;
-}
-
 TlsFailure StatusFailure(TlsFailure::Kind kind, SECURITY_STATUS status) {
     return FailureOf(kind, schannel::StatusText(static_cast<std::int32_t>(status)));
 }

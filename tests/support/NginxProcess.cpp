@@ -1,0 +1,104 @@
+#include "tests/support/NginxProcess.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace tovrin::test::nginx {
+namespace {
+
+constexpr const char* kNginx = "/usr/sbin/nginx";
+
+sockaddr_in Loopback(std::uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    return address;
+}
+
+bool Accepts(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = Loopback(port);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return ok;
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+}  // namespace
+
+std::vector<std::uint16_t> FreeLoopbackPorts(std::size_t count) {
+    std::vector<int> held;
+    std::vector<std::uint16_t> ports;
+    for (std::size_t i = 0; i < count; ++i) {
+        held.push_back(::socket(AF_INET, SOCK_STREAM, 0));
+        sockaddr_in address = Loopback(0);
+        ::bind(held.back(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        ::getsockname(held.back(), reinterpret_cast<sockaddr*>(&address), &length);
+        ports.push_back(ntohs(address.sin_port));
+    }
+    for (const int fd : held) ::close(fd);
+    return ports;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+pid_t Start(const std::filesystem::path& prefix, const std::filesystem::path& configTemplate,
+            const std::vector<std::pair<std::string, std::string>>& fills, const std::vector<std::uint16_t>& ports) {
+    if (::access(kNginx, X_OK) != 0) throw std::runtime_error("nginx is not installed; scripts/install-deps.sh installs it");
+    std::filesystem::create_directories(prefix / "tmp");
+    std::string config = ReadFile(configTemplate);
+    ReplaceAll(config, "@PREFIX@", prefix.string());
+    for (const auto& [placeholder, value] : fills) ReplaceAll(config, placeholder, value);
+    std::ofstream(prefix / "nginx.conf") << config;
+
+    const std::string folder = prefix.string();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execl(kNginx, kNginx, "-p", folder.c_str(), "-c", (folder + "/nginx.conf").c_str(), "-e",
+                (folder + "/error.log").c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    for (const std::uint16_t port : ports) {
+        for (int attempt = 0; attempt < 500 && !Accepts(port); ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!Accepts(port)) {
+            const std::string log = ReadFile(prefix / "error.log");
+            Stop(pid);
+            throw std::runtime_error("nginx did not start: " + log);
+        }
+    }
+    return pid;
+}
+
+void Stop(pid_t& pid) noexcept {
+    if (pid > 0) {
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+}
+
+}  // namespace tovrin::test::nginx
