@@ -98,7 +98,11 @@ public:
         const int error = result == 1 ? SSL_ERROR_NONE : SSL_get_error(ssl_.get(), result);
         Drain(outgoing);
         switch (error) {
-            case SSL_ERROR_NONE: return Step::Done;
+            case SSL_ERROR_NONE:
+                // From here on the calls of the stream clear the thread's
+                // error queue only after a failure, so it starts empty.
+                ERR_clear_error();
+                return Step::Done;
             case SSL_ERROR_WANT_READ: return Step::WantInput;
             case SSL_ERROR_ZERO_RETURN:
                 ERR_clear_error();
@@ -146,7 +150,8 @@ public:
             // Only records already given decrypt here: they bound what comes out.
             char area[16384];
             std::size_t count = 0;
-            ERR_clear_error();
+            // The queue is empty here (see QueueEmptied): clearing it costs
+            // more than the read of a small record.
             const int result = SSL_read_ex(ssl_.get(), area, sizeof area, &count);
             const int error = result == 1 ? SSL_ERROR_NONE : SSL_get_error(ssl_.get(), result);
             Drain(outgoing);
@@ -155,10 +160,7 @@ public:
                 gotData = gotData || count > 0;
                 continue;
             }
-            if (error == SSL_ERROR_WANT_READ) {
-                ERR_clear_error();
-                return gotData ? ReadStep::Data : ReadStep::WantInput;
-            }
+            if (error == SSL_ERROR_WANT_READ) return gotData ? ReadStep::Data : ReadStep::WantInput;
             if (error == SSL_ERROR_ZERO_RETURN) {
                 ERR_clear_error();
                 ended_ = ReadStep::Closed;
@@ -173,7 +175,6 @@ public:
     bool Encrypt(std::string_view plain, std::string& outgoing) override {
         while (!plain.empty()) {
             std::size_t written = 0;
-            ERR_clear_error();
             const int result = SSL_write_ex(ssl_.get(), plain.data(), plain.size(), &written);
             Drain(outgoing);
             if (result != 1) {

@@ -235,7 +235,10 @@ def main():
                   "the window's menu switches the tray icon off and writes it")
             registered = len(desktop.items)
 
-            # A right click on a label opens the window's own menu.
+            # A right click on a label opens the window's own menu. The menu
+            # just closed: on a loaded machine the window may take a moment to
+            # read as viewable again.
+            check(desktop.wait(lambda: window_origin("Tovrin", environment) is not None, 30), "the window is shown")
             x, y = window_origin("Tovrin", environment)
 
             def from_label_menu(ups):
