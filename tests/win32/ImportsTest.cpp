@@ -2,7 +2,9 @@
 // every start before the program runs, each with the libraries it imports in
 // turn: only what the start uses. The shell (for the notification area) and
 // COM (for the accessibility annotations) serve parts that are off or not
-// asked for at most starts, and are loaded at their first use.
+// asked for at most starts, and are loaded at their first use; the common
+// controls, which set up visual styles and controls the program never uses,
+// are not needed at all.
 #include <gtest/gtest.h>
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -69,11 +71,11 @@ std::vector<std::string> ImportedLibraries(const std::vector<char>& image) {
     return names;
 }
 
-TEST(ImportsTest, TheProgramImportsNeitherTheShellNorCom) {
+TEST(ImportsTest, TheProgramImportsNeitherTheShellNorComNorTheCommonControls) {
     const std::vector<std::string> imported = ImportedLibraries(FileBytes(WindowsPath(TOVRIN_EXECUTABLE)));
     ASSERT_NE(std::find(imported.begin(), imported.end(), "user32.dll"), imported.end())
         << "the import table was read";
-    for (const char* later : {"shell32.dll", "ole32.dll", "oleaut32.dll", "oleacc.dll"}) {
+    for (const char* later : {"shell32.dll", "ole32.dll", "oleaut32.dll", "oleacc.dll", "comctl32.dll"}) {
         EXPECT_EQ(std::find(imported.begin(), imported.end(), later), imported.end()) << later << " is imported";
     }
 }

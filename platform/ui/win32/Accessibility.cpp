@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <commctrl.h>
-
 #include <initguid.h>  // the GUIDs of oleacc.h are defined in this file
 
 #include <oleacc.h>
@@ -14,6 +12,7 @@
 #include "platform/ui/win32/ScopedHandles.h"
 #include "platform/ui/win32/SystemFunction.h"
 #include "platform/ui/win32/Win32Window.h"
+#include "platform/ui/win32/WindowSubclass.h"
 
 namespace tovrin::ui {
 namespace {
@@ -70,7 +69,7 @@ LRESULT CALLBACK AnnotateOnFirstRequest(HWND hwnd, UINT message, WPARAM wParam, 
                                         DWORD_PTR data) {
     if (message == WM_GETOBJECT || message == WM_NCDESTROY) {
         auto* const pending = reinterpret_cast<PendingAnnotation*>(data);
-        RemoveWindowSubclass(hwnd, AnnotateOnFirstRequest, id);
+        win32::RemoveSubclass(hwnd, AnnotateOnFirstRequest, id);
         RemovePropA(hwnd, kPendingProperty);
         if (message == WM_GETOBJECT) {
             Annotate(hwnd, PROPID_ACC_NAME, pending->name);
@@ -80,7 +79,7 @@ LRESULT CALLBACK AnnotateOnFirstRequest(HWND hwnd, UINT message, WPARAM wParam, 
     }
     // The control answers as it would have: the layer's own object for it
     // now carries the texts.
-    return DefSubclassProc(hwnd, message, wParam, lParam);
+    return win32::CallNextSubclass(hwnd, message, wParam, lParam);
 }
 
 }  // namespace
@@ -94,7 +93,7 @@ void SetAccessibleText(NativeWidget widget, std::string_view name, std::string_v
         return;
     }
     auto* const pending = new PendingAnnotation{std::string(name), std::string(description)};
-    if (!SetWindowSubclass(widget, AnnotateOnFirstRequest, kAnnotationSubclass, reinterpret_cast<DWORD_PTR>(pending))) {
+    if (!win32::AddSubclass(widget, AnnotateOnFirstRequest, kAnnotationSubclass, reinterpret_cast<DWORD_PTR>(pending))) {
         delete pending;
         return;
     }

@@ -8,9 +8,7 @@
 
 #include "platform/ui/NativeWindowMenu.h"
 #include "platform/ui/win32/Win32Window.h"
-
-// After windows.h, which it needs.
-#include <commctrl.h>
+#include "platform/ui/win32/WindowSubclass.h"
 
 namespace tovrin::ui {
 namespace {
@@ -59,13 +57,13 @@ public:
                 if (entry.key != MenuKey::None) keys_.push_back({VirtualKeyOf(entry.key), entry.item});
             }
         }
-        SetWindowSubclass(form_, Procedure, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+        win32::AddSubclass(form_, Procedure, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
         SetPropA(form_, kMenuProperty, this);
     }
     ~Win32WindowMenu() override {
         if (IsWindow(form_) == FALSE) return;
         RemovePropA(form_, kMenuProperty);
-        RemoveWindowSubclass(form_, Procedure, kSubclassId);
+        win32::RemoveSubclass(form_, Procedure, kSubclassId);
         GetSystemMenu(form_, TRUE);  // the system's own menu again
     }
     Win32WindowMenu(const Win32WindowMenu&) = delete;
@@ -126,7 +124,7 @@ private:
                 break;
             default: break;
         }
-        return DefSubclassProc(hwnd, message, wParam, lParam);
+        return win32::CallNextSubclass(hwnd, message, wParam, lParam);
     }
 
     [[nodiscard]] static bool OnClientArea(HWND hwnd, LPARAM screenPoint) noexcept {
