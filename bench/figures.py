@@ -38,7 +38,9 @@ How each figure is taken:
   request arriving at a loopback service run here.
 - Under Wine (--windows, a Windows build folder configured with
   -DTOVRIN_BUILD_BENCHMARKS=ON and built): tovrin.exe, as a copy with a
-  settings key of its own, and bench/bare_window.exe run with the build's
+  settings key of its own, and bench/bare_window.exe, each stripped of its
+  debug information as the release is (Wine reads every section of an image
+  into private memory, the debug ones included), run with the build's
   Wine prefix on a private X server, Wine's server kept up. The window shows
   once the first refresh is done; reply to window shown runs from the
   request's arrival at a loopback service to the window viewable (xwininfo),
@@ -69,6 +71,8 @@ from private_xvfb import start_xvfb, stop_xvfb  # noqa: E402
 
 BODY_BYTES = 16 * 1024 * 1024  # the HTTP client's body limit: the largest reply it keeps
 ADDRESS_REPLY = b"203.0.113.7\n"
+# Strips a Windows program's debug information, as the release is made.
+MINGW_OBJCOPY = "x86_64-w64-mingw32-objcopy"
 # Runs a Windows program under Wine with the build's own prefix, making it first.
 WINE_RUN = pathlib.Path(__file__).resolve().parents[1] / "tests" / "win32" / "wine-run.sh"
 COOKIES_PER_REPLY = 300  # the cookie store's limit
@@ -570,6 +574,13 @@ class WineSession:
         self.folder = scratch / "wine"
         self.folder.mkdir(exist_ok=True)
         self.copies = []
+        self.bare_window = self.released(self.bare_window, self.folder / "bare_window.exe")
+
+    @staticmethod
+    def released(program, copy):
+        """A copy of `program` as the release has it: without its debug information."""
+        subprocess.run([MINGW_OBJCOPY, "--strip-all", str(program), str(copy)], check=True)
+        return copy
 
     def __enter__(self):
         self.xvfb, display = start_xvfb()
@@ -598,8 +609,7 @@ class WineSession:
         """A copy of tovrin.exe whose settings name `host` as its address service."""
         name = f"tovrinbench{len(self.copies)}"
         self.copies.append(name)
-        copy = self.folder / f"{name}.exe"
-        copy.write_bytes(self.tovrin_original.read_bytes())
+        copy = self.released(self.tovrin_original, self.folder / f"{name}.exe")
         subprocess.run(["wine", "reg", "add", f"HKCU\\Software\\{name}", "/v", "ServiceHost", "/t", "REG_SZ",
                         "/d", host, "/f"], **self.quiet, check=True)
         return copy
@@ -647,9 +657,19 @@ def program_process(pid, name):
 
 
 def process_cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    """The time the process's threads have run on a CPU, user and system
+    alike, to the nanosecond (/proc/PID/task/*/schedstat): /proc/PID/stat
+    counts in clock ticks of 10 ms, as coarse as the difference measured.
+    Only threads still running count; tovrin.exe and the bare window run one
+    (their first), Wine starting none of its own in them by then."""
+    run_ns = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as schedstat:
+                run_ns += int(schedstat.read().split()[0])
+        except OSError:
+            continue
+    return run_ns / 1e9
 
 
 def private_dirty_kib(pid):
