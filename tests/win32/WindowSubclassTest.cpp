@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ui/win32/WindowSubclass.h"
@@ -145,6 +146,19 @@ TEST_F(WindowSubclassTest, EveryHookSeesTheWindowGoAndGoesWithIt) {
 TEST_F(WindowSubclassTest, NoWindowNoHook) {
     EXPECT_FALSE(AddSubclass(nullptr, Hook, kHandOn, 'A'));
     EXPECT_FALSE(RemoveSubclass(window_, Hook, kHandOn));
+}
+
+// Its messages would come on its own thread, where this thread's hooks are not.
+TEST_F(WindowSubclassTest, AnotherThreadsWindowIsNotHooked) {
+    HWND theirs = nullptr;
+    std::thread([&theirs] {
+        theirs = CreateWindowExW(0, L"TovrinSubclassTest", L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(theirs, nullptr);
+        std::thread([theirs] { EXPECT_FALSE(AddSubclass(theirs, Hook, kHandOn, 'A')); }).join();
+        EXPECT_TRUE(AddSubclass(theirs, Hook, kHandOn, 'A')) << "but on its own thread it is";
+        EXPECT_TRUE(DestroyWindow(theirs));
+    }).join();
 }
 
 }  // namespace

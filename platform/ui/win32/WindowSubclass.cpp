@@ -1,14 +1,13 @@
 #include "platform/ui/win32/WindowSubclass.h"
 
+#include <algorithm>
 #include <iterator>
 #include <list>
 #include <new>
+#include <vector>
 
 namespace tovrin::ui::win32 {
 namespace {
-
-// The window property that holds a window's hooks.
-constexpr const char* kChainProperty = "TovrinSubclassChain";
 
 struct Hook {
     SubclassProcedure procedure;
@@ -30,7 +29,27 @@ struct Chain {
     bool destroyed = false;
 };
 
-Chain* ChainOf(HWND hwnd) noexcept { return static_cast<Chain*>(GetPropA(hwnd, kChainProperty)); }
+struct HookedWindow {
+    HWND hwnd;
+    Chain* chain;
+};
+
+// This thread's hooked windows. A window's messages come on its own thread,
+// where its hooks are added and removed. A table of the few windows hooked
+// rather than a window property: Wine asks its server for a property, which
+// every message would cost.
+thread_local std::vector<HookedWindow> hookedWindows;
+
+Chain* ChainOf(HWND hwnd) noexcept {
+    for (const HookedWindow& hooked : hookedWindows) {
+        if (hooked.hwnd == hwnd) return hooked.chain;
+    }
+    return nullptr;
+}
+
+void Forget(HWND hwnd) noexcept {
+    std::erase_if(hookedWindows, [hwnd](const HookedWindow& hooked) { return hooked.hwnd == hwnd; });
+}
 
 LRESULT CALLBACK ChainProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
 
@@ -59,7 +78,7 @@ void Tidy(HWND hwnd, Chain* chain) noexcept {
     // the window's procedure, until the window goes.
     if (!ours && !chain->destroyed) return;
     if (ours) SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(chain->original));
-    RemovePropA(hwnd, kChainProperty);
+    Forget(hwnd);
     delete chain;
 }
 
@@ -84,9 +103,13 @@ bool AddSubclass(HWND hwnd, SubclassProcedure procedure, UINT_PTR id, DWORD_PTR 
     Chain* chain = ChainOf(hwnd);
     if (chain != nullptr && chain->destroyed) return false;
     if (chain == nullptr) {
+        // Only this thread's windows: their messages come here.
+        if (GetWindowThreadProcessId(hwnd, nullptr) != GetCurrentThreadId()) return false;
         chain = new (std::nothrow) Chain;
         if (chain == nullptr) return false;
-        if (SetPropA(hwnd, kChainProperty, chain) == FALSE) {
+        try {
+            hookedWindows.push_back({hwnd, chain});
+        } catch (const std::bad_alloc&) {
             delete chain;
             return false;
         }
@@ -94,8 +117,8 @@ bool AddSubclass(HWND hwnd, SubclassProcedure procedure, UINT_PTR id, DWORD_PTR 
         chain->original = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ChainProcedure)));
         if (chain->original == nullptr && GetLastError() != 0) {
-            // Another process's window, or one going.
-            RemovePropA(hwnd, kChainProperty);
+            // A window going.
+            Forget(hwnd);
             delete chain;
             return false;
         }

@@ -14,8 +14,8 @@ using SubclassProcedure = LRESULT(CALLBACK*)(HWND, UINT, WPARAM, LPARAM, UINT_PT
 
 // Adds a hook, asked before those added earlier; for a procedure and id
 // already hooked, only its data changes. False when the window could not be
-// hooked. The window's procedure is replaced with a Unicode one, as
-// SetWindowSubclass does.
+// hooked, as another thread's. The window's procedure is replaced with a
+// Unicode one, as SetWindowSubclass does.
 bool AddSubclass(HWND hwnd, SubclassProcedure procedure, UINT_PTR id, DWORD_PTR data) noexcept;
 
 // Removes a hook; its own procedure may call this while it runs, and then
