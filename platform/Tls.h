@@ -16,8 +16,8 @@ using Sha256Digest = std::array<std::uint8_t, 32>;
 // The server a TLS client handshake is for.
 struct TlsPeer {
     // The host as the user wrote it: a name (sent as SNI, checked against the
-    // certificate's names) or an address literal (no SNI, checked against the
-    // certificate's addresses).
+    // certificate's names) or an address literal, an IPv6 one without its
+    // brackets (no SNI, checked against the certificate's addresses).
     std::string hostName;
     // When set, the server's own certificate must have this hash, and the
     // system's trusted roots are not asked: a self-hosted service's own certificate.
@@ -45,7 +45,7 @@ struct TlsFailure {
         // The server sent a TLS alert: `alert` holds its number.
         AlertReceived,
         // The handshake failed otherwise: not TLS, no common version or
-        // cipher, a message out of place; or it did not end within its time.
+        // cipher, a message out of place.
         HandshakeFailed,
         // The handshake did not end within the time allowed for it.
         HandshakeTimedOut,

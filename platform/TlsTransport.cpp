@@ -59,19 +59,18 @@ int TlsTransport::Secure(const TlsPeer& peer) noexcept {
         EndSession();
         return Fail(FailureOf(TlsFailure::Kind::LibraryUnavailable));
     }
-    int outcome = Handshake(peer);
+    int outcome = Handshake();
     if (outcome == 0) outcome = CheckCertificate(peer);
     if (outcome != 0) {
         EndSession();
         return outcome;
     }
-    resumed_ = session_->Resumed();
     // Data may have come with the handshake's last message.
     mayHoldMore_ = true;
     return 0;
 }
 
-int TlsTransport::Handshake(const TlsPeer& /*peer*/) noexcept {
+int TlsTransport::Handshake() noexcept {
     const auto deadline = beneath_->Now() + handshakeTimeout_;
     std::string_view incoming;
     for (;;) {
@@ -264,7 +263,6 @@ int TlsTransport::CloseAfterError(int lastError) noexcept {
 
 void TlsTransport::EndSession() noexcept {
     session_.reset();
-    resumed_ = false;
     plain_.clear();
     plain_.shrink_to_fit();
     plainStart_ = 0;

@@ -41,7 +41,7 @@ public:
     // Whether the stream is secured now, and whether its handshake resumed an
     // earlier session.
     [[nodiscard]] bool Secured() const noexcept { return session_ != nullptr; }
-    [[nodiscard]] bool Resumed() const noexcept { return resumed_; }
+    [[nodiscard]] bool Resumed() const noexcept { return session_ != nullptr && session_->Resumed(); }
     [[nodiscard]] bool CloseWasCut() const noexcept override { return cut_; }
     [[nodiscard]] const Transport& Beneath() const noexcept { return *beneath_; }
 
@@ -63,7 +63,7 @@ private:
     // Sends all of `outgoing_` through the transport beneath, then empties it.
     [[nodiscard]] int Flush() noexcept;
     [[nodiscard]] int Fail(TlsFailure failure) noexcept;
-    [[nodiscard]] int Handshake(const TlsPeer& peer) noexcept;
+    [[nodiscard]] int Handshake() noexcept;
     [[nodiscard]] int CheckCertificate(const TlsPeer& peer) noexcept;
     // One receive from beneath, decrypted; the outcome is kept in the members.
     void ReceiveAndDecrypt() noexcept;
@@ -81,7 +81,6 @@ private:
     std::chrono::milliseconds handshakeTimeout_;
     std::unique_ptr<TlsClient> client_;     // made at the first Secure, kept for resumption
     std::unique_ptr<TlsSession> session_;   // while the stream is secured
-    bool resumed_ = false;
     TlsFailure failure_;
     std::string plain_;     // decrypted and not yet received
     std::size_t plainStart_ = 0;

@@ -20,7 +20,9 @@
 
 #include "platform/LiteralAddress.h"
 #include "platform/TlsEngine.h"
+#include "platform/win32/LibraryFunction.h"
 #include "platform/win32/SchannelStatus.h"
+#include "platform/win32/WideText.h"
 
 namespace tovrin::platform {
 namespace {
@@ -72,13 +74,6 @@ std::string UpperName(const wchar_t* name) {
     return upper;
 }
 
-template <typename Function>
-bool Find(HMODULE library, const char* name, Function& function) {
-    // GetProcAddress gives every export as one function type.
-    function = reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(library, name)));
-    return function != nullptr;
-}
-
 // Only from the system folder: a DLL of that name beside the program is not asked.
 HMODULE LoadFromSystem(const wchar_t* name, std::string& error) {
     const HMODULE library = ::LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
@@ -93,7 +88,7 @@ std::optional<Api> LoadApi(std::string& error) {
     const HMODULE secur32 = LoadFromSystem(gSecur32, error);
     if (secur32 == nullptr) return std::nullopt;
     INIT_SECURITY_INTERFACE_W init = nullptr;
-    if (!Find(secur32, "InitSecurityInterfaceW", init) || (api.sspi = init()) == nullptr) {
+    if (!FindFunction(secur32, "InitSecurityInterfaceW", init) || (api.sspi = init()) == nullptr) {
         error = UpperName(gSecur32) + ": " + SystemMessage(::GetLastError());
         ::FreeLibrary(secur32);
         return std::nullopt;
@@ -103,12 +98,12 @@ std::optional<Api> LoadApi(std::string& error) {
         ::FreeLibrary(secur32);
         return std::nullopt;
     }
-    if (!Find(crypt32, "CertGetCertificateChain", api.CertGetCertificateChain) ||
-        !Find(crypt32, "CertVerifyCertificateChainPolicy", api.CertVerifyCertificateChainPolicy) ||
-        !Find(crypt32, "CertFreeCertificateChain", api.CertFreeCertificateChain) ||
-        !Find(crypt32, "CertFreeCertificateContext", api.CertFreeCertificateContext) ||
-        !Find(crypt32, "CertFindExtension", api.CertFindExtension) ||
-        !Find(crypt32, "CryptDecodeObjectEx", api.CryptDecodeObjectEx)) {
+    if (!FindFunction(crypt32, "CertGetCertificateChain", api.CertGetCertificateChain) ||
+        !FindFunction(crypt32, "CertVerifyCertificateChainPolicy", api.CertVerifyCertificateChainPolicy) ||
+        !FindFunction(crypt32, "CertFreeCertificateChain", api.CertFreeCertificateChain) ||
+        !FindFunction(crypt32, "CertFreeCertificateContext", api.CertFreeCertificateContext) ||
+        !FindFunction(crypt32, "CertFindExtension", api.CertFindExtension) ||
+        !FindFunction(crypt32, "CryptDecodeObjectEx", api.CryptDecodeObjectEx)) {
         error = UpperName(gCrypt32) + ": " + SystemMessage(::GetLastError());
         ::FreeLibrary(crypt32);
         ::FreeLibrary(secur32);
@@ -116,14 +111,6 @@ std::optional<Api> LoadApi(std::string& error) {
     }
     gApi = api;
     return gApi;
-}
-
-std::wstring Wide(std::string_view text) {
-    if (text.empty()) return {};
-    const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(std::max(size, 0)), L'\0');
-    if (size > 0) ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-    return wide;
 }
 
 TlsFailure StatusFailure(TlsFailure::Kind kind, SECURITY_STATUS status) {
@@ -141,9 +128,8 @@ class SchannelSession final : public TlsSession {
 public:
     SchannelSession(const Api& api, CredHandle* credentials, const TlsPeer& peer)
         : api_(api), credentials_(credentials) {
-        std::string_view host = peer.hostName;
-        if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-        checkedName_ = Wide(host);
+        const std::string_view host = peer.hostName;
+        checkedName_ = WideFromUtf8(host);
         // SNI is for names only; a certificate for an address is checked against it all the same.
         if (const std::optional<std::uint32_t> v4 = LiteralAddress(host)) {
             address_.assign(reinterpret_cast<const char*>(&*v4), sizeof *v4);

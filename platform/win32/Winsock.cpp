@@ -5,6 +5,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/win32/LibraryFunction.h"
+
 namespace tovrin::platform::winsock {
 namespace {
 
@@ -33,22 +35,15 @@ std::string SystemMessage(DWORD code) {
     return message;
 }
 
-template <typename Function>
-bool Find(HMODULE library, const char* name, Function& function) {
-    // GetProcAddress gives every export as one function type.
-    function = reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(library, name)));
-    return function != nullptr;
-}
-
 bool FindAll(HMODULE library, Functions& f) {
-    return Find(library, "WSAStartup", f.WSAStartup) && Find(library, "WSACleanup", f.WSACleanup) &&
-           Find(library, "WSAGetLastError", f.WSAGetLastError) && Find(library, "socket", f.socket) &&
-           Find(library, "bind", f.bind) && Find(library, "connect", f.connect) &&
-           Find(library, "getsockname", f.getsockname) && Find(library, "getpeername", f.getpeername) &&
-           Find(library, "getsockopt", f.getsockopt) && Find(library, "ioctlsocket", f.ioctlsocket) &&
-           Find(library, "gethostbyname", f.gethostbyname) && Find(library, "select", f.select) &&
-           Find(library, "recv", f.recv) && Find(library, "send", f.send) && Find(library, "shutdown", f.shutdown) &&
-           Find(library, "closesocket", f.closesocket);
+    return FindFunction(library, "WSAStartup", f.WSAStartup) && FindFunction(library, "WSACleanup", f.WSACleanup) &&
+           FindFunction(library, "WSAGetLastError", f.WSAGetLastError) && FindFunction(library, "socket", f.socket) &&
+           FindFunction(library, "bind", f.bind) && FindFunction(library, "connect", f.connect) &&
+           FindFunction(library, "getsockname", f.getsockname) && FindFunction(library, "getpeername", f.getpeername) &&
+           FindFunction(library, "getsockopt", f.getsockopt) && FindFunction(library, "ioctlsocket", f.ioctlsocket) &&
+           FindFunction(library, "gethostbyname", f.gethostbyname) && FindFunction(library, "select", f.select) &&
+           FindFunction(library, "recv", f.recv) && FindFunction(library, "send", f.send) &&
+           FindFunction(library, "shutdown", f.shutdown) && FindFunction(library, "closesocket", f.closesocket);
 }
 
 }  // namespace
@@ -74,8 +69,9 @@ SocketsStart Acquire() {
         if (code != 0) failed.loadError = SystemMessage(code);
         return failed;
     }
-    if (!Find(library, "getaddrinfo", functions.getaddrinfo) || !Find(library, "freeaddrinfo", functions.freeaddrinfo) ||
-        !Find(library, "inet_ntop", functions.inet_ntop)) {
+    if (!FindFunction(library, "getaddrinfo", functions.getaddrinfo) ||
+        !FindFunction(library, "freeaddrinfo", functions.freeaddrinfo) ||
+        !FindFunction(library, "inet_ntop", functions.inet_ntop)) {
         functions.getaddrinfo = nullptr;
         functions.freeaddrinfo = nullptr;
         functions.inet_ntop = nullptr;

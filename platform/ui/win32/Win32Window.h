@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/ui/Fonts.h"
+#include "platform/win32/WideText.h"
 
 namespace tovrin::ui::win32 {
 
@@ -52,6 +53,6 @@ bool TranslateWindowMenuKey(const MSG& message);
 [[nodiscard]] HFONT FontHandleFor(const FontChoice& wanted);
 
 // UTF-8 to UTF-16, for the program's fixed texts.
-[[nodiscard]] std::wstring WideFromUtf8(std::string_view text);
+using ::tovrin::platform::WideFromUtf8;
 
 }  // namespace tovrin::ui::win32
