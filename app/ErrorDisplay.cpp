@@ -1,13 +1,10 @@
 #include "app/ErrorDisplay.h"
 
-#include <cxxabi.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <typeinfo>
 
+#include "app/ExceptionClassName.h"
 #include "platform/Exception.h"
+#include "platform/NumberText.h"
 #include "platform/ProgramImage.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dispatch.h"
@@ -25,19 +22,13 @@ struct FailureFacts {
     const void* address = nullptr;
 };
 
-std::string Demangled(const char* name) {
-    int status = 0;
-    const std::unique_ptr<char, void (*)(void*)> plain(abi::__cxa_demangle(name, nullptr, nullptr, &status), std::free);
-    return status == 0 && plain ? std::string(plain.get()) : std::string(name);
-}
-
 FailureFacts FactsOf(std::exception_ptr failure) {
     try {
         std::rethrow_exception(std::move(failure));
     } catch (const Exception& e) {
         return {e.ClassName(), e.Message(), e.RaiseAddress()};
     } catch (const std::exception& e) {
-        return {Demangled(typeid(e).name()), e.what(), nullptr};
+        return {ExceptionClassName(typeid(e).name()), e.what(), nullptr};
     } catch (...) {
         return {"Exception", "", nullptr};
     }
@@ -63,8 +54,7 @@ std::string ErrorBoxText(std::string_view message) {
 
 std::string FatalErrorText(std::string_view className, std::string_view moduleName, std::uint32_t moduleOffset,
                            std::string_view message) {
-    char address[9];
-    std::snprintf(address, sizeof address, "%08X", moduleOffset);
+    const std::string address = platform::UpperHexText(moduleOffset, 8);
     std::string text = "Exception " + std::string(className) + " in module " + std::string(moduleName) + " at " +
                        address + ".\r\n" + std::string(message);
     // Here every last byte but "." gets its full stop.

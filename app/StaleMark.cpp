@@ -1,14 +1,13 @@
 #include "app/StaleMark.h"
 
-#include <cstdio>
-
 #include "app/ChangeNotice.h"
+#include "platform/NumberText.h"
 
 namespace tovrin::app {
 std::string FailedRefreshLine(platform::ClockTime at, std::string_view boxText) {
-    char clock[8];
-    std::snprintf(clock, sizeof clock, "%02d:%02d", at.hour % 100, at.minute % 100);
-    std::string line = "last refresh failed at " + std::string(clock) + ": ";
+    const std::string clock = platform::DecimalText(static_cast<unsigned>(at.hour) % 100, 2) + ":" +
+                              platform::DecimalText(static_cast<unsigned>(at.minute) % 100, 2);
+    std::string line = "last refresh failed at " + clock + ": ";
     bool inControls = false;
     for (const char c : boxText) {
         if (IsControlByte(c)) {

@@ -1,8 +1,9 @@
 #include "platform/ui/InertText.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
+
+#include "platform/NumberText.h"
 
 namespace tovrin::ui {
 namespace {
@@ -18,13 +19,11 @@ namespace {
 }
 
 void AppendEscaped(std::string& out, char32_t c) {
-    char escaped[12];
     if (c <= 0xFF) {
-        std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(c));
+        out += "\\x" + platform::UpperHexText(c, 2);
     } else {
-        std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(c));
+        out += "\\u" + platform::UpperHexText(c, 4);
     }
-    out += escaped;
 }
 
 struct Decoded {

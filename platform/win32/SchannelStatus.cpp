@@ -6,8 +6,9 @@
 #include <wincrypt.h>
 #include <winerror.h>
 
-#include <cstdio>
 #include <iterator>
+
+#include "platform/NumberText.h"
 
 namespace tovrin::platform::schannel {
 namespace {
@@ -68,8 +69,7 @@ constexpr std::size_t kRecordHeader = 5;
 }  // namespace
 
 std::string StatusText(std::int32_t status) {
-    char number[16];
-    std::snprintf(number, sizeof number, "0x%08lX", static_cast<unsigned long>(static_cast<std::uint32_t>(status)));
+    const std::string number = "0x" + platform::UpperHexText(static_cast<std::uint32_t>(status), 8);
     for (const Named& named : kNames) {
         if (named.status == status) return std::string(named.name) + " (" + number + ")";
     }

@@ -8,11 +8,11 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/ByteOrder.h"
 #include "platform/PeerName.h"
+#include "platform/NumberText.h"
 #include "platform/TerminationRequest.h"
 #include "platform/WinsockErrors.h"
 #include "platform/win32/Winsock.h"
@@ -37,9 +37,8 @@ int ClampedSize(std::size_t size) noexcept { return static_cast<int>(std::min<st
 
 std::string DottedText(const in_addr& address) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(&address);
-    char text[16];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", bytes[0], bytes[1], bytes[2], bytes[3]);
-    return text;
+    return platform::DecimalText(bytes[0]) + "." + platform::DecimalText(bytes[1]) + "." +
+           platform::DecimalText(bytes[2]) + "." + platform::DecimalText(bytes[3]);
 }
 
 // One select of at most `sliceMs`: > 0 when the socket is ready, 0 when the
