@@ -45,7 +45,9 @@ How each figure is taken:
   once the first refresh is done; reply to window shown runs from the
   request's arrival at a loopback service to the window viewable (xwininfo),
   the CPU to window shown is the process's user and system time then, and
-  its private dirty memory is read half a second later.
+  its private dirty memory is read half a second later. For reference, the
+  bare window also runs with "--fetch PORT": it loads the sockets library
+  and makes one request before it shows, as tovrin.exe must.
 
 nginx listens on --port to --port + 2 and, over TLS, on --port + 12, and
 this script's own loopback services on --port + 3 to --port + 11: fixed
@@ -533,18 +535,24 @@ class Bench:
                      None, None, 1.15, "≤ 1.15×")
         cpu = Row("CPU from start to window shown under Wine", "the bare Win32 window", "ms",
                   None, None, 1.1, "≤ 1.1×")
+        # What the fetch before the window shows costs at the least: the
+        # sockets library loaded and one request, made by the bare window.
+        fetching = Row("CPU from start to window shown under Wine, the bare window fetching once first",
+                       "the bare Win32 window", "ms", None, None, None, "(for reference)")
         if self.windows is None:
-            return [memory, cpu]
+            return [memory, cpu, fetching]
         service = CannedService(self.port + 11, b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(ADDRESS_REPLY)
                                 + ADDRESS_REPLY)
         with WineSession(self.windows, self.scratch) as wine:
             program = wine.tovrin_for(f"127.0.0.1:{service.port}")
-            ours, bare = self.take_turns(lambda: wine.run(program, "Tovrin"),
-                                         lambda: wine.run(wine.bare_window, "Bare"))
+            ours, bare, bare_fetching = self.take_turns(
+                lambda: wine.run(program, "Tovrin"), lambda: wine.run(wine.bare_window, "Bare"),
+                lambda: wine.run(wine.bare_window, "Bare", ("--fetch", str(service.port))))
         memory.ours, memory.base = [r.private_dirty_kib for r in ours], [r.private_dirty_kib for r in bare]
         cpu.ours, cpu.base = [r.cpu for r in ours], [r.cpu for r in bare]
+        fetching.ours, fetching.base = [r.cpu for r in bare_fetching], cpu.base
         memory.note = "Wine's server and background programs up, as on a desktop where Wine runs"
-        return [memory, cpu]
+        return [memory, cpu, fetching]
 
 
 class WineRun:
@@ -618,8 +626,8 @@ class WineSession:
         result = subprocess.run(["xwininfo", "-name", name], env=self.env, capture_output=True, text=True)
         return result.returncode == 0 and "IsViewable" in result.stdout
 
-    def run(self, program, window_name):
-        process = subprocess.Popen(["wine", str(program)], **self.quiet)
+    def run(self, program, window_name, arguments=()):
+        process = subprocess.Popen(["wine", str(program), *arguments], **self.quiet)
         started = time.monotonic()
         try:
             while not self.window_viewable(window_name):
