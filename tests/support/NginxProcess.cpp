@@ -68,6 +68,9 @@ pid_t Start(const std::filesystem::path& prefix, const std::filesystem::path& co
             const std::vector<std::pair<std::string, std::string>>& fills, const std::vector<std::uint16_t>& ports) {
     if (::access(kNginx, X_OK) != 0) throw std::runtime_error("nginx is not installed; scripts/install-deps.sh installs it");
     std::filesystem::create_directories(prefix / "tmp");
+    // Only this start's: a failure is told by its log, a start by its pid file.
+    std::filesystem::remove(prefix / "error.log");
+    std::filesystem::remove(prefix / "nginx.pid");
     std::string config = ReadFile(configTemplate);
     ReplaceAll(config, "@PREFIX@", prefix.string());
     for (const auto& [placeholder, value] : fills) ReplaceAll(config, placeholder, value);
@@ -80,17 +83,48 @@ pid_t Start(const std::filesystem::path& prefix, const std::filesystem::path& co
                 (folder + "/error.log").c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
+    // nginx writes its pid file once it has bound every port; one that
+    // cannot bind says so in its log at once (and tries again for a while).
+    const auto bound = [&prefix] { return std::filesystem::exists(prefix / "nginx.pid"); };
+    const auto portTaken = [&prefix] {
+        return ReadFile(prefix / "error.log").find("Address already in use") != std::string::npos;
+    };
+    const auto ended = [&pid] {
+        if (::waitpid(pid, nullptr, WNOHANG) != pid) return false;
+        pid = -1;
+        return true;
+    };
+    for (int attempt = 0; attempt < 500 && !bound() && !portTaken() && !ended(); ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const auto fail = [&] {
+        const std::string log = ReadFile(prefix / "error.log");
+        Stop(pid);
+        throw std::runtime_error("nginx did not start: " + log);
+    };
+    if (pid == -1 || !bound()) fail();
     for (const std::uint16_t port : ports) {
         for (int attempt = 0; attempt < 500 && !Accepts(port); ++attempt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        if (!Accepts(port)) {
-            const std::string log = ReadFile(prefix / "error.log");
-            Stop(pid);
-            throw std::runtime_error("nginx did not start: " + log);
-        }
+        if (!Accepts(port)) fail();
     }
     return pid;
+}
+
+Started StartOnFreePorts(const std::filesystem::path& prefix, const std::filesystem::path& configTemplate,
+                         std::size_t count, const PortFills& fills) {
+    constexpr int kAttempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        std::vector<std::uint16_t> ports = FreeLoopbackPorts(count);
+        try {
+            const pid_t pid = Start(prefix, configTemplate, fills(ports), ports);
+            return {pid, std::move(ports)};
+        } catch (const std::runtime_error& failure) {
+            const bool portTaken = std::string(failure.what()).find("Address already in use") != std::string::npos;
+            if (!portTaken || attempt == kAttempts) throw;
+        }
+    }
 }
 
 void Stop(pid_t& pid) noexcept {

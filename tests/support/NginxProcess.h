@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,21 @@ namespace tovrin::test::nginx {
 [[nodiscard]] pid_t Start(const std::filesystem::path& prefix, const std::filesystem::path& configTemplate,
                           const std::vector<std::pair<std::string, std::string>>& fills,
                           const std::vector<std::uint16_t>& ports);
+
+// Placeholders and their values for a configuration, given its ports.
+using PortFills = std::function<std::vector<std::pair<std::string, std::string>>(const std::vector<std::uint16_t>&)>;
+
+struct Started {
+    pid_t pid = -1;
+    std::vector<std::uint16_t> ports;
+};
+
+// Start on `count` free loopback ports that `fills` puts into the
+// configuration. A port found free can be taken by another program before
+// nginx binds it (the tests run side by side): nginx is then started again
+// on newly picked ports, a few times.
+[[nodiscard]] Started StartOnFreePorts(const std::filesystem::path& prefix, const std::filesystem::path& configTemplate,
+                                       std::size_t count, const PortFills& fills);
 
 // Ends nginx and waits for it; `pid` is -1 afterwards.
 void Stop(pid_t& pid) noexcept;

@@ -9,8 +9,13 @@
 namespace tovrin::test {
 
 NginxServer::NginxServer() {
-    port_ = nginx::FreeLoopbackPorts(1).front();
-    pid_ = nginx::Start(prefix_.Path(), TOVRIN_NGINX_CONFIG_TEMPLATE, {{"@PORT@", std::to_string(port_)}}, {port_});
+    const nginx::Started started = nginx::StartOnFreePorts(
+        prefix_.Path(), TOVRIN_NGINX_CONFIG_TEMPLATE, 1,
+        [](const std::vector<std::uint16_t>& ports) {
+            return std::vector<std::pair<std::string, std::string>>{{"@PORT@", std::to_string(ports[0])}};
+        });
+    pid_ = started.pid;
+    port_ = started.ports[0];
 }
 
 NginxServer::~NginxServer() { Stop(); }

@@ -48,16 +48,16 @@ const std::filesystem::path& TlsNginxServer::Certificates() {
 }
 
 TlsNginxServer::TlsNginxServer() {
-    const auto ports = nginx::FreeLoopbackPorts(5);
+    const nginx::Started started = nginx::StartOnFreePorts(
+        prefix_.Path(), TOVRIN_NGINX_TLS_CONFIG_TEMPLATE, 5, [](const std::vector<std::uint16_t>& ports) {
+            return std::vector<std::pair<std::string, std::string>>{
+                {"@CERTS@", Certificates().string()},        {"@PORT_GOOD@", std::to_string(ports[0])},
+                {"@PORT_EXPIRED@", std::to_string(ports[1])}, {"@PORT_OTHERNAME@", std::to_string(ports[2])},
+                {"@PORT_SELFSIGNED@", std::to_string(ports[3])}, {"@PORT_ALERT@", std::to_string(ports[4])}};
+        });
+    pid_ = started.pid;
+    const std::vector<std::uint16_t>& ports = started.ports;
     ports_ = {ports[0], ports[1], ports[2], ports[3], ports[4]};
-    pid_ = nginx::Start(prefix_.Path(), TOVRIN_NGINX_TLS_CONFIG_TEMPLATE,
-                        {{"@CERTS@", Certificates().string()},
-                         {"@PORT_GOOD@", std::to_string(ports_.good)},
-                         {"@PORT_EXPIRED@", std::to_string(ports_.expired)},
-                         {"@PORT_OTHERNAME@", std::to_string(ports_.otherName)},
-                         {"@PORT_SELFSIGNED@", std::to_string(ports_.selfSigned)},
-                         {"@PORT_ALERT@", std::to_string(ports_.alert)}},
-                        ports);
 }
 
 TlsNginxServer::~TlsNginxServer() { Stop(); }

@@ -40,10 +40,22 @@ certs=${TOVRIN_TLS_CERTS:-$scratch/certs}
 sh "$here/make-certificates.sh" "$certs" >/dev/null
 certs=$(cd "$certs" && pwd)
 
-# Free ports as the system hands them out: each bound to port 0 and read back,
-# all held open together so that no two are the same.
+prefix=$scratch/nginx
+mkdir -p "$prefix/tmp"
+# A body one byte over the client's limit on a kept body (16 MiB).
+head -c $((16 * 1024 * 1024 + 1)) /dev/zero | tr '\0' 'x' > "$prefix/large"
 names=(good expired othername selfsigned alert)
-mapfile -t ports < <(python3 - "${#names[@]}" <<'X'
+
+accepts() {  # port: whether a connection to it on 127.0.0.1 is taken
+    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+# Starts nginx on free ports as the system hands them out (each bound to port
+# 0 and read back, all held open together so that no two are the same).
+# Fails when nginx does not start, its log telling whether a port was taken by
+# another program between its picking and nginx's bind.
+start_nginx() {
+    mapfile -t ports < <(python3 - "${#names[@]}" <<'X'
 import socket, sys
 held = []
 for _ in range(int(sys.argv[1])):
@@ -54,38 +66,44 @@ for s in held:
     print(s.getsockname()[1])
 X
 )
-
-prefix=$scratch/nginx
-mkdir -p "$prefix/tmp"
-# A body one byte over the client's limit on a kept body (16 MiB).
-head -c $((16 * 1024 * 1024 + 1)) /dev/zero | tr '\0' 'x' > "$prefix/large"
-sed_args=(-e "s#@PREFIX@#$prefix#g" -e "s#@CERTS@#$certs#g")
-portlist=
-for i in "${!names[@]}"; do
-    upper=$(echo "${names[$i]}" | tr '[:lower:]' '[:upper:]')
-    sed_args+=(-e "s#@PORT_${upper}@#${ports[$i]}#g")
-    portlist="$portlist${portlist:+ }${names[$i]}=${ports[$i]}"
-done
-sed "${sed_args[@]}" "$template" > "$prefix/nginx.conf"
-
-"$nginx" -p "$prefix" -c "$prefix/nginx.conf" -e "$prefix/error.log" &
-pid=$!
-
-accepts() {  # port: whether a connection to it on 127.0.0.1 is taken
-    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
-}
-for port in "${ports[@]}"; do
+    local sed_args=(-e "s#@PREFIX@#$prefix#g" -e "s#@CERTS@#$certs#g")
+    portlist=
+    for i in "${!names[@]}"; do
+        upper=$(echo "${names[$i]}" | tr '[:lower:]' '[:upper:]')
+        sed_args+=(-e "s#@PORT_${upper}@#${ports[$i]}#g")
+        portlist="$portlist${portlist:+ }${names[$i]}=${ports[$i]}"
+    done
+    sed "${sed_args[@]}" "$template" > "$prefix/nginx.conf"
+    rm -f "$prefix/error.log" "$prefix/nginx.pid"
+    "$nginx" -p "$prefix" -c "$prefix/nginx.conf" -e "$prefix/error.log" &
+    pid=$!
+    # nginx writes its pid file once it has bound every port; one that cannot
+    # bind says so in its log at once (and tries again for a while).
     for _ in $(seq 500); do
-        accepts "$port" && break
-        if ! kill -0 "$pid" 2>/dev/null; then
-            echo "nginx did not start:" >&2
-            cat "$prefix/error.log" >&2 || true
-            exit 1
+        [ -e "$prefix/nginx.pid" ] && break
+        if grep -q "Address already in use" "$prefix/error.log" 2>/dev/null || ! kill -0 "$pid" 2>/dev/null; then
+            kill "$pid" 2>/dev/null || true
+            wait "$pid" 2>/dev/null || true
+            pid=
+            return 1
         fi
         sleep 0.01
     done
-    if ! accepts "$port"; then
-        echo "nginx does not accept on port $port:" >&2
+    [ -e "$prefix/nginx.pid" ] || return 1
+    for port in "${ports[@]}"; do
+        for _ in $(seq 500); do
+            accepts "$port" && break
+            sleep 0.01
+        done
+        accepts "$port" || return 1
+    done
+}
+
+for attempt in 1 2 3 4 5; do
+    if start_nginx; then
+        break
+    elif [ "$attempt" = 5 ] || ! grep -q "Address already in use" "$prefix/error.log" 2>/dev/null; then
+        echo "nginx did not start:" >&2
         cat "$prefix/error.log" >&2 || true
         exit 1
     fi
