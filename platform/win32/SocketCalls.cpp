@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "platform/ByteOrder.h"
-#include "platform/PeerName.h"
 #include "platform/NumberText.h"
+#include "platform/PeerName.h"
 #include "platform/TerminationRequest.h"
 #include "platform/WinsockErrors.h"
 #include "platform/win32/Winsock.h"
