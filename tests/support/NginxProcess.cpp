@@ -40,8 +40,13 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
     }
 }
 
-}  // namespace
+// nginx could not bind a port: another program took it after it was picked.
+struct PortTaken : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
+// Free loopback ports as the system hands them out, all held until the last
+// is picked, so that no two are the same.
 std::vector<std::uint16_t> FreeLoopbackPorts(std::size_t count) {
     std::vector<int> held;
     std::vector<std::uint16_t> ports;
@@ -57,12 +62,16 @@ std::vector<std::uint16_t> FreeLoopbackPorts(std::size_t count) {
     return ports;
 }
 
+}  // namespace
+
 std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
+
+namespace {
 
 pid_t Start(const std::filesystem::path& prefix, const std::filesystem::path& configTemplate,
             const std::vector<std::pair<std::string, std::string>>& fills, const std::vector<std::uint16_t>& ports) {
@@ -98,9 +107,11 @@ pid_t Start(const std::filesystem::path& prefix, const std::filesystem::path& co
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     const auto fail = [&] {
-        const std::string log = ReadFile(prefix / "error.log");
+        const std::string message = "nginx did not start: " + ReadFile(prefix / "error.log");
+        const bool taken = portTaken();
         Stop(pid);
-        throw std::runtime_error("nginx did not start: " + log);
+        if (taken) throw PortTaken(message);
+        throw std::runtime_error(message);
     };
     if (pid == -1 || !bound()) fail();
     for (const std::uint16_t port : ports) {
@@ -112,6 +123,8 @@ pid_t Start(const std::filesystem::path& prefix, const std::filesystem::path& co
     return pid;
 }
 
+}  // namespace
+
 Started StartOnFreePorts(const std::filesystem::path& prefix, const std::filesystem::path& configTemplate,
                          std::size_t count, const PortFills& fills) {
     constexpr int kAttempts = 5;
@@ -120,9 +133,8 @@ Started StartOnFreePorts(const std::filesystem::path& prefix, const std::filesys
         try {
             const pid_t pid = Start(prefix, configTemplate, fills(ports), ports);
             return {pid, std::move(ports)};
-        } catch (const std::runtime_error& failure) {
-            const bool portTaken = std::string(failure.what()).find("Address already in use") != std::string::npos;
-            if (!portTaken || attempt == kAttempts) throw;
+        } catch (const PortTaken&) {
+            if (attempt == kAttempts) throw;
         }
     }
 }

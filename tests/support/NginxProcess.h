@@ -12,19 +12,7 @@
 
 namespace tovrin::test::nginx {
 
-// Free loopback ports as the system hands them out, all held until the last
-// is picked, so that no two are the same.
-[[nodiscard]] std::vector<std::uint16_t> FreeLoopbackPorts(std::size_t count);
-
 [[nodiscard]] std::string ReadFile(const std::filesystem::path& path);
-
-// Writes `configTemplate` to <prefix>/nginx.conf with each placeholder of
-// `fills` replaced, starts nginx on it and waits until every one of `ports`
-// accepts on 127.0.0.1. Gives nginx's process; throws std::runtime_error,
-// with nginx's error log, when it does not start.
-[[nodiscard]] pid_t Start(const std::filesystem::path& prefix, const std::filesystem::path& configTemplate,
-                          const std::vector<std::pair<std::string, std::string>>& fills,
-                          const std::vector<std::uint16_t>& ports);
 
 // Placeholders and their values for a configuration, given its ports.
 using PortFills = std::function<std::vector<std::pair<std::string, std::string>>(const std::vector<std::uint16_t>&)>;
@@ -34,10 +22,12 @@ struct Started {
     std::vector<std::uint16_t> ports;
 };
 
-// Start on `count` free loopback ports that `fills` puts into the
-// configuration. A port found free can be taken by another program before
-// nginx binds it (the tests run side by side): nginx is then started again
-// on newly picked ports, a few times.
+// Writes `configTemplate` to <prefix>/nginx.conf with each placeholder of
+// `fills` replaced for `count` free loopback ports, starts nginx on it and
+// waits until every port accepts on 127.0.0.1. A port found free can be
+// taken by another program before nginx binds it (the tests run side by
+// side): nginx is then started again on newly picked ports, a few times.
+// Throws std::runtime_error, with nginx's error log, when it does not start.
 [[nodiscard]] Started StartOnFreePorts(const std::filesystem::path& prefix, const std::filesystem::path& configTemplate,
                                        std::size_t count, const PortFills& fills);
 

@@ -52,8 +52,8 @@ accepts() {  # port: whether a connection to it on 127.0.0.1 is taken
 
 # Starts nginx on free ports as the system hands them out (each bound to port
 # 0 and read back, all held open together so that no two are the same).
-# Fails when nginx does not start, its log telling whether a port was taken by
-# another program between its picking and nginx's bind.
+# Fails when nginx does not start: with 2 when a port was taken by another
+# program between its picking and nginx's bind, else with 1.
 start_nginx() {
     mapfile -t ports < <(python3 - "${#names[@]}" <<'X'
 import socket, sys
@@ -81,10 +81,13 @@ X
     # bind says so in its log at once (and tries again for a while).
     for _ in $(seq 500); do
         [ -e "$prefix/nginx.pid" ] && break
-        if grep -q "Address already in use" "$prefix/error.log" 2>/dev/null || ! kill -0 "$pid" 2>/dev/null; then
+        local taken=false
+        grep -q "Address already in use" "$prefix/error.log" 2>/dev/null && taken=true
+        if $taken || ! kill -0 "$pid" 2>/dev/null; then
             kill "$pid" 2>/dev/null || true
             wait "$pid" 2>/dev/null || true
             pid=
+            $taken && return 2
             return 1
         fi
         sleep 0.01
@@ -100,9 +103,10 @@ X
 }
 
 for attempt in 1 2 3 4 5; do
-    if start_nginx; then
-        break
-    elif [ "$attempt" = 5 ] || ! grep -q "Address already in use" "$prefix/error.log" 2>/dev/null; then
+    status=0
+    start_nginx || status=$?
+    [ "$status" = 0 ] && break
+    if [ "$status" != 2 ] || [ "$attempt" = 5 ]; then
         echo "nginx did not start:" >&2
         cat "$prefix/error.log" >&2 || true
         exit 1
