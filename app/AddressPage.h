@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/TextTrim.h"
+#include "base/TextTrim.h"
 
 namespace tovrin::app {
 

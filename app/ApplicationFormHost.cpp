@@ -1,7 +1,7 @@
 #include "app/ApplicationFormHost.h"
 
-#include "platform/ui/Application.h"
-#include "platform/ui/Fonts.h"
+#include "ui/Application.h"
+#include "ui/Fonts.h"
 
 namespace tovrin::app {
 

@@ -1,7 +1,7 @@
 #include "app/ApplicationTitle.h"
 
-#include "platform/FileName.h"
-#include "platform/TextTrim.h"
+#include "base/FileName.h"
+#include "base/TextTrim.h"
 
 namespace tovrin::app {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/Exception.h"
-#include "platform/HexDigit.h"
+#include "base/Exception.h"
+#include "base/HexDigit.h"
 
 namespace tovrin::app {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/Tls.h"
+#include "net/transport/Tls.h"
 
 namespace tovrin::app {
 

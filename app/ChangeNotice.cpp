@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "platform/IpAddressText.h"
-#include "platform/TextTrim.h"
+#include "base/IpAddressText.h"
+#include "base/TextTrim.h"
 
 namespace tovrin::app {
 

@@ -52,7 +52,7 @@ struct ChangeNoticeText {
 };
 
 // Follows the replies of one run, one successful refresh after another. Only
-// a reply that is an IP address (platform/IpAddressText.h) counts as one;
+// a reply that is an IP address (base/IpAddressText.h) counts as one;
 // the window still shows every reply as it came.
 class AddressWatch {
 public:

@@ -4,8 +4,8 @@
 #include "app/StaleMark.h"
 #include "platform/LocalTime.h"
 #include "platform/StartAtLogin.h"
-#include "platform/ui/BringToFront.h"
-#include "platform/ui/Clipboard.h"
+#include "ui/BringToFront.h"
+#include "ui/Clipboard.h"
 
 namespace tovrin::app {
 namespace {

@@ -23,9 +23,9 @@
 #include "app/OptInSwitches.h"
 #include "app/ServiceHostChoice.h"
 #include "app/fMain.h"
-#include "platform/ui/DesktopNotices.h"
-#include "platform/ui/NetworkChanges.h"
-#include "platform/ui/TrayIcon.h"
+#include "ui/DesktopNotices.h"
+#include "ui/NetworkChanges.h"
+#include "ui/TrayIcon.h"
 
 namespace tovrin::app {
 

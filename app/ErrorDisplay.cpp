@@ -2,13 +2,13 @@
 
 #include <typeinfo>
 
-#include "app/ExceptionClassName.h"
-#include "platform/Exception.h"
-#include "platform/NumberText.h"
+#include "base/ExceptionClassName.h"
+#include "base/Exception.h"
+#include "base/NumberText.h"
 #include "platform/ProgramImage.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Dispatch.h"
-#include "platform/ui/MessageBox.h"
+#include "ui/Application.h"
+#include "ui/Dispatch.h"
+#include "ui/MessageBox.h"
 
 namespace tovrin::app {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "app/AddressPage.h"
 #include "app/ErrorDisplay.h"
-#include "platform/Transport.h"
+#include "net/transport/Transport.h"
 
 namespace tovrin::app {
 

@@ -1,6 +1,6 @@
 #include "app/NetworkChangeRefresh.h"
 
-#include "platform/ScopeGuard.h"
+#include "base/ScopeGuard.h"
 
 namespace tovrin::app {
 

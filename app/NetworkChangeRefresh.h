@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "app/NetworkChangeRule.h"
-#include "platform/ui/NetworkChanges.h"
-#include "platform/ui/OneShotTimer.h"
+#include "ui/NetworkChanges.h"
+#include "ui/OneShotTimer.h"
 
 namespace tovrin::app {
 

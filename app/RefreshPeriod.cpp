@@ -1,6 +1,6 @@
 #include "app/RefreshPeriod.h"
 
-#include "platform/WholeNumber.h"
+#include "base/WholeNumber.h"
 
 namespace tovrin::app {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/Tls.h"
+#include "net/transport/Tls.h"
 
 namespace tovrin::app {
 

@@ -1,7 +1,7 @@
 #include "app/StaleMark.h"
 
 #include "app/ChangeNotice.h"
-#include "platform/NumberText.h"
+#include "base/NumberText.h"
 
 namespace tovrin::app {
 std::string FailedRefreshLine(platform::ClockTime at, std::string_view boxText) {

@@ -9,8 +9,8 @@
 #include "app/WindowCommands.h"
 #include "platform/ProgramImage.h"
 #include "platform/TerminationRequest.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/CommandLine.h"
+#include "ui/Application.h"
+#include "ui/CommandLine.h"
 #include "settings/ApplicationKey.h"
 #ifndef _WIN32
 #include "settings/posix/SettingsFile.h"

@@ -13,7 +13,7 @@
 #include "app/OptInSwitches.h"
 #include "app/SettingsLocation.h"
 #include "app/fMain.h"
-#include "platform/ui/WindowMenu.h"
+#include "ui/WindowMenu.h"
 
 namespace tovrin::app {
 

@@ -4,9 +4,9 @@
 
 #include "app/AddressPage.h"
 #include "app/RefreshPeriod.h"
-#include "platform/Exception.h"
-#include "platform/ui/Accessibility.h"
-#include "platform/ui/Fonts.h"
+#include "base/Exception.h"
+#include "ui/Accessibility.h"
+#include "ui/Fonts.h"
 
 namespace tovrin::app {
 namespace {

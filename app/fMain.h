@@ -11,9 +11,9 @@
 #include "app/ServiceHostChoice.h"
 #include "app/SettingsLocation.h"
 #include "net/IdHTTP.h"
-#include "platform/ui/Controls.h"
-#include "platform/ui/Form.h"
-#include "platform/ui/Timer.h"
+#include "ui/Controls.h"
+#include "ui/Form.h"
+#include "ui/Timer.h"
 #include "settings/JvFormStorage.h"
 
 namespace tovrin::app {

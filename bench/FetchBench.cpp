@@ -12,7 +12,7 @@
 
 #include "app/AddressPage.h"
 #include "net/IdHTTP.h"
-#include "platform/Exception.h"
+#include "base/Exception.h"
 
 int main(int argc, char** argv) {
     const bool newConnectionEach = argc == 4 && std::string_view(argv[3]) == "--new-connection-each";

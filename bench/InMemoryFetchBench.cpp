@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "net/IdHTTP.h"
-#include "net/testing/ScriptedPeer.h"
-#include "platform/Exception.h"
+#include "tests/support/ScriptedPeer.h"
+#include "base/Exception.h"
 
 namespace {
 

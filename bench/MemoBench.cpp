@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "net/IdHTTP.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Controls.h"
-#include "platform/ui/Fonts.h"
-#include "platform/ui/Form.h"
+#include "ui/Application.h"
+#include "ui/Controls.h"
+#include "ui/Fonts.h"
+#include "ui/Form.h"
 
 namespace {
 

@@ -20,7 +20,7 @@ How each figure is taken:
 - curl runs as one process over a URL range ("?[1-N]"), so it keeps its
   connection as Tovrin's client does, against the same nginx.
 - Over HTTPS (an nginx server with TLS 1.3 and a certificate of the tests'
-  authority, tests/tls/make-certificates.sh, made in the scratch folder):
+  authority, tests/support/tls/make-certificates.sh, made in the scratch folder):
   the fetch loop asks "https://localhost:PORT" over its kept connection, and
   finds the authority through OpenSSL's SSL_CERT_FILE, set for it alone;
   curl is given it with --cacert. The first fetch's figure (connect and

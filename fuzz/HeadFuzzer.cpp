@@ -16,7 +16,7 @@
 #include "net/HeaderFolding.h"
 #include "net/HeaderList.h"
 #include "net/ReplyFields.h"
-#include "platform/Exception.h"
+#include "base/Exception.h"
 
 namespace {
 

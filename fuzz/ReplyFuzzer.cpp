@@ -36,9 +36,9 @@
 #include "net/HttpTestSeam.h"
 #include "net/IdHTTP.h"
 #include "net/UrlParts.h"
-#include "net/testing/ScriptedPeer.h"
-#include "platform/Exception.h"
-#include "platform/TextTrim.h"
+#include "tests/support/ScriptedPeer.h"
+#include "base/Exception.h"
+#include "base/TextTrim.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "app/AddressPage.h"
 #include "net/IdHTTP.h"
 #include "net/UrlParts.h"
-#include "platform/Exception.h"
+#include "base/Exception.h"
 
 namespace {
 

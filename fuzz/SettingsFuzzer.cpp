@@ -30,8 +30,8 @@
 #include <string_view>
 #include <variant>
 
-#include "platform/Exception.h"
-#include "platform/TextTrim.h"
+#include "base/Exception.h"
+#include "base/TextTrim.h"
 #include "settings/RegistryDocument.h"
 #include "settings/RegistryException.h"
 #include "settings/RegistryFileIndex.h"

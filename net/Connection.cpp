@@ -10,11 +10,11 @@
 #include "net/IdExceptions.h"
 #include "net/SocketError.h"
 #include "net/TlsFailureText.h"
-#include "platform/Exception.h"
-#include "platform/HostLookup.h"
-#include "platform/ScopeGuard.h"
+#include "base/Exception.h"
+#include "net/transport/HostLookup.h"
+#include "base/ScopeGuard.h"
 #include "platform/TerminationRequest.h"
-#include "platform/WinsockErrors.h"
+#include "net/transport/WinsockErrors.h"
 
 namespace tovrin::net {
 namespace {

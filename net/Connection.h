@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Transport.h"
+#include "net/transport/Transport.h"
 
 namespace tovrin::net {
 

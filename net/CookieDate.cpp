@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/TextTrim.h"
+#include "base/TextTrim.h"
 
 namespace tovrin::net {
 namespace {

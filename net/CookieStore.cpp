@@ -5,9 +5,9 @@
 #include <string>
 
 #include "net/CookieDate.h"
-#include "platform/DottedIPv4.h"
-#include "platform/TextTrim.h"
-#include "platform/WholeNumber.h"
+#include "base/DottedIPv4.h"
+#include "base/TextTrim.h"
+#include "base/WholeNumber.h"
 
 namespace tovrin::net {
 namespace {

@@ -1,6 +1,6 @@
 #include "net/HeaderList.h"
 
-#include "platform/TextTrim.h"
+#include "base/TextTrim.h"
 
 namespace tovrin::net {
 namespace {

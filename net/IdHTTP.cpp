@@ -10,8 +10,8 @@
 #include "net/IdExceptions.h"
 #include "net/ReplyFields.h"
 #include "net/UrlParts.h"
-#include "platform/ScopeGuard.h"
-#include "platform/TextTrim.h"
+#include "base/ScopeGuard.h"
+#include "base/TextTrim.h"
 
 namespace tovrin::net {
 namespace {

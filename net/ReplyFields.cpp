@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/TextTrim.h"
-#include "platform/WholeNumber.h"
+#include "base/TextTrim.h"
+#include "base/WholeNumber.h"
 
 namespace tovrin::net {
 namespace {

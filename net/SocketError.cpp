@@ -1,7 +1,7 @@
 #include "net/SocketError.h"
 
 #include "net/IdExceptions.h"
-#include "platform/WinsockErrors.h"
+#include "net/transport/WinsockErrors.h"
 
 namespace tovrin::net {
 

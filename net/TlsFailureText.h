@@ -1,10 +1,10 @@
 #pragma once
 // The words a failed secure connection is shown with, made from what the
-// TLS stream reported (platform/Tls.h): the same on every port.
+// TLS stream reported (net/transport/Tls.h): the same on every port.
 #include <string>
 #include <string_view>
 
-#include "platform/Tls.h"
+#include "net/transport/Tls.h"
 
 namespace tovrin::net {
 

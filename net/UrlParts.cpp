@@ -1,8 +1,8 @@
 #include "net/UrlParts.h"
 
-#include "platform/Exception.h"
-#include "platform/TextTrim.h"
-#include "platform/WholeNumber.h"
+#include "base/Exception.h"
+#include "base/TextTrim.h"
+#include "base/WholeNumber.h"
 
 namespace tovrin::net {
 namespace {

@@ -8,7 +8,7 @@
 // - Linux: the desktop entry tovrin.desktop in the user's autostart folder
 //   ($XDG_CONFIG_HOME/autostart, ~/.config/autostart by default), as the
 //   freedesktop.org autostart rules read it.
-#include "platform/Exception.h"
+#include "base/Exception.h"
 
 namespace tovrin::platform {
 

@@ -13,7 +13,7 @@ if [ "${1:-}" != "--run" ]; then
     packages+=(
         libgtest-dev libgmock-dev         # the tests
         nginx-light curl time             # a real HTTP server for tests and the benchmarks, GNU time for their peak memory
-        openssl                           # the TLS tests' certificates (tests/tls/make-certificates.sh)
+        openssl                           # the TLS tests' certificates (tests/support/tls/make-certificates.sh)
         clang-14 libclang-rt-14-dev       # the fuzz targets and their sanitizer runtime
         desktop-file-utils appstream lintian fakeroot dpkg-dev file   # the package and its checks
         xvfb openbox x11-utils x11-xserver-utils dbus at-spi2-core python3-gi gir1.2-atspi-2.0    # the window under X and AT-SPI

@@ -1,6 +1,6 @@
 #include "settings/ApplicationKey.h"
 
-#include "platform/FileName.h"
+#include "base/FileName.h"
 
 namespace tovrin::settings {
 

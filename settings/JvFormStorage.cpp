@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/TextTrim.h"
-#include "platform/WholeNumber.h"
-#include "platform/ui/Dispatch.h"
-#include "platform/ui/Form.h"
+#include "base/TextTrim.h"
+#include "base/WholeNumber.h"
+#include "ui/Dispatch.h"
+#include "ui/Form.h"
 #include "settings/PlacementText.h"
 
 namespace tovrin::settings {

@@ -1,6 +1,6 @@
 #include "settings/PlacementText.h"
 
-#include "platform/WholeNumber.h"
+#include "base/WholeNumber.h"
 
 namespace tovrin::settings {
 

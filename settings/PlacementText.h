@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ui/Geometry.h"
-#include "platform/ui/WindowPlacement.h"
+#include "ui/Geometry.h"
+#include "ui/WindowPlacement.h"
 
 namespace tovrin::settings {
 

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "platform/TextTrim.h"
+#include "base/TextTrim.h"
 #include "settings/RegistryScan.h"
 #include "settings/RegistryText.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/TextTrim.h"
+#include "base/TextTrim.h"
 #include "settings/RegistryScan.h"
 
 namespace tovrin::settings {

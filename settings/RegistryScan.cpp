@@ -4,9 +4,9 @@
 #include <array>
 #include <cstring>
 
-#include "platform/HexDigit.h"
-#include "platform/TextTrim.h"
-#include "platform/Utf16.h"
+#include "base/HexDigit.h"
+#include "base/TextTrim.h"
+#include "base/Utf16.h"
 #include "settings/RegistryText.h"
 
 namespace tovrin::settings {

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "platform/FileName.h"
+#include "base/FileName.h"
 
 namespace tovrin::platform {
 

@@ -13,7 +13,7 @@
 #include <system_error>
 
 #include "platform/ProgramImage.h"
-#include "platform/ScopeGuard.h"
+#include "base/ScopeGuard.h"
 #include "platform/posix/AutostartEntry.h"
 #include "platform/posix/ConfigFolder.h"
 

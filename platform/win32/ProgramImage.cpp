@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "platform/FileName.h"
+#include "base/FileName.h"
 
 namespace tovrin::platform {
 

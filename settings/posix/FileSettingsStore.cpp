@@ -19,7 +19,7 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/ScopeGuard.h"
+#include "base/ScopeGuard.h"
 #include "platform/TerminationRequest.h"
 #include "settings/RegistryException.h"
 #include "settings/RegistryFileIndex.h"

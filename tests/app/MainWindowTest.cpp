@@ -7,8 +7,8 @@
 
 #include "app/fMain.h"
 #include "net/IdHTTP.h"
-#include "platform/Exception.h"
-#include "platform/ui/UiTestSeam.h"
+#include "base/Exception.h"
+#include "ui/UiTestSeam.h"
 #include "tests/support/AddressService.h"
 #include "tests/support/NativeWidgets.h"
 #include "tests/support/PumpUntil.h"

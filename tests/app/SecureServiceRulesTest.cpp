@@ -8,8 +8,8 @@
 #include "app/AddressPage.h"
 #include "app/CertificatePin.h"
 #include "net/TlsFailureText.h"
-#include "platform/Exception.h"
-#include "platform/Sha256.h"
+#include "base/Exception.h"
+#include "net/transport/Sha256.h"
 
 namespace tovrin::app {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "net/Connection.h"
 #include "net/IdExceptions.h"
-#include "platform/Exception.h"
+#include "base/Exception.h"
 #include "tests/support/ClientSocket.h"
 #include "tests/support/RaisedBy.h"
 #include "tests/support/ScriptedServer.h"

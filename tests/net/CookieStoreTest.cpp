@@ -13,8 +13,8 @@
 
 #include "net/CookieIndex.h"
 #include "net/IdExceptions.h"
-#include "platform/TextTrim.h"
-#include "platform/Exception.h"
+#include "base/TextTrim.h"
+#include "base/Exception.h"
 
 namespace tovrin::net {
 

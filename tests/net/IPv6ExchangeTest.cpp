@@ -7,7 +7,7 @@
 
 #include "net/Connection.h"
 #include "net/IdHTTP.h"
-#include "platform/Transport.h"
+#include "net/transport/Transport.h"
 #include "tests/support/FetchOutcome.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/SocketCompat.h"

@@ -8,8 +8,8 @@
 #include "net/Connection.h"
 #include "net/HttpTestSeam.h"
 #include "net/IdHTTP.h"
-#include "net/testing/ScriptedPeer.h"
-#include "platform/Exception.h"
+#include "tests/support/ScriptedPeer.h"
+#include "base/Exception.h"
 
 namespace tovrin::net {
 namespace {

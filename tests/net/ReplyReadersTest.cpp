@@ -13,7 +13,7 @@
 #include "net/ReplyFields.h"
 #include "net/ReplyHead.h"
 #include "net/UrlParts.h"
-#include "platform/Exception.h"
+#include "base/Exception.h"
 
 namespace tovrin::net {
 namespace {

@@ -13,9 +13,9 @@
 
 #include "net/IdHTTP.h"
 #include "net/TlsFailureText.h"
-#include "net/testing/ScriptedPeer.h"
-#include "platform/Sha256.h"
-#include "platform/TlsTransport.h"
+#include "tests/support/ScriptedPeer.h"
+#include "net/transport/Sha256.h"
+#include "net/transport/TlsTransport.h"
 #include "tests/support/FetchOutcome.h"
 
 namespace tovrin::net {

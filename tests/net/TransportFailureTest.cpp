@@ -17,7 +17,7 @@
 #include "net/HttpTestSeam.h"
 #include "net/IdHTTP.h"
 #include "net/UrlParts.h"
-#include "platform/Exception.h"
+#include "base/Exception.h"
 #include "tests/support/ClientSocket.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/FetchOutcome.h"

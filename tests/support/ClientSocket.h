@@ -20,8 +20,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/TcpSocket.h"
-#include "platform/TlsTransport.h"
+#include "net/transport/TcpSocket.h"
+#include "net/transport/TlsTransport.h"
 
 namespace tovrin::test {
 

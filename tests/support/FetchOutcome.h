@@ -7,7 +7,7 @@
 
 #include "app/AddressPage.h"
 #include "net/IdHTTP.h"
-#include "platform/Exception.h"
+#include "base/Exception.h"
 
 namespace tovrin::test {
 

@@ -1,11 +1,11 @@
 #pragma once
 // A message box as a test sees it through the window layer's box observer
-// (platform/ui/UiTestSeam.h): its texts and state read from the native box,
+// (ui/UiTestSeam.h): its texts and state read from the native box,
 // also after the box has gone. One implementation per port (qt/, win32/).
 #include <memory>
 #include <string>
 
-#include "platform/ui/UiTestSeam.h"
+#include "ui/UiTestSeam.h"
 
 namespace tovrin::test {
 

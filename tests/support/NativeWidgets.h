@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ui/NativeWidget.h"
+#include "ui/NativeWidget.h"
 
 namespace tovrin::test {
 

@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/Exception.h"
+#include "base/Exception.h"
 
 namespace tovrin::test {
 

@@ -3,7 +3,7 @@
 // test says so, and tells how many sources were made and whether one lives.
 #include <memory>
 
-#include "platform/ui/NetworkChanges.h"
+#include "ui/NetworkChanges.h"
 
 namespace tovrin::test {
 

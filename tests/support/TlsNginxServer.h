@@ -1,7 +1,7 @@
 #pragma once
 // The tests' TLS servers: a real nginx from the system with
-// tests/nginx/nginx-tls.conf.in on free loopback ports, serving the
-// certificates of tests/tls/make-certificates.sh. Stopped with the object.
+// tests/support/nginx/nginx-tls.conf.in on free loopback ports, serving the
+// certificates of tests/support/tls/make-certificates.sh. Stopped with the object.
 #include <sys/types.h>
 
 #include <cstddef>

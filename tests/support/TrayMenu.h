@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/TrayIcon.h"
+#include "ui/TrayIcon.h"
 
 namespace tovrin::test {
 

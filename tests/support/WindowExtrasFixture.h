@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "app/SettingsLocation.h"
-#include "platform/Exception.h"
-#include "platform/ui/Dispatch.h"
-#include "platform/ui/UiTestSeam.h"
+#include "base/Exception.h"
+#include "ui/Dispatch.h"
+#include "ui/UiTestSeam.h"
 #include "settings/SettingsStore.h"
 
 namespace tovrin::test {

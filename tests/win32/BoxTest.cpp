@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/Application.h"
-#include "platform/ui/MessageBox.h"
-#include "platform/ui/UiTestSeam.h"
-#include "platform/ui/win32/Win32Window.h"
+#include "ui/Application.h"
+#include "ui/MessageBox.h"
+#include "ui/UiTestSeam.h"
+#include "ui/win32/Win32Window.h"
 #include "tests/support/win32/BoxWindows.h"
 
 namespace tovrin::ui {

@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "platform/ui/Fonts.h"
+#include "ui/Fonts.h"
 #include "tests/win32/ProgramHarness.h"
 
 namespace tovrin::testing {

@@ -19,8 +19,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/ui/TrayIcon.h"
-#include "platform/ui/win32/NotifyIcon.h"
+#include "ui/TrayIcon.h"
+#include "ui/win32/NotifyIcon.h"
 #include "tests/win32/ProgramHarness.h"
 
 namespace tovrin::testing {

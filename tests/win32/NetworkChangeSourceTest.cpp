@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-#include "platform/ui/NetworkChanges.h"
+#include "ui/NetworkChanges.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/UnderWine.h"
 

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ui/win32/NotifyIcon.h"
+#include "ui/win32/NotifyIcon.h"
 #include "tests/support/win32/BoxWindows.h"
 
 namespace tovrin::testing {

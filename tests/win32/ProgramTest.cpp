@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ui/TrayIcon.h"
-#include "platform/ui/WindowMenu.h"
-#include "platform/ui/win32/NotifyIcon.h"
+#include "ui/TrayIcon.h"
+#include "ui/WindowMenu.h"
+#include "ui/win32/NotifyIcon.h"
 #include "tests/win32/ProgramHarness.h"
 
 namespace tovrin::testing {

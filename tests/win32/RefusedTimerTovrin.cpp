@@ -1,7 +1,7 @@
 // The program as it ships, on a system that has no timer to give: the main
 // window's timer is refused while the window loads.
 #include "app/Startup.h"
-#include "platform/ui/UiTestSeam.h"
+#include "ui/UiTestSeam.h"
 
 int main(int argc, char** argv) {
     tovrin::ui::ForTesting::SetSystemTimerLimit(0);

@@ -1,5 +1,5 @@
 // The Schannel engine under the TLS stream, against a real nginx on loopback
-// (tests/tls/with-tls-nginx.sh starts it and says where its certificates and
+// (tests/support/tls/with-tls-nginx.sh starts it and says where its certificates and
 // ports are) and scripted loopback peers that fail in the handshake. The test
 // authority is trusted through the Wine prefix's own CurrentUser Root store
 // for the length of each test that needs it.
@@ -22,11 +22,11 @@
 #include "net/HttpTestSeam.h"
 #include "net/IdExceptions.h"
 #include "net/IdHTTP.h"
-#include "platform/LiteralAddress.h"
-#include "platform/TcpSocket.h"
-#include "platform/TlsTransport.h"
-#include "platform/WinsockErrors.h"
-#include "platform/win32/SchannelEngine.h"
+#include "net/transport/LiteralAddress.h"
+#include "net/transport/TcpSocket.h"
+#include "net/transport/TlsTransport.h"
+#include "net/transport/WinsockErrors.h"
+#include "net/transport/win32/SchannelEngine.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/UnderWine.h"
 
@@ -173,7 +173,7 @@ TEST(SchannelLibraries, OneThatCannotBeLoadedIsReportedByNameAndSystemMessage) {
 class SchannelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(PortOf("good"), 0) << "run under tests/tls/with-tls-nginx.sh";
+        ASSERT_NE(PortOf("good"), 0) << "run under tests/support/tls/with-tls-nginx.sh";
         ASSERT_FALSE(CertificateFile("ca.der").empty()) << "no ca.der in TOVRIN_TLS_TEST_CERTS";
     }
 };

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/Application.h"
-#include "platform/ui/BringToFront.h"
-#include "platform/ui/Clipboard.h"
-#include "platform/ui/DesktopNotices.h"
-#include "platform/ui/Form.h"
-#include "platform/ui/TrayIcon.h"
-#include "platform/ui/UiTestSeam.h"
-#include "platform/ui/win32/NotifyIcon.h"
+#include "ui/Application.h"
+#include "ui/BringToFront.h"
+#include "ui/Clipboard.h"
+#include "ui/DesktopNotices.h"
+#include "ui/Form.h"
+#include "ui/TrayIcon.h"
+#include "ui/UiTestSeam.h"
+#include "ui/win32/NotifyIcon.h"
 #include "tests/support/PumpUntil.h"
 
 // After windows.h, which it needs.
@@ -106,7 +106,7 @@ TEST_F(TrayTest, TheIconIsInTheNotificationAreaOnlyWhileShown) {
 }
 
 // The menu's items and what a click on them does are the tray menu's test,
-// on every port (tests/platform/TrayMenuTest.cpp). Here: what the shell tells
+// on every port (tests/ui/TrayMenuTest.cpp). Here: what the shell tells
 // the icon's window. A left click on the icon brings the window up; the
 // menu's commands come to the same window.
 TEST_F(TrayTest, ALeftClickOnTheIconAndTheMenusCommandsReachTheirHandlers) {

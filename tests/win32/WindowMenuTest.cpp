@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/Application.h"
-#include "platform/ui/Form.h"
-#include "platform/ui/UiTestSeam.h"
-#include "platform/ui/WindowMenu.h"
-#include "platform/ui/win32/Win32Window.h"
+#include "ui/Application.h"
+#include "ui/Form.h"
+#include "ui/UiTestSeam.h"
+#include "ui/WindowMenu.h"
+#include "ui/win32/Win32Window.h"
 
 namespace tovrin::ui {
 namespace {

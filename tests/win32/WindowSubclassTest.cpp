@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ui/win32/WindowSubclass.h"
+#include "ui/win32/WindowSubclass.h"
 
 namespace tovrin::ui::win32 {
 namespace {

@@ -14,10 +14,10 @@
 
 #include "net/Connection.h"
 #include "net/IdExceptions.h"
-#include "platform/Exception.h"
+#include "base/Exception.h"
 #include "platform/TerminationRequest.h"
 #include "platform/TerminationTestSeam.h"
-#include "platform/win32/Winsock.h"
+#include "net/transport/win32/Winsock.h"
 #include "tests/support/RaisedBy.h"
 #include "tests/support/ScriptDone.h"
 #include "tests/support/ScriptedServer.h"

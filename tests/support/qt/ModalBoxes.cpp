@@ -4,7 +4,7 @@
 #include <QMessageBox>
 #include <QPointer>
 
-#include "platform/ui/qt/Latin1.h"
+#include "ui/qt/Latin1.h"
 
 namespace tovrin::test {
 namespace {

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QTextCursor>
 
-#include "platform/ui/qt/Latin1.h"
+#include "ui/qt/Latin1.h"
 
 namespace tovrin::test {
 namespace {

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "app/Startup.h"
-#include "platform/ui/UiTestSeam.h"
+#include "ui/UiTestSeam.h"
 
 int main(int argc, char** argv) {
     if (const char* fd = std::getenv("TOVRIN_TEST_BOX_FD")) {

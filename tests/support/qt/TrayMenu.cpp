@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QMenu>
 
-#include "platform/ui/qt/Latin1.h"
+#include "ui/qt/Latin1.h"
 
 namespace tovrin::test {
 

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "platform/ui/Application.h"
+#include "ui/Application.h"
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);

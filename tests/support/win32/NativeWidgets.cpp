@@ -2,7 +2,7 @@
 // the keyboard and the mouse bring them.
 #include "tests/support/NativeWidgets.h"
 
-#include "platform/ui/win32/Win32Window.h"
+#include "ui/win32/Win32Window.h"
 #include "tests/support/PumpUntil.h"
 
 namespace tovrin::test {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/ui/win32/Win32Window.h"
+#include "ui/win32/Win32Window.h"
 
 namespace tovrin::test {
 namespace {

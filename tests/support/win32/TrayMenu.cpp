@@ -3,7 +3,7 @@
 // closed again.
 #include "tests/support/TrayMenu.h"
 
-#include "platform/ui/win32/NotifyIcon.h"
+#include "ui/win32/NotifyIcon.h"
 
 namespace tovrin::test {
 namespace {

@@ -2,7 +2,7 @@
 // window owns the forms and boxes, as in the program.
 #include <gtest/gtest.h>
 
-#include "platform/ui/Application.h"
+#include "ui/Application.h"
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
