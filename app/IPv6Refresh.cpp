@@ -5,6 +5,7 @@
 
 #include "app/AddressPage.h"
 #include "app/ErrorDisplay.h"
+#include "app/ServiceHost.h"
 #include "net/transport/Transport.h"
 
 namespace tovrin::app {
@@ -18,7 +19,7 @@ IPv6Outcome IPv6Refresh::Fetch() noexcept {
         IPv6Outcome outcome;
         try {
             http_.PinCertificate(PinFor(service));
-            outcome.reply = http_.Get(AddressPageUrl(service.host));
+            outcome.reply = http_.Get(AddressPageUrl(service.host, kServiceHost6Value));
         } catch (...) {
             outcome.failure = ErrorBoxTextOf(std::current_exception());
             return outcome;

@@ -48,7 +48,7 @@ ServiceHostSource ServiceHostFrom(std::optional<SettingsLocation> settings, std:
             memory->lastRead = host;
             memory->lastPin = pin;
             memory->valueFailureShown = false;
-            return host.empty() ? withPin(builtIn, "") : withPin(host, std::move(pin));
+            return Trim(host).empty() ? withPin(builtIn, "") : withPin(host, std::move(pin));
         } catch (const settings::ESettingsFileDamaged&) {
             return fallback();
         } catch (const settings::ESettingsFileUnreadable&) {

@@ -4,6 +4,7 @@
 
 #include "app/AddressPage.h"
 #include "app/RefreshPeriod.h"
+#include "app/ServiceHost.h"
 #include "base/Exception.h"
 #include "ui/Accessibility.h"
 #include "ui/Fonts.h"
@@ -83,7 +84,7 @@ void TForm1::FetchAndShow() {
     bool changed = false;
     try {
         HTTP.PinCertificate(PinFor(service));
-        reply = HTTP.Get(AddressPageUrl(service.host));
+        reply = HTTP.Get(AddressPageUrl(service.host, kServiceHostValue));
         // An unchanged reply leaves the box alone, so a selection in it survives.
         // A new one is handed to the box whole: a reply of megabytes is held once.
         changed = !Memo.TextEquals(reply);

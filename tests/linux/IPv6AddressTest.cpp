@@ -179,7 +179,8 @@ TEST_F(IPv6AddressTest, AReplyThatIsNoAddressIsToldOnceAndNeverCopied) {
 }
 
 // ServiceHost6 takes the forms ServiceHost takes, and "[address]:port"; a bad
-// one is told in the tray's IPv6 line in the words ServiceHost's box uses.
+// one is told in the tray's IPv6 line in the words ServiceHost's box uses,
+// naming ServiceHost6.
 TEST_F(IPv6AddressTest, ServiceHost6FormsAndBadFormsToldAsServiceHostsAre) {
     const std::string port = service6.Host().substr(service6.Host().rfind(':') + 1);
     for (const std::string& good : {"localhost:" + port, "[::1]:" + port, "[0:0::1]:" + port}) {
@@ -192,7 +193,7 @@ TEST_F(IPv6AddressTest, ServiceHost6FormsAndBadFormsToldAsServiceHostsAre) {
         EXPECT_EQ(service6.Requests(), before + 1);
         EXPECT_EQ(program.ToolTip(), "10.0.0.1\n2001:db8::1");
     }
-    for (const char* bad : {"[::1]:0", "[::1]:65536", "[::1]:http", "localhost:", "[::1]"}) {
+    for (const char* bad : {"[::1]:0", "[::1]:65536", "[::1]:http", "localhost:", "[::1"}) {
         SCOPED_TRACE(bad);
         // What ServiceHost's box says for the same text.
         WriteApplicationKey(std::string("\"ServiceHost\"=\"") + bad + "\"\r\n");
@@ -213,7 +214,8 @@ TEST_F(IPv6AddressTest, ServiceHost6FormsAndBadFormsToldAsServiceHostsAre) {
         EXPECT_TRUE(failures.empty());
         const std::string tip = program.ToolTip();
         ASSERT_TRUE(tip.starts_with("10.0.0.1\n")) << tip;
-        EXPECT_TRUE(IsIPv6FailureLine(tip.substr(9), *boxText)) << tip << " / " << *boxText;
+        const std::string told = Replaced(*boxText, "ServiceHost:", "ServiceHost6:");
+        EXPECT_TRUE(IsIPv6FailureLine(tip.substr(9), told)) << tip << " / " << told;
     }
 }
 

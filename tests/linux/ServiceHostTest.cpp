@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/AddressPage.h"
 #include "app/ServiceHost.h"
 #include "base/Exception.h"
 #include "settings/RegistryException.h"
@@ -115,6 +116,23 @@ TEST_F(ServiceHostTest, WrongTypeIsReportedOnceAndTheFetchStillHappens) {
     const ServiceHostChoice again = source();
     EXPECT_EQ(again.host, "other.example");
     EXPECT_TRUE(again.failure);
+}
+
+// A value that names no service is never passed over for another service:
+// each fetch fails, naming the value and why, until the value is mended.
+TEST_F(ServiceHostTest, AValueThatIsNoAddressServiceFailsEachFetchNamingIt) {
+    ServiceHostSource source = Source();
+    WriteHost("good.example:http");
+    for (int refresh = 0; refresh < 2; ++refresh) {
+        const ServiceHostChoice choice = source();
+        EXPECT_EQ(choice.host, "good.example:http");
+        EXPECT_FALSE(choice.failure);
+        EXPECT_EQ(test::RaisedBy([&] { (void)AddressPageUrl(choice.host, kServiceHostValue); }),
+                  (test::Raised{"ENotAnAddressService", "ServiceHost: \"good.example:http\" is not an address "
+                                                        "service: the port must be a number from 1 to 65535"}));
+    }
+    WriteHost("  http://good.example:81/ip  ");
+    EXPECT_EQ(AddressPageUrl(source().host, kServiceHostValue), "http://good.example:81/ip");
 }
 
 // The pin is read with the service and kept with it: a file that breaks keeps
