@@ -7,9 +7,16 @@
 #include "ui/BringToFront.h"
 #include "ui/Clipboard.h"
 
+#ifndef TOVRIN_APP_ID
+#error "TOVRIN_APP_ID names the desktop entry the package installs; the build sets it"
+#endif
+
 namespace tovrin::app {
 namespace {
 
+// The desktop entry the package installs (the application's id, without
+// ".desktop"): per-application notification settings know the notices by it.
+constexpr const char* kDesktopEntry = TOVRIN_APP_ID;
 // The tooltip until the first reply is in.
 constexpr std::string_view kToolTipBeforeFirstReply = "Tovrin";
 // Marks the IPv6 fetch's failure line, below the IPv4 one's.
@@ -44,7 +51,7 @@ DesktopExtras::DesktopExtras(TForm1& form, std::optional<SettingsLocation> setti
       makeNetworkSource_(makeNetworkSource ? std::move(makeNetworkSource) : ui::MakeSystemNetworkChangeSource) {
     if (!sink_) {
         desktopNotices_ = std::make_unique<ui::TDesktopNotices>(
-            std::string(kNoticeApplicationName), std::string(kIconName),
+            std::string(kNoticeApplicationName), std::string(kIconName), kDesktopEntry,
             [this](const std::string& title, const std::string& body) {
                 if (tray_.Visible()) tray_.ShowMessage(title, body);
             });

@@ -29,8 +29,7 @@
 
 namespace tovrin::app {
 
-// The name that notices go out under, and the icon's name in the icon theme
-// (also the name of the program's desktop entry).
+// The name that notices go out under, and the icon's name in the icon theme.
 inline constexpr std::string_view kNoticeApplicationName = "Tovrin";
 inline constexpr std::string_view kIconName = "tovrin";
 

@@ -17,6 +17,14 @@
 #endif
 
 namespace tovrin::app {
+namespace {
+
+// Below the copyright line of --version, as free programs say theirs.
+constexpr const char* kLicenceNotice =
+    "Tovrin is free software under the MIT License: you may use, copy, change and pass it on\n"
+    "as that licence says. It comes with no warranty.";
+
+}  // namespace
 
 std::optional<SettingsLocation> UserSettingsLocation() {
 #ifdef _WIN32
@@ -29,18 +37,21 @@ std::optional<SettingsLocation> UserSettingsLocation() {
 #endif
 }
 
-std::optional<int> AnswerCommandLine(int argc, char** argv, std::string_view version) {
+std::optional<int> AnswerCommandLine(int argc, char** argv, std::string_view version,
+                                     std::string_view copyright) {
+    const std::string notice = std::string(copyright) + "\n" + kLicenceNotice + "\n";
     const auto answer = ui::CommandLineAnswer(
         argc, argv, ApplicationTitleFor(platform::ExecutablePath()), version,
         "Shows the public IP address of this computer, as an address service on the web reports it,\n"
         "and fetches it again once per period. "
 #ifdef _WIN32
         "Settings: HKEY_CURRENT_USER\\Software\\tovrin\n"
-        "(the key is named after the program's file).");
+        "(the key is named after the program's file).",
 #else
         "Settings: $XDG_CONFIG_HOME/tovrin/registry.reg\n"
-        "(~/.config/tovrin/registry.reg). See tovrin(1).");
+        "(~/.config/tovrin/registry.reg). See tovrin(1).",
 #endif
+        notice);
     if (!answer) return std::nullopt;
     const bool written = std::fwrite(answer->data(), 1, answer->size(), stdout) == answer->size();
     return std::fflush(stdout) == 0 && written ? 0 : 1;

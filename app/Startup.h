@@ -17,8 +17,9 @@ inline constexpr const char* kSettingsFolder = "tovrin";
 
 // Answers --help and --version on stdout without opening a window, and gives
 // the exit code then; none when the program should start. Other arguments
-// are ignored.
-[[nodiscard]] std::optional<int> AnswerCommandLine(int argc, char** argv, std::string_view version);
+// are ignored. The version's answer names `copyright` and the licence.
+[[nodiscard]] std::optional<int> AnswerCommandLine(int argc, char** argv, std::string_view version,
+                                                   std::string_view copyright);
 
 // The whole run: the application object, the main window, the loop. Returns
 // the exit code: 0 after a normal close, 1 after a failure during start-up.

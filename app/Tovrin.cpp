@@ -12,8 +12,11 @@
 #ifndef TOVRIN_VERSION
 #error "TOVRIN_VERSION is the program's version; the build sets it"
 #endif
+#ifndef TOVRIN_COPYRIGHT
+#error "TOVRIN_COPYRIGHT is the program's copyright line; the build sets it"
+#endif
 
 int main(int argc, char** argv) {
-    if (const auto exitCode = tovrin::app::AnswerCommandLine(argc, argv, TOVRIN_VERSION)) return *exitCode;
+    if (const auto exitCode = tovrin::app::AnswerCommandLine(argc, argv, TOVRIN_VERSION, TOVRIN_COPYRIGHT)) return *exitCode;
     return tovrin::app::RunTovrin(argc, argv, TOVRIN_SERVICE_HOST, TOVRIN_SERVICE_HOST6);
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders the icon's PNG sizes from tovrin.svg (needs rsvg-convert from
 # librsvg2-bin): those of the hicolor theme, and 20 pixels for the Windows
-# icon (which takes 16, 20, 24, 48 and 256 from here). Run again after
+# icon (which takes 16, 20, 24, 32, 48 and 256 from here, each 32 bits with
+# alpha). Run again after
 # changing the drawing, and commit the result.
 set -euo pipefail
 cd "$(dirname "$0")"

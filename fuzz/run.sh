@@ -2,8 +2,8 @@
 # Runs each fuzz target for a while, 30 seconds unless told otherwise, on a
 # scratch corpus seeded from fuzz/corpus/. Inputs that crash or hang land in
 # build-fuzz/findings/; add them to fuzz/corpus/<target>/ once mended so that
-# the corpus run of every test keeps them mended. Build first: see "Fuzzing"
-# in the README.
+# the corpus run of every test keeps them mended. Build first: see
+# fuzz/README.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

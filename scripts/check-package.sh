@@ -61,7 +61,8 @@ check_layout() {  # root
         file "$1/usr/share/icons/hicolor/${size}x${size}/apps/tovrin.png" | grep -q ", $size x $size," ||
             fail "the ${size}x${size} icon has another size"
     done
-    [ "$("$1/usr/bin/tovrin" --version)" = "tovrin $version" ] || fail "the installed program's --version"
+    # The version line comes first; the copyright and the licence follow it.
+    [ "$("$1/usr/bin/tovrin" --version | head -n 1)" = "tovrin $version" ] || fail "the installed program's --version"
     zcat "$1/usr/share/man/man1/tovrin.1.gz" | grep -q 'ServiceHost' || fail "the manual page does not name ServiceHost"
 }
 

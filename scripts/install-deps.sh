@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Tovrin need, asking
 # apt only for those that are missing. Safe to run again and again.
-# With --run, only what building and running the program needs.
+# With --run, only what a user needs to build the program, run it and make
+# its Debian package (the compiler, CMake, Ninja, Qt 6, OpenSSL); without it,
+# everything the tests, the Windows build and the checks need as well.
 set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build     # the build
     qt6-base-dev fonts-liberation2        # the window layer and the faces it stands in with
     libssl-dev                            # OpenSSL, the Linux port's TLS
+    file                                  # the package's library dependencies (cpack, with dpkg-dev of build-essential)
 )
 if [ "${1:-}" != "--run" ]; then
     packages+=(
@@ -15,7 +18,7 @@ if [ "${1:-}" != "--run" ]; then
         nginx-light curl time             # a real HTTP server for tests and the benchmarks, GNU time for their peak memory
         openssl                           # the TLS tests' certificates (tests/support/tls/make-certificates.sh)
         clang-14 libclang-rt-14-dev       # the fuzz targets and their sanitizer runtime
-        desktop-file-utils appstream lintian fakeroot dpkg-dev file   # the package and its checks
+        desktop-file-utils appstream lintian fakeroot   # the package's checks
         xvfb openbox x11-utils x11-xserver-utils dbus at-spi2-core python3-gi gir1.2-atspi-2.0    # the window under X and AT-SPI
         g++-mingw-w64-x86-64-posix mingw-w64-tools googletest wine wine64 icoutils   # the Windows build, its tests under Wine
         nsis zip librsvg2-bin             # the Windows release: installer, zip; the icon's sizes (desktop/make-icons.sh)

@@ -5,7 +5,8 @@
 #
 # - tovrin-<version>-win64.zip     Tovrin.exe (stripped), ReadMe.txt, Licence.txt
 # - tovrin-<version>-setup.exe     the per-user installer
-# - tovrin-<version>-win64.debug   the debug information the stripped program names
+# - symbols/tovrin-<version>-win64.debug
+#                                  the debug information the stripped program names
 #
 # The program is cross-built into build-windows-release/ (without the tests,
 # with debug information for the separate file), or into the build folder
@@ -26,6 +27,6 @@ TOVRIN_WINDOWS_BUILD=$build scripts/build-windows.sh "${configure[@]}" "$@"
 cmake --build "$build" --target windows_release
 if [ "$(realpath -m "$release")" != "$(realpath "$build/release")" ]; then
     mkdir -p "$release"
-    cp -p "$build"/release/* "$release"/
+    cp -pR "$build"/release/* "$release"/
 fi
-ls -l "$release"
+ls -lR "$release"

@@ -69,7 +69,7 @@ echo "The Windows step took $(( $(date +%s) - windows_start )) s."
 
 # The fuzz targets: every kept input once, then a short fresh run of each,
 # two at a time as each runs on one core (fuzz/run.sh with a number of
-# seconds fuzzes for longer, see the README).
+# seconds fuzzes for longer, see fuzz/README.md).
 step "Fuzz targets"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${line_tables[@]}" -DCMAKE_CXX_COMPILER=clang++-14 \
     -DTOVRIN_FUZZ=ON -DTOVRIN_BUILD_TESTS=OFF "${strict[@]}"

@@ -18,8 +18,10 @@ public:
     using Fallback = std::function<void(const std::string& title, const std::string& body)>;
 
     // `applicationName` names the sender in the notification; `iconName` is
-    // the icon's name in the desktop's icon theme.
-    TDesktopNotices(std::string applicationName, std::string iconName, Fallback fallback);
+    // the icon's name in the desktop's icon theme; `desktopEntry` the name of
+    // the installed desktop entry without ".desktop", by which a desktop's
+    // per-application notification settings know the sender.
+    TDesktopNotices(std::string applicationName, std::string iconName, std::string desktopEntry, Fallback fallback);
     ~TDesktopNotices();
     TDesktopNotices(const TDesktopNotices&) = delete;
     TDesktopNotices& operator=(const TDesktopNotices&) = delete;

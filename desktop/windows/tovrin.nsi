@@ -6,7 +6,7 @@
 ; removes the program's settings.
 ;
 ; Built by desktop/windows/CMakeLists.txt, which defines VERSION,
-; VERSION_QUAD, DESCRIPTION, PUBLISHER, COPYRIGHT, EXE_NAME (the program's
+; VERSION_QUAD, DESCRIPTION, PUBLISHER, COPYRIGHT, HOMEPAGE, EXE_NAME (the program's
 ; file name as installed), EXE_FILE, README_FILE, LICENCE_FILE, ICON_FILE,
 ; SETTINGS_KEY (the key the program keeps its settings in, named after
 ; EXE_NAME) and OUTPUT_FILE.
@@ -56,6 +56,7 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${COPYRIGHT}"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${EXE_NAME}"
 !define MUI_FINISHPAGE_RUN_TEXT "Start Tovrin now"
 
+!insertmacro MUI_PAGE_LICENSE "${LICENCE_FILE}"
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -108,6 +109,11 @@ Section "Tovrin" SectionProgram
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${EXE_NAME},0"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "URLInfoAbout" "${HOMEPAGE}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "HelpLink" "${HOMEPAGE}"
+    ; The day of this installation, as Installed apps reads it: YYYYMMDD.
+    ${GetTime} "" "L" $0 $1 $2 $3 $4 $5 $6
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallDate" "$2$1$0"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
     WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'

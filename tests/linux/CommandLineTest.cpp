@@ -151,7 +151,10 @@ TEST(CommandLineTest, VersionPrintsTheProjectVersionAndExitsWithoutAWindow) {
         Sandbox sandbox;
         const Outcome outcome = sandbox.Run({option}, kNoDisplay);
         EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
-        EXPECT_EQ(outcome.out, std::string("tovrin ") + TOVRIN_VERSION + "\n");
+        // The version, then the copyright line and the licence.
+        EXPECT_EQ(outcome.out.rfind(std::string("tovrin ") + TOVRIN_VERSION + "\n" + TOVRIN_COPYRIGHT + "\n", 0), 0u)
+            << outcome.out;
+        EXPECT_NE(outcome.out.find("MIT License"), std::string::npos) << outcome.out;
         EXPECT_EQ(outcome.err, "");
         EXPECT_EQ(sandbox.service.Requests(), 0);
     }

@@ -91,7 +91,7 @@ protected:
     }
 
     TDesktopNotices MakeNotices() {
-        return TDesktopNotices("Tovrin", "tovrin",
+        return TDesktopNotices("Tovrin", "tovrin", "org.example.tovrin",
                                [this](const std::string& title, const std::string& body) {
                                    fellBack.emplace_back(title, body);
                                });
@@ -121,7 +121,7 @@ TEST_F(DesktopNoticesTest, TheBodyIsPlainTextAlsoWhereTheServiceReadsMarkup) {
         EXPECT_EQ(notice.summary, "Public IP address changed");
         EXPECT_EQ(notice.applicationName, "Tovrin");
         EXPECT_EQ(notice.icon, "tovrin");
-        EXPECT_EQ(notice.desktopEntry, "tovrin");
+        EXPECT_EQ(notice.desktopEntry, "org.example.tovrin");
         EXPECT_EQ(notice.replacesId, 0u);
         EXPECT_EQ(notice.expireTimeout, -1);
         EXPECT_TRUE(fellBack.empty());

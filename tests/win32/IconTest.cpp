@@ -1,7 +1,6 @@
 // The icon of tovrin.exe under Wine: the group holds an image for every size
-// Windows asks for, the designed 32 by 32 image with 16 colours among them,
-// and the 16-pixel image that the notification area and a small taskbar
-// show reads "IP". That image is drawn as the shell draws it and kept as a
+// Windows asks for, each the drawing at 32 bits with alpha, and the 16-pixel
+// image that the notification area and a small taskbar show reads "IP". That image is drawn as the shell draws it and kept as a
 // screenshot (icon-16px-light.bmp and icon-16px-dark.bmp in the test's build
 // folder, tests/win32, eight times enlarged).
 #include <gtest/gtest.h>
@@ -66,7 +65,7 @@ private:
     HMODULE module_;
 };
 
-TEST(IconTest, TheGroupHasAnImageForEverySizeAndKeepsTheDesignedOne) {
+TEST(IconTest, TheGroupHasAnImageForEverySizeAt32Bits) {
     ProgramResources program;
     ASSERT_NE(program.Module(), nullptr) << TOVRIN_EXECUTABLE;
     const std::string group = program.Bytes("MAINICON", MAKEINTRESOURCEA(14) /* RT_GROUP_ICON */);
@@ -85,11 +84,9 @@ TEST(IconTest, TheGroupHasAnImageForEverySizeAndKeepsTheDesignedOne) {
         EXPECT_EQ(image.size(), entry.bytes) << size;
         // The largest is kept as PNG, as Windows keeps its own; the others as bitmaps.
         EXPECT_EQ(image.rfind("\x89PNG", 0) == 0, size == 256) << size;
-        if (size == 32) {
-            EXPECT_EQ(entry.colourCount, 16) << "the designed image has 16 colours";
-        }
+        EXPECT_EQ(entry.colourCount, 0) << size << ": true colour, no palette";
     }
-    const std::map<int, int> expected = {{16, 32}, {20, 32}, {24, 32}, {32, 4}, {48, 32}, {256, 32}};
+    const std::map<int, int> expected = {{16, 32}, {20, 32}, {24, 32}, {32, 32}, {48, 32}, {256, 32}};
     EXPECT_EQ(bitsBySize, expected);
 }
 

@@ -16,6 +16,7 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -178,12 +179,19 @@ TEST_F(InstallerTest, SilentInstallRunsAndSilentUninstallLeavesOnlyWhatItWasTold
             {"DisplayName", "Tovrin"},
             {"DisplayVersion", TOVRIN_VERSION},
             {"Publisher", "The Tovrin developers"},
+            {"URLInfoAbout", TOVRIN_HOMEPAGE},
+            {"HelpLink", TOVRIN_HOMEPAGE},
             {"DisplayIcon", InstalledProgram() + ",0"},
             {"InstallLocation", folder},
             {"UninstallString", "\"" + folder + "\\Uninstall.exe\""},
             {"QuietUninstallString", "\"" + folder + "\\Uninstall.exe\" /S"},
         };
         for (const auto& value : entry) EXPECT_EQ(RegistryString(kUninstallKey, value.name), value.value) << value.name;
+        SYSTEMTIME today{};
+        GetLocalTime(&today);
+        char installDate[16];
+        std::snprintf(installDate, sizeof installDate, "%04u%02u%02u", today.wYear, today.wMonth, today.wDay);
+        EXPECT_EQ(RegistryString(kUninstallKey, "InstallDate"), installDate) << "the day of the installation";
         const auto kilobytes = static_cast<DWORD>(fs::file_size(InstalledProgram()) / 1024);
         EXPECT_GE(RegistryDword(kUninstallKey, "EstimatedSize"), kilobytes);
         EXPECT_LT(RegistryDword(kUninstallKey, "EstimatedSize"), kilobytes + 512);

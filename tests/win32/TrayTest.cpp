@@ -142,7 +142,7 @@ TEST_F(TrayTest, TextsAreCutToWhatTheNotificationAreaKeeps) {
 TEST_F(TrayTest, ANoticeComesFromTheTrayIconOrFromAnIconOfItsOwn) {
     constexpr UINT kNoticeIconId = 2;
     std::vector<std::string> fallen;
-    TDesktopNotices notices("Tovrin", "tovrin", [&](const std::string& title, const std::string& body) {
+    TDesktopNotices notices("Tovrin", "tovrin", "org.example.tovrin", [&](const std::string& title, const std::string& body) {
         fallen.push_back(title + "|" + body);
     });
     notices.Show("Public IP address changed", "From 10.0.0.1 to 10.0.0.2");

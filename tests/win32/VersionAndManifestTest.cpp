@@ -37,11 +37,11 @@ TEST(VersionAndManifestTest, TheVersionResourceNamesTheProgramItsMakersAndItsFil
         std::string value;
     } strings[] = {
         {"ProductName", "Tovrin"},
-        {"FileDescription", "Shows the public IP address of this computer"},
+        {"FileDescription", "Tovrin"},  // Task Manager and Startup apps name the program by it
         {"ProductVersion", TOVRIN_VERSION},
         {"FileVersion", TOVRIN_VERSION},
         {"CompanyName", "The Tovrin developers"},
-        {"LegalCopyright", "Copyright (C) " TOVRIN_RELEASE_YEAR " The Tovrin developers"},
+        {"LegalCopyright", "Copyright (c) " TOVRIN_COPYRIGHT_YEARS " The Tovrin developers"},
         {"OriginalFilename", "Tovrin.exe"},
         {"InternalName", "Tovrin"},
     };

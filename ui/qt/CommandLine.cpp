@@ -12,7 +12,8 @@ QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), 
 }  // namespace
 
 std::optional<std::string> CommandLineAnswer(int argc, const char* const* argv, std::string_view name,
-                                             std::string_view version, std::string_view description) {
+                                             std::string_view version, std::string_view description,
+                                             std::string_view notice) {
     QStringList arguments;
     for (int i = 0; i < argc && argv[i] != nullptr; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     if (arguments.isEmpty()) arguments << FromUtf8(name);
@@ -39,7 +40,8 @@ std::optional<std::string> CommandLineAnswer(int argc, const char* const* argv, 
         return parser.helpText().replace(QStringLiteral("<executable_name>"), FromUtf8(name)).toStdString();
     }
     if (parser.isSet(versionOption)) {
-        return (FromUtf8(name) + QLatin1Char(' ') + FromUtf8(version) + QLatin1Char('\n')).toStdString();
+        return (FromUtf8(name) + QLatin1Char(' ') + FromUtf8(version) + QLatin1Char('\n') + FromUtf8(notice))
+            .toStdString();
     }
     return std::nullopt;
 }

@@ -30,9 +30,10 @@ QDBusMessage MethodCall(const QString& method) {
 
 class TDesktopNotices::Impl {
 public:
-    Impl(std::string applicationName, std::string iconName, Fallback fallback)
+    Impl(std::string applicationName, std::string iconName, std::string desktopEntry, Fallback fallback)
         : applicationName_(FromBytes(applicationName)),
           iconName_(FromBytes(iconName)),
+          desktopEntry_(FromBytes(desktopEntry)),
           fallback_(std::move(fallback)) {}
 
     void Show(const std::string& title, const std::string& body) {
@@ -59,7 +60,7 @@ private:
         QString text = FromBytes(body);
         if (markup) text = text.toHtmlEscaped();
         QVariantMap hints;
-        hints.insert(QStringLiteral("desktop-entry"), iconName_);
+        hints.insert(QStringLiteral("desktop-entry"), desktopEntry_);
         QDBusMessage call = MethodCall(QStringLiteral("Notify"));
         call << applicationName_ << lastId_ << iconName_ << FromBytes(title) << text << QStringList() << hints
              << kServerChosenTimeout;
@@ -90,14 +91,17 @@ private:
 
     QString applicationName_;
     QString iconName_;
+    QString desktopEntry_;
     Fallback fallback_;
     // The id of the last notice shown, which the next one replaces; 0 for none.
     uint lastId_ = 0;
     QObject context_;
 };
 
-TDesktopNotices::TDesktopNotices(std::string applicationName, std::string iconName, Fallback fallback)
-    : impl_(std::make_unique<Impl>(std::move(applicationName), std::move(iconName), std::move(fallback))) {}
+TDesktopNotices::TDesktopNotices(std::string applicationName, std::string iconName, std::string desktopEntry,
+                                 Fallback fallback)
+    : impl_(std::make_unique<Impl>(std::move(applicationName), std::move(iconName), std::move(desktopEntry),
+                                   std::move(fallback))) {}
 
 TDesktopNotices::~TDesktopNotices() = default;
 

@@ -31,12 +31,13 @@ void ReachTheConsole() {
 }  // namespace
 
 std::optional<std::string> CommandLineAnswer(int argc, const char* const* argv, std::string_view name,
-                                             std::string_view version, std::string_view description) {
+                                             std::string_view version, std::string_view description,
+                                             std::string_view notice) {
     const Asked asked = WhatIsAsked(argc, argv);
     if (asked == Asked::Nothing) return std::nullopt;
     ReachTheConsole();
     std::string answer(name);
-    if (asked == Asked::Version) return answer.append(" ").append(version).append("\n");
+    if (asked == Asked::Version) return answer.append(" ").append(version).append("\n").append(notice);
     return "Usage: " + answer + " [options]\n" + std::string(description) +
            "\n\nOptions:\n"
            "  -?, -h, --help  Displays this help.\n"

@@ -60,7 +60,8 @@ private:
     win32::NotifyIcon icon_;
 };
 
-TDesktopNotices::TDesktopNotices(std::string /*applicationName*/, std::string /*iconName*/, Fallback fallback)
+TDesktopNotices::TDesktopNotices(std::string /*applicationName*/, std::string /*iconName*/,
+                                 std::string /*desktopEntry*/, Fallback fallback)
     : impl_(std::make_unique<Impl>(std::move(fallback))) {}
 
 TDesktopNotices::~TDesktopNotices() = default;

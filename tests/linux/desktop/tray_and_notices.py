@@ -269,6 +269,9 @@ def main():
                 app_name, _, icon, summary, body, _, hints, _ = desktop.notices[0]
                 check(app_name == "Tovrin", "the notice comes from Tovrin (got %r)" % app_name)
                 check(icon == "tovrin", "with the program's icon (got %r)" % icon)
+                app_id = os.environ.get("TOVRIN_APP_ID", "org.example.tovrin")
+                check(hints.get("desktop-entry") == app_id,
+                      "naming the desktop entry the package installs, %s (got %r)" % (app_id, hints.get("desktop-entry")))
                 check(summary == "Public IP address changed", "its title (got %r)" % summary)
                 check(body == "From 10.0.0.1 to 2001:db8::2", "its text names both addresses (got %r)" % body)
 

@@ -6,7 +6,7 @@
 #   othername    signed by the authority, for other.invalid only
 #   selfsigned   for localhost, signed by itself
 # and NAME.sha256, the hex SHA-256 of each certificate's DER bytes, as the
-# README tells a user to make it. Nothing outside <folder> is touched.
+# manual page tells a user to make it. Nothing outside <folder> is touched.
 set -eu
 out=$1
 mkdir -p "$out"
