@@ -9,12 +9,14 @@
 #include <security.h>
 #include <sspi.h>
 #include <wincrypt.h>
+#include <bcrypt.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -39,6 +41,7 @@ struct Api {
     decltype(&::CertFreeCertificateContext) CertFreeCertificateContext = nullptr;
     decltype(&::CertFindExtension) CertFindExtension = nullptr;
     decltype(&::CryptDecodeObjectEx) CryptDecodeObjectEx = nullptr;
+    decltype(&::CryptHashCertificate2) CryptHashCertificate2 = nullptr;
 };
 
 // Loaded once and kept for the rest of the process: sessions of any client
@@ -103,7 +106,8 @@ std::optional<Api> LoadApi(std::string& error) {
         !FindFunction(crypt32, "CertFreeCertificateChain", api.CertFreeCertificateChain) ||
         !FindFunction(crypt32, "CertFreeCertificateContext", api.CertFreeCertificateContext) ||
         !FindFunction(crypt32, "CertFindExtension", api.CertFindExtension) ||
-        !FindFunction(crypt32, "CryptDecodeObjectEx", api.CryptDecodeObjectEx)) {
+        !FindFunction(crypt32, "CryptDecodeObjectEx", api.CryptDecodeObjectEx) ||
+        !FindFunction(crypt32, "CryptHashCertificate2", api.CryptHashCertificate2)) {
         error = UpperName(gCrypt32) + ": " + SystemMessage(::GetLastError());
         ::FreeLibrary(crypt32);
         ::FreeLibrary(secur32);
@@ -521,6 +525,21 @@ private:
 }  // namespace
 
 std::unique_ptr<TlsClient> MakeSystemTlsClient() { return std::make_unique<SchannelClient>(); }
+
+Sha256Digest CertificateSha256(std::string_view der) {
+    std::string error;
+    const std::optional<Api> api = LoadApi(error);
+    if (!api) throw std::runtime_error(error);
+    if (der.size() > MAXDWORD) throw std::length_error("certificate too long");
+    Sha256Digest digest{};
+    DWORD size = digest.size();
+    if (!api->CryptHashCertificate2(BCRYPT_SHA256_ALGORITHM, 0, nullptr, reinterpret_cast<const BYTE*>(der.data()),
+                                    static_cast<DWORD>(der.size()), digest.data(), &size) ||
+        size != digest.size()) {
+        throw std::runtime_error("SHA-256: " + SystemMessage(::GetLastError()));
+    }
+    return digest;
+}
 
 }  // namespace tovrin::platform
 
