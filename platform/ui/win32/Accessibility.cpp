@@ -12,7 +12,7 @@
 #include "platform/ui/win32/ScopedHandles.h"
 #include "platform/ui/win32/SystemFunction.h"
 #include "platform/ui/win32/Win32Window.h"
-#include "platform/ui/win32/WindowSubclass.h"
+#include "platform/ui/win32/SubclassFunctions.h"
 
 namespace tovrin::ui {
 namespace {

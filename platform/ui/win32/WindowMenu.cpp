@@ -8,7 +8,7 @@
 
 #include "platform/ui/NativeWindowMenu.h"
 #include "platform/ui/win32/Win32Window.h"
-#include "platform/ui/win32/WindowSubclass.h"
+#include "platform/ui/win32/SubclassFunctions.h"
 
 namespace tovrin::ui {
 namespace {
