@@ -5,7 +5,7 @@
 // the Windows window layer's own files.
 #include <windows.h>
 
-namespace tovrin::ui::win32 {
+namespace tovrin::platform {
 
 // The device context of a window, or of the whole screen for a null window.
 class WindowDC {
@@ -134,4 +134,4 @@ private:
     void* bytes_;
 };
 
-}  // namespace tovrin::ui::win32
+}  // namespace tovrin::platform
