@@ -32,14 +32,16 @@ private:
 class LoadedLibrary {
 public:
     explicit LoadedLibrary(HMODULE library = nullptr) noexcept : library_(library) {}
-    ~LoadedLibrary() {
-        if (library_ != nullptr) ::FreeLibrary(library_);
-    }
+    ~LoadedLibrary() { Reset(); }
     LoadedLibrary(const LoadedLibrary&) = delete;
     LoadedLibrary& operator=(const LoadedLibrary&) = delete;
 
     [[nodiscard]] HMODULE Get() const noexcept { return library_; }
     explicit operator bool() const noexcept { return library_ != nullptr; }
+    void Reset(HMODULE library = nullptr) noexcept {
+        if (library_ != nullptr) ::FreeLibrary(library_);
+        library_ = library;
+    }
     // Loaded for the rest of the run (or until someone else frees it).
     HMODULE Keep() noexcept {
         const HMODULE kept = library_;
