@@ -1,87 +1,61 @@
 #include "base/ExceptionClassName.h"
 
-#include <optional>
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
 
 namespace tovrin::app {
 namespace {
 
-constexpr std::string_view kAnonymousNamespacePrefix = "_GLOBAL__N";
+constexpr std::string_view kAnonymousNamespace = "(anonymous namespace)";
 
-// Reads the mangled name from its start, one piece at a time.
-class NameReader {
-public:
-    explicit NameReader(std::string_view text) noexcept : text_(text) {}
+bool IsNameCharacter(char c) noexcept {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
 
-    bool AtEnd() const noexcept { return position_ == text_.size(); }
+// A class's mangled name starts with its length, with N (nested) or with St
+// (in std::); the one-letter codes of the built-in types do not.
+bool MangledAsClass(std::string_view mangled) noexcept {
+    if (mangled.empty()) return false;
+    return (mangled[0] >= '1' && mangled[0] <= '9') || mangled[0] == 'N' || mangled.substr(0, 2) == "St";
+}
 
-    bool Take(std::string_view piece) noexcept {
-        if (text_.substr(position_, piece.size()) != piece) return false;
-        position_ += piece.size();
-        return true;
-    }
-
-    // <source-name> ::= <positive length number> <identifier>
-    std::optional<std::string_view> SourceName() noexcept {
-        std::size_t length = 0;
-        std::size_t digits = 0;
-        while (position_ + digits < text_.size() && text_[position_ + digits] >= '0' &&
-               text_[position_ + digits] <= '9') {
-            if (digits == 0 && text_[position_] == '0') return std::nullopt;
-            length = length * 10 + static_cast<std::size_t>(text_[position_ + digits] - '0');
-            if (length > text_.size()) return std::nullopt;
-            ++digits;
-        }
-        if (digits == 0 || length == 0 || text_.size() - position_ - digits < length) return std::nullopt;
-        const std::string_view name = text_.substr(position_ + digits, length);
-        position_ += digits + length;
-        return name;
-    }
-
-    // <unqualified-name> ::= <source-name> <abi-tag>*, with <abi-tag> ::= B <source-name>
-    bool UnqualifiedName(std::string& out) {
-        const std::optional<std::string_view> name = SourceName();
-        if (!name) return false;
-        if (name->substr(0, kAnonymousNamespacePrefix.size()) == kAnonymousNamespacePrefix) {
-            out += "(anonymous namespace)";
+// Names joined by ::, each of them an identifier or the anonymous namespace
+// with its ABI tags ("[abi:cxx11]") after it: no template's <>, no
+// function's ().
+bool IsPlainClassName(std::string_view name) noexcept {
+    std::size_t at = 0;
+    while (true) {
+        if (name.substr(at, kAnonymousNamespace.size()) == kAnonymousNamespace) {
+            at += kAnonymousNamespace.size();
         } else {
-            out += *name;
+            const std::size_t start = at;
+            while (at < name.size() && IsNameCharacter(name[at])) ++at;
+            if (at == start) return false;
         }
-        while (Take("B")) {
-            const std::optional<std::string_view> tag = SourceName();
-            if (!tag) return false;
-            out += "[abi:";
-            out += *tag;
-            out += ']';
+        while (name.substr(at, 5) == "[abi:") {
+            const std::size_t start = at += 5;
+            while (at < name.size() && IsNameCharacter(name[at])) ++at;
+            if (at == start || at == name.size() || name[at] != ']') return false;
+            ++at;
         }
-        return true;
+        if (at == name.size()) return true;
+        if (name.substr(at, 2) != "::") return false;
+        at += 2;
     }
-
-private:
-    std::string_view text_;
-    std::size_t position_ = 0;
-};
-
-// <name> ::= N [St] <unqualified-name>+ E | [St] <unqualified-name>
-std::optional<std::string> ReadClassName(std::string_view mangled) {
-    NameReader reader(mangled);
-    std::string out;
-    const bool nested = reader.Take("N");
-    if (reader.Take("St")) out = "std::";
-    if (!reader.UnqualifiedName(out)) return std::nullopt;
-    if (nested) {
-        while (!reader.Take("E")) {
-            out += "::";
-            if (!reader.UnqualifiedName(out)) return std::nullopt;
-        }
-    }
-    if (!reader.AtEnd()) return std::nullopt;
-    return out;
 }
 
 }  // namespace
 
 std::string ExceptionClassName(std::string_view mangled) {
-    return ReadClassName(mangled).value_or(std::string(mangled));
+    std::string text(mangled);
+    if (!MangledAsClass(mangled)) return text;
+    int status = 0;
+    const std::unique_ptr<char, decltype(&std::free)> plain(abi::__cxa_demangle(text.c_str(), nullptr, nullptr, &status),
+                                                           &std::free);
+    if (status != 0 || !plain || !IsPlainClassName(plain.get())) return text;
+    return plain.get();
 }
 
 }  // namespace tovrin::app

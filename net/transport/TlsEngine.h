@@ -77,4 +77,9 @@ public:
 // are loaded at the first session, so that a plain connection never loads them.
 [[nodiscard]] std::unique_ptr<TlsClient> MakeSystemTlsClient();
 
+// The SHA-256 hash of a certificate's DER bytes, by the port's TLS library,
+// for comparing a server's certificate with a pinned hash. The bytes are
+// hashed as they are, never parsed. Throws when the library cannot be had.
+[[nodiscard]] Sha256Digest CertificateSha256(std::string_view der);
+
 }  // namespace tovrin::platform

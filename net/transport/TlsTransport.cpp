@@ -4,7 +4,6 @@
 #include <cstring>
 #include <utility>
 
-#include "net/transport/Sha256.h"
 #include "net/transport/WinsockErrors.h"
 
 namespace tovrin::platform {
@@ -110,7 +109,7 @@ int TlsTransport::CheckCertificate(const TlsPeer& peer) noexcept {
         if (peer.pinnedCertificate) {
             const std::string certificate = session_->PeerCertificate();
             if (certificate.empty()) return Fail(NotTrusted(CertificateProblem::NoCertificate));
-            if (Sha256(certificate) != *peer.pinnedCertificate) return Fail(NotTrusted(CertificateProblem::PinMismatch));
+            if (CertificateSha256(certificate) != *peer.pinnedCertificate) return Fail(NotTrusted(CertificateProblem::PinMismatch));
             return 0;
         }
         if (std::optional<TlsFailure> failure = session_->CheckChain()) return Fail(std::move(*failure));

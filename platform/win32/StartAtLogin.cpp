@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/win32/ScopedHandles.h"
+
 namespace tovrin::platform {
 namespace {
 
@@ -89,12 +91,13 @@ void SetStartAtLogin(bool on) {
     const std::wstring program = ExecutablePathW();
     if (program.empty()) Fail("start at login", ERROR_BAD_PATHNAME);
     const std::wstring command = L"\"" + program + L"\"";
-    HKEY key = nullptr;
-    LSTATUS status = ::RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
+    HKEY created = nullptr;
+    LSTATUS status =
+        ::RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &created, nullptr);
     if (status == ERROR_SUCCESS) {
-        status = ::RegSetValueExW(key, kRunValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+        const OpenKey key(created);
+        status = ::RegSetValueExW(key.Get(), kRunValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
                                   static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
-        ::RegCloseKey(key);
     }
     if (status != ERROR_SUCCESS) Fail("start at login", status);
 }

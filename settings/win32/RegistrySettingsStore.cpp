@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win32/ScopedHandles.h"
 #include "settings/RegistryException.h"
 #include "settings/RegistryText.h"
 #include "settings/SettingsTestSeam.h"
@@ -39,25 +40,7 @@ std::string Narrow(std::wstring_view wide) {
     return text;
 }
 
-// An open registry key, closed at the end of its scope.
-class Key {
-public:
-    Key() = default;
-    ~Key() {
-        if (handle_ != nullptr) ::RegCloseKey(handle_);
-    }
-    Key(const Key&) = delete;
-    Key& operator=(const Key&) = delete;
-
-    [[nodiscard]] bool IsOpen() const noexcept { return handle_ != nullptr; }
-    [[nodiscard]] HKEY Handle() const noexcept { return handle_; }
-    [[nodiscard]] HKEY* Receive() noexcept { return &handle_; }
-
-private:
-    HKEY handle_ = nullptr;
-};
-
-void Open(Key& key, const std::wstring& path, REGSAM access) {
+void Open(platform::OpenKey& key, const std::wstring& path, REGSAM access) {
     if (::RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, access, key.Receive()) != ERROR_SUCCESS) {
         *key.Receive() = nullptr;
     }
@@ -65,7 +48,7 @@ void Open(Key& key, const std::wstring& path, REGSAM access) {
 
 // Opens the key for reading and writing, creating it and the keys above it
 // when they are missing.
-void Create(Key& key, const std::wstring& path) {
+void Create(platform::OpenKey& key, const std::wstring& path) {
     if (::RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                           KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_ENUMERATE_SUB_KEYS, nullptr,
                           key.Receive(), nullptr) != ERROR_SUCCESS) {
@@ -73,9 +56,9 @@ void Create(Key& key, const std::wstring& path) {
     }
 }
 
-bool Set(const Key& key, std::string_view name, const RegistryData& data) {
+bool Set(const platform::OpenKey& key, std::string_view name, const RegistryData& data) {
     if (data.bytes.size() > MAXDWORD) return false;
-    return ::RegSetValueExW(key.Handle(), Wide(name).c_str(), 0, static_cast<DWORD>(data.type),
+    return ::RegSetValueExW(key.Get(), Wide(name).c_str(), 0, static_cast<DWORD>(data.type),
                             reinterpret_cast<const BYTE*>(data.bytes.data()),
                             static_cast<DWORD>(data.bytes.size())) == ERROR_SUCCESS;
 }
@@ -115,28 +98,28 @@ std::optional<std::wstring> NativeStore::KeyPath(std::string_view section) const
 bool SettingsStore::OpenApplicationKey() {
     const auto path = native_->KeyPath({});
     if (!path) return false;
-    Key key;
+    platform::OpenKey key;
     Create(key, *path);
-    return key.IsOpen();
+    return static_cast<bool>(key);
 }
 
 std::optional<RegistryData> SettingsStore::ReadValue(std::string_view section, std::string_view name) const {
     const auto path = native_->KeyPath(section);
     if (!path) return std::nullopt;
-    Key key;
+    platform::OpenKey key;
     Open(key, *path, KEY_QUERY_VALUE);
-    if (!key.IsOpen()) return std::nullopt;
+    if (!key) return std::nullopt;
     const std::wstring valueName = Wide(name);
     DWORD type = REG_NONE;
     DWORD size = 0;
-    LSTATUS status = ::RegQueryValueExW(key.Handle(), valueName.c_str(), nullptr, &type, nullptr, &size);
+    LSTATUS status = ::RegQueryValueExW(key.Get(), valueName.c_str(), nullptr, &type, nullptr, &size);
     // Another program may change the value between the two calls: ask again then.
     for (int attempt = 0; attempt < 4 && status == ERROR_SUCCESS; ++attempt) {
         // Nothing the program writes comes near the settings file's limit; a
         // larger value is not read into memory.
         if (size > kLargestSettingsFile) throw ERegistryException(FailedToGetDataMessage(name));
         std::string bytes(size, '\0');
-        status = ::RegQueryValueExW(key.Handle(), valueName.c_str(), nullptr, &type,
+        status = ::RegQueryValueExW(key.Get(), valueName.c_str(), nullptr, &type,
                                     reinterpret_cast<BYTE*>(bytes.data()), &size);
         if (status == ERROR_SUCCESS) {
             bytes.resize(size);
@@ -152,9 +135,9 @@ void SettingsStore::WriteValue(std::string_view section, std::string_view name, 
     const auto path = native_->KeyPath(section);
     if (!path) throw ERegistryException(FailedToCreateKeyMessage(section));
     if (!IsValidValueName(name)) throw ERegistryException(FailedToSetDataMessage(name));
-    Key key;
+    platform::OpenKey key;
     Create(key, *path);
-    if (!key.IsOpen()) throw ERegistryException(FailedToCreateKeyMessage(section));
+    if (!key) throw ERegistryException(FailedToCreateKeyMessage(section));
     if (!Set(key, name, data)) throw ERegistryException(FailedToSetDataMessage(name));
 }
 
@@ -165,9 +148,9 @@ void SettingsStore::WriteStrings(std::string_view section, const std::vector<Nam
     // A name that cannot be one ends the batch there; a batch that ends
     // before its first value changes nothing, not even the key.
     if (!IsValidValueName(values.front().name)) throw ERegistryException(FailedToSetDataMessage(values.front().name));
-    Key key;
+    platform::OpenKey key;
     Create(key, *path);
-    if (!key.IsOpen()) throw ERegistryException(FailedToCreateKeyMessage(section));
+    if (!key) throw ERegistryException(FailedToCreateKeyMessage(section));
     for (const NamedString& value : values) {
         if (!IsValidValueName(value.name) ||
             !Set(key, value.name, RegistryData{RegistryType::String, Latin1ToRegistryString(value.value)})) {
@@ -179,20 +162,20 @@ void SettingsStore::WriteStrings(std::string_view section, const std::vector<Nam
 bool ForTesting::StoreProbe::KeyExists(const SettingsStore& store, std::string_view section) {
     const auto path = store.native_->KeyPath(section);
     if (!path) return false;
-    Key key;
+    platform::OpenKey key;
     Open(key, *path, KEY_QUERY_VALUE);
-    return key.IsOpen();
+    return static_cast<bool>(key);
 }
 
 std::vector<std::string> ForTesting::StoreProbe::ValueNames(const SettingsStore& store, std::string_view section) {
     std::vector<std::string> names;
     const auto path = store.native_->KeyPath(section);
     if (!path) return names;
-    Key key;
+    platform::OpenKey key;
     Open(key, *path, KEY_QUERY_VALUE);
-    if (!key.IsOpen()) return names;
+    if (!key) return names;
     DWORD longest = 0;
-    if (::RegQueryInfoKeyW(key.Handle(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &longest,
+    if (::RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &longest,
                            nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
         return names;
     }
@@ -200,7 +183,7 @@ std::vector<std::string> ForTesting::StoreProbe::ValueNames(const SettingsStore&
     for (DWORD index = 0;; ++index) {
         DWORD length = static_cast<DWORD>(name.size());
         const LSTATUS status =
-            ::RegEnumValueW(key.Handle(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+            ::RegEnumValueW(key.Get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
         if (status == ERROR_MORE_DATA && name.size() < 32768) {
             // A longer name came in since: the longest possible is 16383 characters.
             name.assign(32768, L'\0');

@@ -9,7 +9,7 @@
 #include "app/CertificatePin.h"
 #include "net/TlsFailureText.h"
 #include "base/Exception.h"
-#include "net/transport/Sha256.h"
+#include "net/transport/TlsEngine.h"
 
 namespace tovrin::app {
 namespace {
@@ -50,7 +50,7 @@ TEST(SecureServiceRulesTest, Sha256OfKnownTexts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.size());
-        EXPECT_EQ(Hex(platform::Sha256(c.text)), c.hash);
+        EXPECT_EQ(Hex(platform::CertificateSha256(c.text)), c.hash);
     }
 }
 

@@ -14,7 +14,7 @@
 #include "net/IdHTTP.h"
 #include "net/TlsFailureText.h"
 #include "tests/support/ScriptedPeer.h"
-#include "net/transport/Sha256.h"
+#include "net/transport/TlsEngine.h"
 #include "net/transport/TlsTransport.h"
 #include "tests/support/FetchOutcome.h"
 
@@ -177,7 +177,7 @@ TEST(TlsStreamTest, AFailedHandshakeSendsNothingOfTheRequest) {
 }
 
 TEST(TlsStreamTest, APinnedCertificateIsCheckedInPlaceOfTheRoots) {
-    const platform::Sha256Digest ownPin = platform::Sha256("own");
+    const platform::Sha256Digest ownPin = platform::CertificateSha256("own");
     const struct {
         const char* name;
         const char* certificate;

@@ -2,9 +2,9 @@
 // every start before the program runs, each with the libraries it imports in
 // turn: only what the start uses. The shell (for the notification area) and
 // COM (for the accessibility annotations) serve parts that are off or not
-// asked for at most starts, and are loaded at their first use; the common
-// controls, which set up visual styles and controls the program never uses,
-// are not needed at all.
+// asked for at most starts, and are loaded at their first use; so are the
+// common controls, whose hooks on a window's messages are all the program
+// takes of them.
 #include <gtest/gtest.h>
 
 #ifndef WIN32_LEAN_AND_MEAN

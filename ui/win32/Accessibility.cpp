@@ -9,10 +9,10 @@
 #include <string>
 
 #include "ui/Controls.h"
-#include "ui/win32/ScopedHandles.h"
+#include "ui/win32/SubclassFunctions.h"
 #include "ui/win32/SystemFunction.h"
 #include "ui/win32/Win32Window.h"
-#include "ui/win32/WindowSubclass.h"
+#include "platform/win32/ScopedHandles.h"
 
 namespace tovrin::ui {
 namespace {
@@ -54,7 +54,7 @@ bool StartCom() noexcept {
 void Annotate(HWND hwnd, const MSAAPROPID& property, std::string_view text) {
     using CreateInstance = HRESULT(WINAPI*)(REFCLSID, IUnknown*, DWORD, REFIID, void**);
     static const auto create = Ole32Function<CreateInstance>("CoCreateInstance");
-    win32::ComPtr<IAccPropServices> services;
+    platform::ComPtr<IAccPropServices> services;
     if (!StartCom() || create == nullptr ||
         FAILED(create(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
                       services.Receive())) ||

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "base/Exception.h"
-#include "ui/win32/ScopedHandles.h"
 #include "ui/win32/Win32Window.h"
+#include "platform/win32/ScopedHandles.h"
 
 namespace tovrin::ui {
 namespace {
@@ -35,10 +35,10 @@ public:
 // The text goes as CF_TEXT, in the ANSI code page: the program's 8-bit text
 // as it is. Windows makes the Unicode forms from it for those who ask.
 void CopyToClipboard(std::string_view text) {
-    win32::GlobalMemory memory(text.size() + 1);
+    platform::GlobalMemory memory(text.size() + 1);
     if (!memory) throw EOutOfResources("Out of memory for the clipboard");
     {
-        const win32::LockedGlobal locked(memory.Get());
+        const platform::LockedGlobal locked(memory.Get());
         auto* bytes = static_cast<char*>(locked.Bytes());
         if (bytes == nullptr) throw EOutOfResources("Out of memory for the clipboard");
         if (!text.empty()) std::memcpy(bytes, text.data(), text.size());
@@ -56,7 +56,7 @@ std::string ClipboardText() {
     const OpenedClipboard clipboard;
     HANDLE data = GetClipboardData(CF_TEXT);
     if (data == nullptr) return {};
-    const win32::LockedGlobal locked(data);
+    const platform::LockedGlobal locked(data);
     const auto* bytes = static_cast<const char*>(locked.Bytes());
     if (bytes == nullptr) return {};
     // The text ends at its NUL, and never beyond the memory that holds it.

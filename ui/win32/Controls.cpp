@@ -1,7 +1,7 @@
 // The controls' widgets on Windows: EDIT and STATIC windows.
 #include "ui/NativeControls.h"
-#include "ui/win32/ScopedHandles.h"
 #include "ui/win32/Win32Window.h"
+#include "platform/win32/ScopedHandles.h"
 
 namespace tovrin::ui {
 namespace {
@@ -95,8 +95,8 @@ public:
         SetWindowTextW(hwnd_, wide.c_str());
         // Sized to the caption; the left edge stays.
         RECT text{0, 0, 0, 0};
-        if (const win32::WindowDC dc(hwnd_); dc) {
-            const win32::SelectedObject selected(dc.Get(), font);
+        if (const platform::WindowDC dc(hwnd_); dc) {
+            const platform::SelectedObject selected(dc.Get(), font);
             DrawTextW(dc.Get(), wide.c_str(), static_cast<int>(wide.size()), &text,
                       DT_CALCRECT | DT_LEFT | DT_SINGLELINE);
         }

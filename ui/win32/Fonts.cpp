@@ -4,13 +4,13 @@
 
 #include "ui/Fonts.h"
 #include "ui/NativeFonts.h"
-#include "ui/win32/ScopedHandles.h"
 #include "ui/win32/Win32Window.h"
+#include "platform/win32/ScopedHandles.h"
 
 namespace tovrin::ui {
 
 int ScreenPixelsPerInch() {
-    const win32::ScreenDC dc;
+    const platform::ScreenDC dc;
     if (!dc) return kDesignPixelsPerInch;
     const int pixelsPerInch = GetDeviceCaps(dc.Get(), LOGPIXELSY);
     return pixelsPerInch > 0 ? pixelsPerInch : kDesignPixelsPerInch;
@@ -31,9 +31,9 @@ HFONT win32::FontHandleFor(const FontChoice& wanted) {
 }
 
 int NativeLineHeight(const FontChoice& font) {
-    const win32::ScreenDC dc;
+    const platform::ScreenDC dc;
     if (!dc) return 0;
-    const win32::SelectedObject selected(dc.Get(), win32::FontHandleFor(font));
+    const platform::SelectedObject selected(dc.Get(), win32::FontHandleFor(font));
     TEXTMETRICA metrics{};
     return GetTextMetricsA(dc.Get(), &metrics) ? static_cast<int>(metrics.tmHeight) : 0;
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ui/win32/ScopedHandles.h"
+#include "platform/win32/ScopedHandles.h"
 
 namespace tovrin::ui::win32 {
 namespace {
@@ -27,7 +27,7 @@ BITMAPINFO TopDown32(int width, int height) noexcept {
 std::vector<std::uint32_t> PixelsOf(HBITMAP bitmap, int width, int height) {
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     BITMAPINFO info = TopDown32(width, height);
-    const ScreenDC screen;
+    const platform::ScreenDC screen;
     if (!screen || GetDIBits(screen.Get(), bitmap, 0, static_cast<UINT>(height), pixels.data(), &info,
                              DIB_RGB_COLORS) != height) {
         return {};
@@ -40,8 +40,8 @@ std::vector<std::uint32_t> PixelsOf(HBITMAP bitmap, int width, int height) {
 IconImage ImageOfIcon(HICON icon) {
     ICONINFO info{};
     if (icon == nullptr || GetIconInfo(icon, &info) == FALSE) return {};
-    const GdiObject colour(info.hbmColor);
-    const GdiObject mask(info.hbmMask);
+    const platform::GdiObject colour(info.hbmColor);
+    const platform::GdiObject mask(info.hbmMask);
     BITMAP bitmap{};
     if (!colour || GetObjectA(colour.Get(), sizeof bitmap, &bitmap) == 0) return {};
     IconImage image{bitmap.bmWidth, bitmap.bmHeight, PixelsOf(info.hbmColor, bitmap.bmWidth, bitmap.bmHeight)};
@@ -64,8 +64,8 @@ HICON IconOfImage(const IconImage& image) {
     }
     const BITMAPINFO info = TopDown32(image.width, image.height);
     void* bits = nullptr;
-    const ScreenDC screen;
-    const GdiObject colour(CreateDIBSection(screen.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    const platform::ScreenDC screen;
+    const platform::GdiObject colour(CreateDIBSection(screen.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!colour || bits == nullptr) return nullptr;
     std::memcpy(bits, image.pixels.data(), image.pixels.size() * sizeof(std::uint32_t));
     // The mask, for whatever draws without the alpha: set where a pixel is
@@ -82,7 +82,7 @@ HICON IconOfImage(const IconImage& image) {
             }
         }
     }
-    const GdiObject mask(CreateBitmap(image.width, image.height, 1, 1, maskBits.data()));
+    const platform::GdiObject mask(CreateBitmap(image.width, image.height, 1, 1, maskBits.data()));
     if (!mask) return nullptr;
     ICONINFO icon{};
     icon.fIcon = TRUE;

@@ -14,6 +14,8 @@
 
 #include "ui/Dispatch.h"
 #include "ui/NetworkChanges.h"
+#include "platform/win32/LibraryFunction.h"
+#include "platform/win32/ScopedHandles.h"
 
 namespace tovrin::ui {
 namespace {
@@ -29,13 +31,6 @@ using CancelMibChangeNotify2Function = decltype(&::CancelMibChangeNotify2);
 
 HINSTANCE ThisModule() noexcept { return ::GetModuleHandleA(nullptr); }
 
-template <typename Function>
-bool Find(HMODULE library, const char* name, Function& function) noexcept {
-    // GetProcAddress gives every export as one function type.
-    function = reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(library, name)));
-    return function != nullptr;
-}
-
 class IpHelperNotifications final : public NetworkChangeSource {
 public:
     explicit IpHelperNotifications(NetworkChanged changed) : changed_(std::move(changed)) {}
@@ -43,15 +38,15 @@ public:
     // Loads the library, makes the window and registers the notifications;
     // false when none could be had.
     [[nodiscard]] bool Start() noexcept {
-        library_ = ::LoadLibraryA(kIpHelperLibrary);
-        if (library_ == nullptr) return false;
+        library_.Reset(::LoadLibraryA(kIpHelperLibrary));
+        if (!library_) return false;
         NotifyIpInterfaceChangeFunction notifyInterface = nullptr;
         NotifyUnicastIpAddressChangeFunction notifyAddress = nullptr;
         NotifyRouteChange2Function notifyRoute = nullptr;
-        if (!Find(library_, "NotifyIpInterfaceChange", notifyInterface) ||
-            !Find(library_, "NotifyUnicastIpAddressChange", notifyAddress) ||
-            !Find(library_, "NotifyRouteChange2", notifyRoute) ||
-            !Find(library_, "CancelMibChangeNotify2", cancel_)) {
+        if (!platform::FindFunction(library_.Get(), "NotifyIpInterfaceChange", notifyInterface) ||
+            !platform::FindFunction(library_.Get(), "NotifyUnicastIpAddressChange", notifyAddress) ||
+            !platform::FindFunction(library_.Get(), "NotifyRouteChange2", notifyRoute) ||
+            !platform::FindFunction(library_.Get(), "CancelMibChangeNotify2", cancel_)) {
             return false;
         }
         if (!RegisterWindowClass()) return false;
@@ -76,7 +71,7 @@ public:
             ::SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
             ::DestroyWindow(window_);  // a message still queued for it goes with it
         }
-        if (library_ != nullptr) ::FreeLibrary(library_);
+        // The library goes last, with the members.
     }
 
 private:
@@ -130,7 +125,7 @@ private:
     }
 
     NetworkChanged changed_;
-    HMODULE library_ = nullptr;
+    platform::LoadedLibrary library_;
     CancelMibChangeNotify2Function cancel_ = nullptr;
     HWND window_ = nullptr;
     std::array<HANDLE, 3> handles_{};

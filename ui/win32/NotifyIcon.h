@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "ui/win32/ScopedHandles.h"
 #include "ui/win32/Win32Window.h"
+#include "platform/win32/ScopedHandles.h"
 
 namespace tovrin::ui::win32 {
 
@@ -68,7 +68,7 @@ private:
     std::function<void(UINT)> onCommand_;
     HWND window_ = nullptr;
     HICON icon_ = nullptr;
-    OwnedIcon dimmedIcon_;  // made the first time it is needed
+    platform::OwnedIcon dimmedIcon_;  // made the first time it is needed
     bool dimmed_ = false;
     std::string tip_;
     bool added_ = false;

@@ -8,7 +8,7 @@
 
 #include "ui/NativeWindowMenu.h"
 #include "ui/win32/Win32Window.h"
-#include "ui/win32/WindowSubclass.h"
+#include "ui/win32/SubclassFunctions.h"
 
 namespace tovrin::ui {
 namespace {

@@ -1,6 +1,7 @@
 // The Linux port's TLS engine: OpenSSL over memory BIOs.
 #include <openssl/bio.h>
 #include <openssl/err.h>
+#include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
@@ -13,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -366,5 +368,15 @@ private:
 }  // namespace
 
 std::unique_ptr<TlsClient> MakeSystemTlsClient() { return std::make_unique<OpenSslClient>(); }
+
+Sha256Digest CertificateSha256(std::string_view der) {
+    Sha256Digest digest{};
+    unsigned int size = 0;
+    if (EVP_Digest(der.data(), der.size(), digest.data(), &size, EVP_sha256(), nullptr) != 1 || size != digest.size()) {
+        ERR_clear_error();
+        throw std::runtime_error("SHA-256 failed");
+    }
+    return digest;
+}
 
 }  // namespace tovrin::platform

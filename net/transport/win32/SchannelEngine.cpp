@@ -9,12 +9,14 @@
 #include <security.h>
 #include <sspi.h>
 #include <wincrypt.h>
+#include <bcrypt.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -22,6 +24,7 @@
 #include "net/transport/TlsEngine.h"
 #include "platform/win32/LibraryFunction.h"
 #include "net/transport/win32/SchannelStatus.h"
+#include "platform/win32/ScopedHandles.h"
 #include "platform/win32/WideText.h"
 
 namespace tovrin::platform {
@@ -39,6 +42,7 @@ struct Api {
     decltype(&::CertFreeCertificateContext) CertFreeCertificateContext = nullptr;
     decltype(&::CertFindExtension) CertFindExtension = nullptr;
     decltype(&::CryptDecodeObjectEx) CryptDecodeObjectEx = nullptr;
+    decltype(&::CryptHashCertificate2) CryptHashCertificate2 = nullptr;
 };
 
 // Loaded once and kept for the rest of the process: sessions of any client
@@ -85,31 +89,29 @@ std::optional<Api> LoadApi(std::string& error) {
     const std::lock_guard lock(gMutex);
     if (gApi) return gApi;
     Api api;
-    const HMODULE secur32 = LoadFromSystem(gSecur32, error);
-    if (secur32 == nullptr) return std::nullopt;
+    LoadedLibrary secur32(LoadFromSystem(gSecur32, error));
+    if (!secur32) return std::nullopt;
     INIT_SECURITY_INTERFACE_W init = nullptr;
-    if (!FindFunction(secur32, "InitSecurityInterfaceW", init) || (api.sspi = init()) == nullptr) {
+    if (!FindFunction(secur32.Get(), "InitSecurityInterfaceW", init) || (api.sspi = init()) == nullptr) {
         error = UpperName(gSecur32) + ": " + SystemMessage(::GetLastError());
-        ::FreeLibrary(secur32);
         return std::nullopt;
     }
-    const HMODULE crypt32 = LoadFromSystem(gCrypt32, error);
-    if (crypt32 == nullptr) {
-        ::FreeLibrary(secur32);
-        return std::nullopt;
-    }
-    if (!FindFunction(crypt32, "CertGetCertificateChain", api.CertGetCertificateChain) ||
-        !FindFunction(crypt32, "CertVerifyCertificateChainPolicy", api.CertVerifyCertificateChainPolicy) ||
-        !FindFunction(crypt32, "CertFreeCertificateChain", api.CertFreeCertificateChain) ||
-        !FindFunction(crypt32, "CertFreeCertificateContext", api.CertFreeCertificateContext) ||
-        !FindFunction(crypt32, "CertFindExtension", api.CertFindExtension) ||
-        !FindFunction(crypt32, "CryptDecodeObjectEx", api.CryptDecodeObjectEx)) {
+    LoadedLibrary crypt32(LoadFromSystem(gCrypt32, error));
+    if (!crypt32) return std::nullopt;
+    const HMODULE crypt = crypt32.Get();
+    if (!FindFunction(crypt, "CertGetCertificateChain", api.CertGetCertificateChain) ||
+        !FindFunction(crypt, "CertVerifyCertificateChainPolicy", api.CertVerifyCertificateChainPolicy) ||
+        !FindFunction(crypt, "CertFreeCertificateChain", api.CertFreeCertificateChain) ||
+        !FindFunction(crypt, "CertFreeCertificateContext", api.CertFreeCertificateContext) ||
+        !FindFunction(crypt, "CertFindExtension", api.CertFindExtension) ||
+        !FindFunction(crypt, "CryptDecodeObjectEx", api.CryptDecodeObjectEx) ||
+        !FindFunction(crypt, "CryptHashCertificate2", api.CryptHashCertificate2)) {
         error = UpperName(gCrypt32) + ": " + SystemMessage(::GetLastError());
-        ::FreeLibrary(crypt32);
-        ::FreeLibrary(secur32);
         return std::nullopt;
     }
     gApi = api;
+    secur32.Keep();
+    crypt32.Keep();
     return gApi;
 }
 
@@ -175,17 +177,14 @@ public:
     }
 
     std::string PeerCertificate() const override {
-        const CERT_CONTEXT* certificate = RemoteCertificate();
-        if (certificate == nullptr) return {};
-        std::string der(reinterpret_cast<const char*>(certificate->pbCertEncoded), certificate->cbCertEncoded);
-        api_.CertFreeCertificateContext(certificate);
-        return der;
+        const CertificateContext certificate = RemoteCertificate();
+        if (!certificate) return {};
+        return std::string(reinterpret_cast<const char*>(certificate->pbCertEncoded), certificate->cbCertEncoded);
     }
 
     std::optional<TlsFailure> CheckChain() override {
-        const CERT_CONTEXT* certificate = RemoteCertificate();
-        if (certificate == nullptr) return NotTrusted(CertificateProblem::NoCertificate, {});
-        std::optional<TlsFailure> outcome;
+        const CertificateContext certificate = RemoteCertificate();
+        if (!certificate) return NotTrusted(CertificateProblem::NoCertificate, {});
         char serverAuth[] = szOID_PKIX_KP_SERVER_AUTH;
         char* usages[] = {serverAuth};
         CERT_CHAIN_PARA chainPara{};
@@ -194,44 +193,37 @@ public:
         chainPara.RequestedUsage.Usage.cUsageIdentifier = 1;
         chainPara.RequestedUsage.Usage.rgpszUsageIdentifier = usages;
         // The intermediates the server sent are in the certificate's own store.
-        const CERT_CHAIN_CONTEXT* chain = nullptr;
-        if (!api_.CertGetCertificateChain(nullptr, certificate, nullptr, certificate->hCertStore, &chainPara, 0,
-                                          nullptr, &chain)) {
-            outcome = NotTrusted(CertificateProblem::Other,
-                                 "the chain was not built: " + SystemMessage(::GetLastError()));
-        } else {
-            CERT_CHAIN_POLICY_STATUS status{};
-            status.cbSize = sizeof status;
-            bool checked = VerifyPolicy(chain, 0, status);
-            if (checked && status.dwError == 0 && (chain->TrustStatus.dwErrorStatus & CERT_TRUST_IS_PARTIAL_CHAIN) != 0) {
-                // Wine's policy passes a chain that ends short of a root; Windows says CERT_E_CHAINING.
-                status.dwError = static_cast<DWORD>(CERT_E_CHAINING);
-            }
-            if (checked && static_cast<HRESULT>(status.dwError) == CERT_E_CN_NO_MATCH && !address_.empty() &&
-                HasAddress(certificate)) {
-                // Wine's policy matches DNS names only; Windows matches an address too
-                // and never gets here. The other checks still apply.
-                checked = VerifyPolicy(chain, kIgnoreCertificateName, status);
-            }
-            if (!checked) {
-                outcome = NotTrusted(CertificateProblem::Other,
-                                     "the chain was not checked: " + SystemMessage(::GetLastError()));
-            } else if (status.dwError != 0) {
-                const CERT_SIMPLE_CHAIN* simple = chain->cChain > 0 ? chain->rgpChain[0] : nullptr;
-                const bool singleSelfSigned = simple != nullptr && simple->cElement == 1 &&
-                                              (simple->rgpElement[0]->TrustStatus.dwInfoStatus &
-                                               CERT_TRUST_IS_SELF_SIGNED) != 0;
-                FILETIME now{};
-                ::GetSystemTimeAsFileTime(&now);
-                const bool notYetValid = ::CompareFileTime(&certificate->pCertInfo->NotBefore, &now) > 0;
-                const auto error = static_cast<std::int32_t>(status.dwError);
-                const CertificateProblem problem = schannel::ProblemOf(error, singleSelfSigned, notYetValid);
-                outcome = NotTrusted(problem, schannel::StatusText(error));
-            }
-            api_.CertFreeCertificateChain(chain);
+        const CERT_CHAIN_CONTEXT* built = nullptr;
+        if (!api_.CertGetCertificateChain(nullptr, certificate.Get(), nullptr, certificate->hCertStore, &chainPara, 0,
+                                          nullptr, &built)) {
+            return NotTrusted(CertificateProblem::Other, "the chain was not built: " + SystemMessage(::GetLastError()));
         }
-        api_.CertFreeCertificateContext(certificate);
-        return outcome;
+        const CertificateChain chain(built, api_.CertFreeCertificateChain);
+        CERT_CHAIN_POLICY_STATUS status{};
+        status.cbSize = sizeof status;
+        bool checked = VerifyPolicy(chain.Get(), 0, status);
+        if (checked && status.dwError == 0 && (chain->TrustStatus.dwErrorStatus & CERT_TRUST_IS_PARTIAL_CHAIN) != 0) {
+            // Wine's policy passes a chain that ends short of a root; Windows says CERT_E_CHAINING.
+            status.dwError = static_cast<DWORD>(CERT_E_CHAINING);
+        }
+        if (checked && static_cast<HRESULT>(status.dwError) == CERT_E_CN_NO_MATCH && !address_.empty() &&
+            HasAddress(certificate.Get())) {
+            // Wine's policy matches DNS names only; Windows matches an address too
+            // and never gets here. The other checks still apply.
+            checked = VerifyPolicy(chain.Get(), kIgnoreCertificateName, status);
+        }
+        if (!checked) {
+            return NotTrusted(CertificateProblem::Other, "the chain was not checked: " + SystemMessage(::GetLastError()));
+        }
+        if (status.dwError == 0) return std::nullopt;
+        const CERT_SIMPLE_CHAIN* simple = chain->cChain > 0 ? chain->rgpChain[0] : nullptr;
+        const bool singleSelfSigned = simple != nullptr && simple->cElement == 1 &&
+                                      (simple->rgpElement[0]->TrustStatus.dwInfoStatus & CERT_TRUST_IS_SELF_SIGNED) != 0;
+        FILETIME now{};
+        ::GetSystemTimeAsFileTime(&now);
+        const bool notYetValid = ::CompareFileTime(&certificate->pCertInfo->NotBefore, &now) > 0;
+        const auto error = static_cast<std::int32_t>(status.dwError);
+        return NotTrusted(schannel::ProblemOf(error, singleSelfSigned, notYetValid), schannel::StatusText(error));
     }
 
     bool Resumed() const override { return resumed_; }
@@ -426,14 +418,14 @@ private:
         return true;
     }
 
-    const CERT_CONTEXT* RemoteCertificate() const {
+    CertificateContext RemoteCertificate() const {
         const CERT_CONTEXT* certificate = nullptr;
         if (!haveContext_ ||
             api_.sspi->QueryContextAttributesW(const_cast<CtxtHandle*>(&context_), SECPKG_ATTR_REMOTE_CERT_CONTEXT,
                                                &certificate) != SEC_E_OK) {
-            return nullptr;
+            certificate = nullptr;
         }
-        return certificate;
+        return CertificateContext(certificate, api_.CertFreeCertificateContext);
     }
 
     const Api& api_;
@@ -521,6 +513,21 @@ private:
 }  // namespace
 
 std::unique_ptr<TlsClient> MakeSystemTlsClient() { return std::make_unique<SchannelClient>(); }
+
+Sha256Digest CertificateSha256(std::string_view der) {
+    std::string error;
+    const std::optional<Api> api = LoadApi(error);
+    if (!api) throw std::runtime_error(error);
+    if (der.size() > MAXDWORD) throw std::length_error("certificate too long");
+    Sha256Digest digest{};
+    DWORD size = digest.size();
+    if (!api->CryptHashCertificate2(BCRYPT_SHA256_ALGORITHM, 0, nullptr, reinterpret_cast<const BYTE*>(der.data()),
+                                    static_cast<DWORD>(der.size()), digest.data(), &size) ||
+        size != digest.size()) {
+        throw std::runtime_error("SHA-256: " + SystemMessage(::GetLastError()));
+    }
+    return digest;
+}
 
 }  // namespace tovrin::platform
 

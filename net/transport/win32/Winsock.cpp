@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/win32/LibraryFunction.h"
+#include "platform/win32/ScopedHandles.h"
 
 namespace tovrin::platform::winsock {
 namespace {
@@ -56,33 +57,30 @@ SocketsStart Acquire() {
     }
     SocketsStart failed;
     failed.outcome = SocketsStart::Outcome::LoadFailed;
-    const HMODULE library = ::LoadLibraryA(gLibraryName);
-    if (library == nullptr) {
+    LoadedLibrary library(::LoadLibraryA(gLibraryName));
+    if (!library) {
         if (const DWORD code = ::GetLastError(); code != 0) failed.loadError = SystemMessage(code);
         return failed;
     }
     Functions functions;
-    if (!FindAll(library, functions)) {
+    if (!FindAll(library.Get(), functions)) {
         // A library of that name without the sockets functions is no sockets library.
-        const DWORD code = ::GetLastError();
-        ::FreeLibrary(library);
-        if (code != 0) failed.loadError = SystemMessage(code);
+        if (const DWORD code = ::GetLastError(); code != 0) failed.loadError = SystemMessage(code);
         return failed;
     }
-    if (!FindFunction(library, "getaddrinfo", functions.getaddrinfo) ||
-        !FindFunction(library, "freeaddrinfo", functions.freeaddrinfo) ||
-        !FindFunction(library, "inet_ntop", functions.inet_ntop)) {
+    if (!FindFunction(library.Get(), "getaddrinfo", functions.getaddrinfo) ||
+        !FindFunction(library.Get(), "freeaddrinfo", functions.freeaddrinfo) ||
+        !FindFunction(library.Get(), "inet_ntop", functions.inet_ntop)) {
         functions.getaddrinfo = nullptr;
         functions.freeaddrinfo = nullptr;
         functions.inet_ntop = nullptr;
     }
     WSADATA data{};
     if (functions.WSAStartup(gVersion, &data) != 0) {
-        ::FreeLibrary(library);
         failed.outcome = SocketsStart::Outcome::StartupFailed;
         return failed;
     }
-    gLibrary = library;
+    gLibrary = library.Keep();
     gFunctions = functions;
     gHolders = 1;
     return {};

@@ -1,9 +1,9 @@
-// The layer's own hooks on a window's messages (WindowSubclass.h), on plain
-// windows of a class of the test's: the newest hook first, each handing on
-// to the one before it and the last to the window's procedure; a hook that
-// removes itself while it runs; a message sent from inside a hook; the
-// window's procedure put back once no hook is left; and every hook gone
-// with the window.
+// The hooks on a window's messages the layer is made with, the common
+// controls' as SubclassFunctions.h finds them, on plain windows of a class of
+// the test's: the newest hook first, each handing on to the one before it and
+// the last to the window's procedure; a hook that removes itself while it
+// runs; a message sent from inside a hook; the window's procedure put back
+// once no hook is left; and every hook gone with the window.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "ui/win32/WindowSubclass.h"
+#include "ui/win32/SubclassFunctions.h"
 
 namespace tovrin::ui::win32 {
 namespace {
@@ -62,7 +62,7 @@ LRESULT CALLBACK Hook(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UIN
     return CallNextSubclass(hwnd, message, wParam, lParam);
 }
 
-class WindowSubclassTest : public ::testing::Test {
+class SubclassFunctionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         static const ATOM registered = [] {
@@ -90,7 +90,7 @@ protected:
     HWND window_ = nullptr;
 };
 
-TEST_F(WindowSubclassTest, TheNewestHookIsAskedFirstAndEachHandsOn) {
+TEST_F(SubclassFunctionsTest, TheNewestHookIsAskedFirstAndEachHandsOn) {
     ASSERT_TRUE(AddSubclass(window_, Hook, kHandOn, 'A'));
     ASSERT_TRUE(AddSubclass(window_, Hook, kAnswer, 'B'));
     ASSERT_TRUE(AddSubclass(window_, Hook, kHandOn, 'C')) << "the same procedure and id: only its data changes";
@@ -103,7 +103,7 @@ TEST_F(WindowSubclassTest, TheNewestHookIsAskedFirstAndEachHandsOn) {
     EXPECT_EQ(Seen(), (std::vector<std::string>{"C:probe", "window:probe"}));
 }
 
-TEST_F(WindowSubclassTest, AHookThatRemovesItselfStillHandsThatMessageOn) {
+TEST_F(SubclassFunctionsTest, AHookThatRemovesItselfStillHandsThatMessageOn) {
     ASSERT_TRUE(AddSubclass(window_, Hook, kHandOn, 'A'));
     ASSERT_TRUE(AddSubclass(window_, Hook, kRemoveSelf, 'R'));
     EXPECT_EQ(Probe(), 7);
@@ -112,7 +112,7 @@ TEST_F(WindowSubclassTest, AHookThatRemovesItselfStillHandsThatMessageOn) {
     EXPECT_EQ(Seen(), (std::vector<std::string>{"A:probe", "window:probe"}));
 }
 
-TEST_F(WindowSubclassTest, AMessageSentFromInsideAHookGoesAlongTheWholeChain) {
+TEST_F(SubclassFunctionsTest, AMessageSentFromInsideAHookGoesAlongTheWholeChain) {
     ASSERT_TRUE(AddSubclass(window_, Hook, kHandOn, 'A'));
     ASSERT_TRUE(AddSubclass(window_, Hook, kSendInner, 'S'));
     EXPECT_EQ(Probe(), 7);
@@ -120,7 +120,7 @@ TEST_F(WindowSubclassTest, AMessageSentFromInsideAHookGoesAlongTheWholeChain) {
                                                 "window:probe"}));
 }
 
-TEST_F(WindowSubclassTest, TheWindowsProcedureComesBackWithTheLastHookGone) {
+TEST_F(SubclassFunctionsTest, TheWindowsProcedureComesBackWithTheLastHookGone) {
     const LONG_PTR own = GetWindowLongPtrW(window_, GWLP_WNDPROC);
     ASSERT_TRUE(AddSubclass(window_, Hook, kHandOn, 'A'));
     ASSERT_TRUE(AddSubclass(window_, Hook, kRemoveSelf, 'R'));
@@ -133,7 +133,7 @@ TEST_F(WindowSubclassTest, TheWindowsProcedureComesBackWithTheLastHookGone) {
     EXPECT_TRUE(AddSubclass(window_, Hook, kHandOn, 'A')) << "and the window can be hooked again";
 }
 
-TEST_F(WindowSubclassTest, EveryHookSeesTheWindowGoAndGoesWithIt) {
+TEST_F(SubclassFunctionsTest, EveryHookSeesTheWindowGoAndGoesWithIt) {
     ASSERT_TRUE(AddSubclass(window_, Hook, kHandOn, 'A'));
     ASSERT_TRUE(AddSubclass(window_, Hook, kSendInner, 'S'));
     Seen().clear();
@@ -143,13 +143,13 @@ TEST_F(WindowSubclassTest, EveryHookSeesTheWindowGoAndGoesWithIt) {
     window_ = nullptr;
 }
 
-TEST_F(WindowSubclassTest, NoWindowNoHook) {
+TEST_F(SubclassFunctionsTest, NoWindowNoHook) {
     EXPECT_FALSE(AddSubclass(nullptr, Hook, kHandOn, 'A'));
     EXPECT_FALSE(RemoveSubclass(window_, Hook, kHandOn));
 }
 
 // Its messages would come on its own thread, where this thread's hooks are not.
-TEST_F(WindowSubclassTest, AnotherThreadsWindowIsNotHooked) {
+TEST_F(SubclassFunctionsTest, AnotherThreadsWindowIsNotHooked) {
     HWND theirs = nullptr;
     std::thread([&theirs] {
         theirs = CreateWindowExW(0, L"TovrinSubclassTest", L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,

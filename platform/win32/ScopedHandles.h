@@ -1,11 +1,81 @@
 #pragma once
-// Handles that give themselves back, so no early return leaks one: device
-// contexts, selected and other GDI objects, icons, COM interfaces, movable
-// global memory. For
-// the Windows window layer's own files.
+// Handles that give themselves back, so no early return leaks one: registry
+// keys, loaded libraries, certificate contexts and chains, device contexts,
+// selected and other GDI objects, icons, COM interfaces, movable global
+// memory.
 #include <windows.h>
 
-namespace tovrin::ui::win32 {
+#include <wincrypt.h>
+
+namespace tovrin::platform {
+
+// An open registry key, closed at the end.
+class OpenKey {
+public:
+    explicit OpenKey(HKEY key = nullptr) noexcept : key_(key) {}
+    ~OpenKey() {
+        if (key_ != nullptr) ::RegCloseKey(key_);
+    }
+    OpenKey(const OpenKey&) = delete;
+    OpenKey& operator=(const OpenKey&) = delete;
+
+    [[nodiscard]] HKEY Get() const noexcept { return key_; }
+    explicit operator bool() const noexcept { return key_ != nullptr; }
+    // Where an opening call puts the key (set it to null again when the call fails).
+    [[nodiscard]] HKEY* Receive() noexcept { return &key_; }
+
+private:
+    HKEY key_;
+};
+
+// A loaded library, freed at the end unless kept with Keep.
+class LoadedLibrary {
+public:
+    explicit LoadedLibrary(HMODULE library = nullptr) noexcept : library_(library) {}
+    ~LoadedLibrary() { Reset(); }
+    LoadedLibrary(const LoadedLibrary&) = delete;
+    LoadedLibrary& operator=(const LoadedLibrary&) = delete;
+
+    [[nodiscard]] HMODULE Get() const noexcept { return library_; }
+    explicit operator bool() const noexcept { return library_ != nullptr; }
+    void Reset(HMODULE library = nullptr) noexcept {
+        if (library_ != nullptr) ::FreeLibrary(library_);
+        library_ = library;
+    }
+    // Loaded for the rest of the run (or until someone else frees it).
+    HMODULE Keep() noexcept {
+        const HMODULE kept = library_;
+        library_ = nullptr;
+        return kept;
+    }
+
+private:
+    HMODULE library_;
+};
+
+// Something a library hands out and frees with a function of its own, given
+// with it: CRYPT32's contexts, whose library may be loaded at run time.
+template <typename Handle, typename Free>
+class LibraryHandle {
+public:
+    LibraryHandle(Handle handle, Free free) noexcept : handle_(handle), free_(free) {}
+    ~LibraryHandle() {
+        if (handle_ != nullptr) free_(handle_);
+    }
+    LibraryHandle(const LibraryHandle&) = delete;
+    LibraryHandle& operator=(const LibraryHandle&) = delete;
+
+    [[nodiscard]] Handle Get() const noexcept { return handle_; }
+    [[nodiscard]] Handle operator->() const noexcept { return handle_; }
+    explicit operator bool() const noexcept { return handle_ != nullptr; }
+
+private:
+    Handle handle_;
+    Free free_;
+};
+
+using CertificateContext = LibraryHandle<PCCERT_CONTEXT, decltype(&::CertFreeCertificateContext)>;
+using CertificateChain = LibraryHandle<PCCERT_CHAIN_CONTEXT, decltype(&::CertFreeCertificateChain)>;
 
 // The device context of a window, or of the whole screen for a null window.
 class WindowDC {
@@ -134,4 +204,4 @@ private:
     void* bytes_;
 };
 
-}  // namespace tovrin::ui::win32
+}  // namespace tovrin::platform
