@@ -28,8 +28,9 @@ protected:
 TEST_F(WindowMenuItemsTest, ItemsGetTheirPlaceAsIdAndKeepTheirStates) {
     TWindowMenu menu(form);
     const MenuItemId open = menu.AddItem({.text = "Open", .command = [this] { calls.push_back("open"); }});
-    const MenuItemId wrap = menu.AddItem(
-        {.text = "Wrap", .checkable = true, .switched = [this](bool on) { calls.push_back(on ? "wrap on" : "wrap off"); }});
+    const MenuItemId wrap = menu.AddItem({.text = "Wrap", .checkable = true, .switched = [this](bool on) {
+                                              calls.push_back(on ? "wrap on" : "wrap off");
+                                          }});
     const MenuItemId close = menu.AddItem({.text = "Close", .command = [this] { calls.push_back("close"); }});
     EXPECT_EQ(open, MenuItemId{0});
     EXPECT_EQ(wrap, MenuItemId{1});

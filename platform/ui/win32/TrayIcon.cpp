@@ -1,6 +1,7 @@
 // The tray icon on Windows: an icon in the notification area (NotifyIcon)
 // with a popup menu that its window owns.
 #include <array>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,8 @@ NativeTray::NativeTray(Events events) : port_(std::make_unique<Port>(std::move(e
 NativeTray::~NativeTray() = default;
 
 void NativeTray::AddItem(const MenuItem& item) {
+    // A menu's command is a 16-bit number.
+    if (CommandOf(MenuItemId{port_->items.size()}) > 0xFFFF) throw std::length_error("too many items in the tray menu");
     port_->items.push_back({.text = item.text, .separatorAfter = item.separatorAfter});
     port_->RefillMenu();
 }

@@ -3,6 +3,7 @@
 // through) also opens. The items' keys are taken from the program's message
 // loop before the focused control sees them.
 #include <array>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,7 @@ struct ItemKeys {
     // chosen as from the menu.
     bool KeyPressed(WPARAM virtualKey, LPARAM flags) const {
         for (std::size_t place = 0; place < items.size(); ++place) {
-            if (items[place].virtualKey != virtualKey) continue;
+            if (items[place].virtualKey == 0 || items[place].virtualKey != virtualKey) continue;
             // Held down, the key would ask again at every repeat.
             if ((flags & kKeyWasDown) == 0) SendMessageA(form, WM_SYSCOMMAND, CommandOf(MenuItemId{place}), 0);
             return true;
@@ -163,6 +164,10 @@ NativeWindowMenu::~NativeWindowMenu() {
 }
 
 void NativeWindowMenu::AddItem(const MenuItem& item) {
+    // The system's own commands start at SC_SIZE.
+    if (CommandOf(MenuItemId{port_->items.size()}) >= SC_SIZE) {
+        throw std::length_error("too many items in the window's menu");
+    }
     std::string text = item.text;
     if (item.shortcut != MenuKey::None) text += std::string("\t") + KeyNameOf(item.shortcut);
     port_->items.push_back(
