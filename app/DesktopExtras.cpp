@@ -31,24 +31,24 @@ DesktopExtras::DesktopExtras(TForm1& form, std::optional<SettingsLocation> setti
       settings_(std::move(settings)),
       switches_(switches),
       serviceHost6_(std::move(serviceHost6)),
-      tray_(ui::TrayMenuHandlers{
-          .copyAddress = [this] { ui::CopyToClipboard(watch_.CopyText()); },
-          .refreshNow = [this] { form_.RefreshNow(); },
-          .showWindow = [this] { ui::BringToFront(form_); },
-          .noticesSwitched = [this](bool on) { SwitchNotices(on); },
-          .iconSwitched = [this](bool on) { SwitchIcon(on); },
-          // The normal close: the close query saves the settings, and the run ends with 0.
-          .quit = [this] { form_.Close(); },
-          .networkRefreshSwitched = [this](bool on) { SwitchNetworkRefresh(on); },
-          .startAtLoginSwitched = [this](bool on) { SwitchStartAtLogin(on); },
-          // What the system holds may have changed since the menu last opened
-          // (an installer, the user by hand): read anew each time.
-          .menuOpening = [this] { ShowStartAtLogin(); },
-          .copyIPv6Address = [this] { ui::CopyToClipboard(watch6_.CopyText()); },
-          .ipv6Switched = [this](bool on) { SwitchIPv6(on); },
-      }),
       sink_(std::move(sink)),
       makeNetworkSource_(makeNetworkSource ? std::move(makeNetworkSource) : ui::MakeSystemNetworkChangeSource) {
+    FillTrayMenu(tray_, TrayMenuHandlers{
+        .copyAddress = [this] { ui::CopyToClipboard(watch_.CopyText()); },
+        .refreshNow = [this] { form_.RefreshNow(); },
+        .showWindow = [this] { ui::BringToFront(form_); },
+        .noticesSwitched = [this](bool on) { SwitchNotices(on); },
+        .iconSwitched = [this](bool on) { SwitchIcon(on); },
+        // The normal close: the close query saves the settings, and the run ends with 0.
+        .quit = [this] { form_.Close(); },
+        .networkRefreshSwitched = [this](bool on) { SwitchNetworkRefresh(on); },
+        .startAtLoginSwitched = [this](bool on) { SwitchStartAtLogin(on); },
+        // What the system holds may have changed since the menu last opened
+        // (an installer, the user by hand): read anew each time.
+        .menuOpening = [this] { ShowStartAtLogin(); },
+        .copyIPv6Address = [this] { ui::CopyToClipboard(watch6_.CopyText()); },
+        .ipv6Switched = [this](bool on) { SwitchIPv6(on); },
+    });
     if (!sink_) {
         desktopNotices_ = std::make_unique<ui::TDesktopNotices>(
             std::string(kNoticeApplicationName), std::string(kIconName), kDesktopEntry,
@@ -58,13 +58,13 @@ DesktopExtras::DesktopExtras(TForm1& form, std::optional<SettingsLocation> setti
         sink_ = [this](const ChangeNoticeText& notice) { desktopNotices_->Show(notice.title, notice.body); };
     }
     tray_.SetToolTip(watch_.ToolTip(kToolTipBeforeFirstReply));
-    tray_.SetItemEnabled(ui::TrayItem::CopyAddress, false);
-    tray_.SetItemChecked(ui::TrayItem::ChangeNotices, switches_.notifyOnChange);
-    tray_.SetItemChecked(ui::TrayItem::TrayIcon, switches_.trayIcon);
-    tray_.SetItemChecked(ui::TrayItem::ShowIPv6, switches_.showIPv6);
-    tray_.SetItemEnabled(ui::TrayItem::CopyIPv6Address, false);
-    tray_.SetItemVisible(ui::TrayItem::CopyIPv6Address, switches_.showIPv6);
-    tray_.SetItemChecked(ui::TrayItem::NetworkRefresh, switches_.refreshOnNetworkChange);
+    tray_.SetItemEnabled(Id(TrayItem::CopyAddress), false);
+    tray_.SetItemChecked(Id(TrayItem::ChangeNotices), switches_.notifyOnChange);
+    tray_.SetItemChecked(Id(TrayItem::TrayIcon), switches_.trayIcon);
+    tray_.SetItemChecked(Id(TrayItem::ShowIPv6), switches_.showIPv6);
+    tray_.SetItemEnabled(Id(TrayItem::CopyIPv6Address), false);
+    tray_.SetItemVisible(Id(TrayItem::CopyIPv6Address), switches_.showIPv6);
+    tray_.SetItemChecked(Id(TrayItem::NetworkRefresh), switches_.refreshOnNetworkChange);
     ShowStartAtLogin();
     tray_.SetVisible(switches_.trayIcon);
     form_.OnReply = [this](std::string_view reply) { TakeReply(reply); };
@@ -86,7 +86,7 @@ void DesktopExtras::TakeReply(std::string_view reply) {
     const auto notice = watch_.Take(reply);
     failureLine_.reset();
     ShowAddress();
-    tray_.SetItemEnabled(ui::TrayItem::CopyAddress, watch_.HasAddress());
+    tray_.SetItemEnabled(Id(TrayItem::CopyAddress), watch_.HasAddress());
     if (notice && switches_.notifyOnChange) sink_(*notice);
 }
 
@@ -118,7 +118,7 @@ void DesktopExtras::FetchIPv6() noexcept {
 void DesktopExtras::TakeIPv6Reply(std::string_view reply) {
     const auto notice = watch6_.Take(reply);
     failureLine6_.reset();
-    tray_.SetItemEnabled(ui::TrayItem::CopyIPv6Address, watch6_.HasAddress());
+    tray_.SetItemEnabled(Id(TrayItem::CopyIPv6Address), watch6_.HasAddress());
     if (notice && switches_.notifyOnChange) sink_(*notice);
 }
 
@@ -139,33 +139,33 @@ void DesktopExtras::ShowAddress() {
 
 // A switch flipped in the menu is written back at once. Should that fail,
 // the switch and its check mark stay as they were, and the failure is shown.
-void DesktopExtras::StoreSwitch(ui::TrayItem item, std::string_view name, bool& current, bool on) {
-    tray_.SetItemChecked(item, current);
+void DesktopExtras::StoreSwitch(TrayItem item, std::string_view name, bool& current, bool on) {
+    tray_.SetItemChecked(Id(item), current);
     if (settings_) WriteOptIn(*settings_, name, on);
     current = on;
-    tray_.SetItemChecked(item, on);
+    tray_.SetItemChecked(Id(item), on);
 }
 
 void DesktopExtras::SwitchNotices(bool on) {
-    StoreSwitch(ui::TrayItem::ChangeNotices, kNotifyOnChangeValue, switches_.notifyOnChange, on);
+    StoreSwitch(TrayItem::ChangeNotices, kNotifyOnChangeValue, switches_.notifyOnChange, on);
     if (OnSwitched) OnSwitched();
 }
 
 void DesktopExtras::SwitchIcon(bool on) {
-    StoreSwitch(ui::TrayItem::TrayIcon, kTrayIconValue, switches_.trayIcon, on);
+    StoreSwitch(TrayItem::TrayIcon, kTrayIconValue, switches_.trayIcon, on);
     tray_.SetVisible(on);
     if (OnSwitched) OnSwitched();
 }
 
 void DesktopExtras::SwitchIPv6(bool on) {
-    StoreSwitch(ui::TrayItem::ShowIPv6, kShowIPv6Value, switches_.showIPv6, on);
-    tray_.SetItemVisible(ui::TrayItem::CopyIPv6Address, on);
+    StoreSwitch(TrayItem::ShowIPv6, kShowIPv6Value, switches_.showIPv6, on);
+    tray_.SetItemVisible(Id(TrayItem::CopyIPv6Address), on);
     ShowAddress();
     if (OnSwitched) OnSwitched();
 }
 
 void DesktopExtras::SwitchNetworkRefresh(bool on) {
-    StoreSwitch(ui::TrayItem::NetworkRefresh, kRefreshOnNetworkChangeValue, switches_.refreshOnNetworkChange, on);
+    StoreSwitch(TrayItem::NetworkRefresh, kRefreshOnNetworkChangeValue, switches_.refreshOnNetworkChange, on);
     FollowNetworkChanges(on);
     if (OnSwitched) OnSwitched();
 }
@@ -189,7 +189,7 @@ void DesktopExtras::SwitchStartAtLogin(bool on) {
 }
 
 void DesktopExtras::ShowStartAtLogin() {
-    tray_.SetItemChecked(ui::TrayItem::StartAtLogin, platform::StartsAtLogin());
+    tray_.SetItemChecked(Id(TrayItem::StartAtLogin), platform::StartsAtLogin());
 }
 
 std::unique_ptr<DesktopExtras> StartDesktopExtras(TForm1& form, const std::optional<SettingsLocation>& settings) {

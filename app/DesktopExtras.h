@@ -20,6 +20,7 @@
 #include "app/ChangeNotice.h"
 #include "app/NetworkChangeRefresh.h"
 #include "app/IPv6Refresh.h"
+#include "app/Menus.h"
 #include "app/OptInSwitches.h"
 #include "app/ServiceHostChoice.h"
 #include "app/fMain.h"
@@ -67,7 +68,7 @@ public:
 
 private:
     // Writes one switch back and takes it, its tray item's check mark following.
-    void StoreSwitch(ui::TrayItem item, std::string_view name, bool& current, bool on);
+    void StoreSwitch(TrayItem item, std::string_view name, bool& current, bool on);
     void TakeReply(std::string_view reply);
     void RefreshFailed(std::exception_ptr failure);
     // The IPv6 fetch after the window's exchange, while ShowIPv6 is on.

@@ -9,13 +9,14 @@ WindowCommands::WindowCommands(TForm1& form, std::optional<SettingsLocation> set
       sink_(std::move(sink)),
       serviceHost6_(std::move(serviceHost6)),
       makeNetworkSource_(std::move(makeNetworkSource)),
-      menu_(form, ui::WindowMenuHandlers{
-                      .refreshNow = [this] { form_.RefreshNow(); },
-                      .noticesSwitched = [this](bool on) { Switch(kNotifyOnChangeValue, on); },
-                      .iconSwitched = [this](bool on) { Switch(kTrayIconValue, on); },
-                      .networkRefreshSwitched = [this](bool on) { Switch(kRefreshOnNetworkChangeValue, on); },
-                      .ipv6Switched = [this](bool on) { Switch(kShowIPv6Value, on); },
-                  }) {
+      menu_(form) {
+    FillWindowMenu(menu_, WindowMenuHandlers{
+        .refreshNow = [this] { form_.RefreshNow(); },
+        .noticesSwitched = [this](bool on) { Switch(kNotifyOnChangeValue, on); },
+        .iconSwitched = [this](bool on) { Switch(kTrayIconValue, on); },
+        .networkRefreshSwitched = [this](bool on) { Switch(kRefreshOnNetworkChangeValue, on); },
+        .ipv6Switched = [this](bool on) { Switch(kShowIPv6Value, on); },
+    });
     const OptIns switches = ReadOptIns(settings_);
     if (AnyOn(switches)) StartExtras(switches);
     ShowSwitches();
@@ -58,10 +59,10 @@ void WindowCommands::StartExtras(OptIns switches) {
 
 void WindowCommands::ShowSwitches() {
     const OptIns switches = extras_ ? extras_->Switches() : OptIns{};
-    menu_.SetItemChecked(ui::WindowItem::ChangeNotices, switches.notifyOnChange);
-    menu_.SetItemChecked(ui::WindowItem::TrayIcon, switches.trayIcon);
-    menu_.SetItemChecked(ui::WindowItem::NetworkRefresh, switches.refreshOnNetworkChange);
-    menu_.SetItemChecked(ui::WindowItem::ShowIPv6, switches.showIPv6);
+    menu_.SetItemChecked(Id(WindowItem::ChangeNotices), switches.notifyOnChange);
+    menu_.SetItemChecked(Id(WindowItem::TrayIcon), switches.trayIcon);
+    menu_.SetItemChecked(Id(WindowItem::NetworkRefresh), switches.refreshOnNetworkChange);
+    menu_.SetItemChecked(Id(WindowItem::ShowIPv6), switches.showIPv6);
 }
 
 }  // namespace tovrin::app

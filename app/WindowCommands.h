@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/DesktopExtras.h"
+#include "app/Menus.h"
 #include "app/OptInSwitches.h"
 #include "app/SettingsLocation.h"
 #include "app/fMain.h"

@@ -1,49 +1,45 @@
 #pragma once
-// What each port gives the window's menu (WindowMenu.h): the items drawn from
-// the menu's table in the window's own menu, and their keys. Which items
-// there are, what they say, and what choosing one does are the menu's.
+// What each port gives the window's menu (WindowMenu.h): the items in the
+// window's own menu, and their keys. Which items there are, what they say,
+// and what choosing one does are the program's; the window's menu keeps what
+// each item does. One source per port (qt/, win32/).
 #include <functional>
 #include <memory>
-#include <span>
 #include <string>
-#include <string_view>
 
+#include "ui/MenuItem.h"
 #include "ui/NativeWidget.h"
-#include "ui/WindowMenu.h"
 
 namespace tovrin::ui {
 
-// A key that chooses an item while the window is active.
-enum class MenuKey { None, F5 };
-
-struct WindowMenuEntry {
-    WindowItem item;
-    std::string_view text;
-    bool checkable;
-    bool separatorAfter;
-    MenuKey key;
-};
-
 class NativeWindowMenu {
 public:
-    NativeWindowMenu() = default;
+    // Attaches to the menu of the window `form`; `chosen` hears an item
+    // chosen there or by its key.
+    NativeWindowMenu(NativeWidget form, std::function<void(MenuItemId id)> chosen);
+    ~NativeWindowMenu();
     NativeWindowMenu(const NativeWindowMenu&) = delete;
     NativeWindowMenu& operator=(const NativeWindowMenu&) = delete;
-    virtual ~NativeWindowMenu() = default;
 
-    virtual void SetItemChecked(WindowItem item, bool checked) = 0;
+    // Adds `item` at the end of the window's menu, enabled and unchecked,
+    // under the next id (the items' count before it).
+    void AddItem(const MenuItem& item);
+
+    void SetItemEnabled(MenuItemId id, bool enabled);
+    void SetItemChecked(MenuItemId id, bool checked);
+    void SetItemVisible(MenuItemId id, bool visible);
 
     // What the window's menu holds, read back from it, and a choice as the
     // menu makes it: for the tests of every port.
-    [[nodiscard]] virtual std::string ItemText(WindowItem item) const = 0;
-    [[nodiscard]] virtual bool ItemChecked(WindowItem item) const = 0;
-    virtual void Click(WindowItem item) = 0;
-};
+    [[nodiscard]] std::string ItemText(MenuItemId id) const;
+    [[nodiscard]] bool ItemEnabled(MenuItemId id) const;
+    [[nodiscard]] bool ItemChecked(MenuItemId id) const;
+    [[nodiscard]] bool ItemVisible(MenuItemId id) const;
+    void Click(MenuItemId id);
 
-// The items of `menu`, in its order, added to the menu of the window `form`;
-// `chosen` hears an item chosen there or by its key.
-[[nodiscard]] std::unique_ptr<NativeWindowMenu> MakeNativeWindowMenu(NativeWidget form,
-                                                                     std::span<const WindowMenuEntry> menu,
-                                                                     std::function<void(WindowItem item)> chosen);
+private:
+    struct Port;  // the port's own menu
+    std::unique_ptr<Port> port_;
+};
 
 }  // namespace tovrin::ui

@@ -53,11 +53,11 @@ struct TimerProbe {
 // menu, and a click on an item as the menu makes it.
 struct TrayProbe {
     [[nodiscard]] static std::string ToolTip(const TTrayIcon& tray);
-    [[nodiscard]] static std::string ItemText(const TTrayIcon& tray, TrayItem item);
-    [[nodiscard]] static bool ItemEnabled(const TTrayIcon& tray, TrayItem item);
-    [[nodiscard]] static bool ItemChecked(const TTrayIcon& tray, TrayItem item);
-    [[nodiscard]] static bool ItemVisible(const TTrayIcon& tray, TrayItem item);
-    static void Click(TTrayIcon& tray, TrayItem item);
+    [[nodiscard]] static std::string ItemText(const TTrayIcon& tray, MenuItemId id);
+    [[nodiscard]] static bool ItemEnabled(const TTrayIcon& tray, MenuItemId id);
+    [[nodiscard]] static bool ItemChecked(const TTrayIcon& tray, MenuItemId id);
+    [[nodiscard]] static bool ItemVisible(const TTrayIcon& tray, MenuItemId id);
+    static void Click(TTrayIcon& tray, MenuItemId id);
     // Opens the menu as a right click on the icon does, and closes it again.
     static void OpenMenu(TTrayIcon& tray);
     // The icon the desktop is given now, as 0xAARRGGBB pixels.
@@ -67,9 +67,11 @@ struct TrayProbe {
 // What the window's menu holds, read back from the native menu, and a choice
 // as the menu makes it.
 struct WindowMenuProbe {
-    [[nodiscard]] static std::string ItemText(const TWindowMenu& menu, WindowItem item);
-    [[nodiscard]] static bool ItemChecked(const TWindowMenu& menu, WindowItem item);
-    static void Click(TWindowMenu& menu, WindowItem item);
+    [[nodiscard]] static std::string ItemText(const TWindowMenu& menu, MenuItemId id);
+    [[nodiscard]] static bool ItemEnabled(const TWindowMenu& menu, MenuItemId id);
+    [[nodiscard]] static bool ItemChecked(const TWindowMenu& menu, MenuItemId id);
+    [[nodiscard]] static bool ItemVisible(const TWindowMenu& menu, MenuItemId id);
+    static void Click(TWindowMenu& menu, MenuItemId id);
 };
 
 // What the program never does itself: minimizing the whole program at once.

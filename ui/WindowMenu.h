@@ -1,67 +1,47 @@
 #pragma once
-// The main window's own menu: "Refresh now" (also F5 anywhere in the
-// window) and the switches of the tray menu, so that they can be reached
-// while the tray icon is off or where there is no tray. On Qt it is the
+// The main window's own menu, of the program's items. On Qt it is the
 // window's context menu (a right click on the window or its labels) and
 // follows the text boxes' own items in theirs; on Windows its items end the
 // window's system menu (Alt+Space, a right click on the caption or the
-// window). It changes nothing of how the window looks.
-#include <cstddef>
-#include <functional>
-#include <memory>
-#include <string>
+// window). An item's key chooses it anywhere in the window. It changes
+// nothing of how the window looks.
+#include "ui/MenuItem.h"
+#include "ui/MenuItems.h"
+#include "ui/NativeWindowMenu.h"
 
 namespace tovrin::ui {
 
 class TForm;
-class NativeWindowMenu;
 
 namespace ForTesting {
 struct WindowMenuProbe;  // see UiTestSeam.h
 }
 
-// The items of the window's menu, top to bottom.
-enum class WindowItem {
-    RefreshNow,     // "Refresh now", F5
-    NetworkRefresh, // "Refresh on network change", checked while it is on
-    ChangeNotices,  // "Change notices", checked while they are on
-    ShowIPv6,       // "IPv6 address", checked while it is fetched too
-    TrayIcon,       // "Tray icon", checked while it is shown
-};
-inline constexpr std::size_t kWindowItemCount = static_cast<std::size_t>(WindowItem::TrayIcon) + 1;
-
-// What the items do. Each runs at the boundary of an event: a failure goes
-// to the error display, and the program goes on.
-struct WindowMenuHandlers {
-    std::function<void()> refreshNow;
-    std::function<void(bool on)> noticesSwitched;
-    std::function<void(bool on)> iconSwitched;
-    std::function<void(bool on)> networkRefreshSwitched = nullptr;
-    std::function<void(bool on)> ipv6Switched = nullptr;
-};
-
 class TWindowMenu {
 public:
-    // Attaches the menu and its keys to `form`, whose controls exist by now.
-    // Every item enabled, none checked.
-    TWindowMenu(TForm& form, WindowMenuHandlers handlers);
+    // Attaches an empty menu to `form`, whose controls exist by now.
+    explicit TWindowMenu(TForm& form);
     ~TWindowMenu();
     TWindowMenu(const TWindowMenu&) = delete;
     TWindowMenu& operator=(const TWindowMenu&) = delete;
 
-    // For the switches: the check mark, without running the handler.
-    void SetItemChecked(WindowItem item, bool checked);
+    // Adds `item` at the end of the menu, enabled and unchecked. What it
+    // does runs at the boundary of an event: a failure goes to the error
+    // display, and the program goes on.
+    MenuItemId AddItem(MenuItem item);
+
+    // A greyed item does nothing when chosen, by the menu or by its key.
+    void SetItemEnabled(MenuItemId id, bool enabled);
+    // A hidden item is not in the menu at all.
+    void SetItemVisible(MenuItemId id, bool visible);
+    // For the switches: the check mark, without running what the item does.
+    void SetItemChecked(MenuItemId id, bool checked);
 
 private:
     friend struct ForTesting::WindowMenuProbe;
 
-    // An item was chosen in the menu, or by its key: a switch flips first,
-    // then its handler runs.
-    void Chosen(WindowItem item);
-
-    WindowMenuHandlers handlers_;
-    bool checked_[kWindowItemCount] = {};
-    std::unique_ptr<NativeWindowMenu> native_;
+    MenuItems items_;
+    NativeWindowMenu native_;
 };
 
 }  // namespace tovrin::ui

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/DesktopExtras.h"
+#include "app/Menus.h"
 #include "app/NetworkChangeRule.h"
 #include "app/WindowCommands.h"
 #include "app/fMain.h"
@@ -93,16 +94,16 @@ TEST_F(NetworkChangeRefreshTest, OnlyTheSwitchOnMakesAWatchAndEitherMenuFlipsIt)
     EXPECT_EQ(commands.Extras(), nullptr);
     EXPECT_EQ(network.Made(), 0);
 
-    ui::ForTesting::WindowMenuProbe::Click(commands.Menu(), ui::WindowItem::NetworkRefresh);
+    ui::ForTesting::WindowMenuProbe::Click(commands.Menu(), Id(WindowItem::NetworkRefresh));
     ASSERT_NE(commands.Extras(), nullptr);
     EXPECT_EQ(network.Made(), 1);
     EXPECT_TRUE(network.Live());
-    EXPECT_TRUE(ui::ForTesting::TrayProbe::ItemChecked(commands.Extras()->Tray(), ui::TrayItem::NetworkRefresh));
+    EXPECT_TRUE(ui::ForTesting::TrayProbe::ItemChecked(commands.Extras()->Tray(), Id(TrayItem::NetworkRefresh)));
     EXPECT_FALSE(commands.Extras()->Tray().Visible()) << "the tray icon keeps its own switch";
 
-    ui::ForTesting::TrayProbe::Click(commands.Extras()->Tray(), ui::TrayItem::NetworkRefresh);
+    ui::ForTesting::TrayProbe::Click(commands.Extras()->Tray(), Id(TrayItem::NetworkRefresh));
     EXPECT_FALSE(network.Live());
-    EXPECT_FALSE(ui::ForTesting::WindowMenuProbe::ItemChecked(commands.Menu(), ui::WindowItem::NetworkRefresh));
+    EXPECT_FALSE(ui::ForTesting::WindowMenuProbe::ItemChecked(commands.Menu(), Id(WindowItem::NetworkRefresh)));
     network.Report();
     test::PumpFor(kNetworkSettlingDelay + 500ms);
     EXPECT_EQ(service.Requests(), 1) << "nothing fetched once it is off";

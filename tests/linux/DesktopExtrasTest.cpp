@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/DesktopExtras.h"
+#include "app/Menus.h"
 #include "app/fMain.h"
 #include "base/Exception.h"
 #include "ui/Application.h"
@@ -32,7 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using settings::ForTesting::StoreProbe;
-using ui::TrayItem;
 
 constexpr const char* kKey = "Software\\tovrin";
 
@@ -108,8 +108,8 @@ TEST_F(DesktopExtrasTest, NoticesSwitchedOnFromTheMenuTellTheChangeAgainstTheLas
     window.form.Timer1Timer(nullptr);
     EXPECT_TRUE(window.notices.empty()) << "notices are off";
 
-    ui::ForTesting::TrayProbe::Click(window.extras.Tray(), TrayItem::ChangeNotices);
-    EXPECT_TRUE(ui::ForTesting::TrayProbe::ItemChecked(window.extras.Tray(), TrayItem::ChangeNotices));
+    ui::ForTesting::TrayProbe::Click(window.extras.Tray(), Id(TrayItem::ChangeNotices));
+    EXPECT_TRUE(ui::ForTesting::TrayProbe::ItemChecked(window.extras.Tray(), Id(TrayItem::ChangeNotices)));
     EXPECT_TRUE(window.extras.Switches().notifyOnChange);
     service.SetBody("10.0.0.3\n");
     window.form.Timer1Timer(nullptr);
@@ -121,15 +121,15 @@ TEST_F(DesktopExtrasTest, CopyPutsTheAddressWithoutItsLineBreakOnTheClipboard) {
     service.SetBody("2001:db8::7\r\n");
     Window window(*this, {.notifyOnChange = false, .trayIcon = true});
     ui::TTrayIcon& tray = window.extras.Tray();
-    EXPECT_EQ(ui::ForTesting::TrayProbe::ItemText(tray, TrayItem::CopyAddress), "Copy address");
-    EXPECT_FALSE(ui::ForTesting::TrayProbe::ItemEnabled(tray, TrayItem::CopyAddress)) << "nothing to copy before the first reply";
+    EXPECT_EQ(ui::ForTesting::TrayProbe::ItemText(tray, Id(TrayItem::CopyAddress)), "Copy address");
+    EXPECT_FALSE(ui::ForTesting::TrayProbe::ItemEnabled(tray, Id(TrayItem::CopyAddress))) << "nothing to copy before the first reply";
     ui::CopyToClipboard("before");
-    ui::ForTesting::TrayProbe::Click(tray, TrayItem::CopyAddress);
+    ui::ForTesting::TrayProbe::Click(tray, Id(TrayItem::CopyAddress));
     EXPECT_EQ(ui::ClipboardText(), "before");
 
     window.form.Show();
-    EXPECT_TRUE(ui::ForTesting::TrayProbe::ItemEnabled(tray, TrayItem::CopyAddress));
-    ui::ForTesting::TrayProbe::Click(tray, TrayItem::CopyAddress);
+    EXPECT_TRUE(ui::ForTesting::TrayProbe::ItemEnabled(tray, Id(TrayItem::CopyAddress)));
+    ui::ForTesting::TrayProbe::Click(tray, Id(TrayItem::CopyAddress));
     EXPECT_EQ(ui::ClipboardText(), "2001:db8::7");
 }
 
@@ -141,7 +141,7 @@ TEST_F(DesktopExtrasTest, CopyPutsTheRepliedAddressOnTheClipboardNotWhatWasTyped
     service.SetBody(" 10.0.0.9\r\n");
     window.form.Show();
     window.form.Memo.SetText("typed over");
-    ui::ForTesting::TrayProbe::Click(tray, TrayItem::CopyAddress);
+    ui::ForTesting::TrayProbe::Click(tray, Id(TrayItem::CopyAddress));
     EXPECT_EQ(ui::ClipboardText(), "10.0.0.9");
 }
 
@@ -167,9 +167,9 @@ TEST_F(DesktopExtrasTest, MenuTextsAndSwitchesAsRead) {
     const std::vector<std::pair<TrayItem, const char*>> texts = {
         {TrayItem::CopyAddress, "Copy address"}, {TrayItem::ShowWindow, "Show Tovrin"},
         {TrayItem::ChangeNotices, "Change notices"}, {TrayItem::TrayIcon, "Tray icon"}, {TrayItem::Quit, "Quit"}};
-    for (const auto& [item, text] : texts) EXPECT_EQ(ui::ForTesting::TrayProbe::ItemText(tray, item), text);
-    EXPECT_TRUE(ui::ForTesting::TrayProbe::ItemChecked(tray, TrayItem::ChangeNotices));
-    EXPECT_TRUE(ui::ForTesting::TrayProbe::ItemChecked(tray, TrayItem::TrayIcon));
+    for (const auto& [item, text] : texts) EXPECT_EQ(ui::ForTesting::TrayProbe::ItemText(tray, Id(item)), text);
+    EXPECT_TRUE(ui::ForTesting::TrayProbe::ItemChecked(tray, Id(TrayItem::ChangeNotices)));
+    EXPECT_TRUE(ui::ForTesting::TrayProbe::ItemChecked(tray, Id(TrayItem::TrayIcon)));
 }
 
 TEST_F(DesktopExtrasTest, SwitchesFlippedInTheMenuAreWrittenBack) {
@@ -177,16 +177,16 @@ TEST_F(DesktopExtrasTest, SwitchesFlippedInTheMenuAreWrittenBack) {
     window.form.Show();
     ui::TTrayIcon& tray = window.extras.Tray();
 
-    ui::ForTesting::TrayProbe::Click(tray, TrayItem::ChangeNotices);
-    EXPECT_FALSE(ui::ForTesting::TrayProbe::ItemChecked(tray, TrayItem::ChangeNotices));
+    ui::ForTesting::TrayProbe::Click(tray, Id(TrayItem::ChangeNotices));
+    EXPECT_FALSE(ui::ForTesting::TrayProbe::ItemChecked(tray, Id(TrayItem::ChangeNotices)));
     EXPECT_EQ(ReadOptIns(Location()), (OptIns{.notifyOnChange = false, .trayIcon = false}));
     EXPECT_EQ(Store().ReadValue("", "NotifyOnChange"), settings::DwordData(0));
 
-    ui::ForTesting::TrayProbe::Click(tray, TrayItem::ChangeNotices);
+    ui::ForTesting::TrayProbe::Click(tray, Id(TrayItem::ChangeNotices));
     EXPECT_EQ(Store().ReadValue("", "NotifyOnChange"), settings::DwordData(1));
 
-    ui::ForTesting::TrayProbe::Click(tray, TrayItem::TrayIcon);
-    EXPECT_FALSE(ui::ForTesting::TrayProbe::ItemChecked(tray, TrayItem::TrayIcon));
+    ui::ForTesting::TrayProbe::Click(tray, Id(TrayItem::TrayIcon));
+    EXPECT_FALSE(ui::ForTesting::TrayProbe::ItemChecked(tray, Id(TrayItem::TrayIcon)));
     EXPECT_FALSE(tray.Visible());
     EXPECT_EQ(Store().ReadValue("", "TrayIcon"), settings::DwordData(0));
     EXPECT_EQ(ReadOptIns(Location()), (OptIns{.notifyOnChange = true, .trayIcon = false}));
@@ -198,10 +198,10 @@ TEST_F(DesktopExtrasTest, ASwitchThatCannotBeWrittenStaysAsItWasAndTheFailureIsS
     window.form.Show();
     service.SetBody("10.0.0.2\n");
     std::ofstream(Location().file, std::ios::binary) << "damaged\r\n";
-    ui::ForTesting::TrayProbe::Click(window.extras.Tray(), TrayItem::ChangeNotices);
+    ui::ForTesting::TrayProbe::Click(window.extras.Tray(), Id(TrayItem::ChangeNotices));
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_NE(failures[0].find("line 1"), std::string::npos) << failures[0];
-    EXPECT_TRUE(ui::ForTesting::TrayProbe::ItemChecked(window.extras.Tray(), TrayItem::ChangeNotices));
+    EXPECT_TRUE(ui::ForTesting::TrayProbe::ItemChecked(window.extras.Tray(), Id(TrayItem::ChangeNotices)));
     EXPECT_TRUE(window.extras.Switches().notifyOnChange);
     EXPECT_EQ(FileBytes(), "damaged\r\n");
     window.form.Timer1Timer(nullptr);
@@ -218,7 +218,7 @@ TEST_F(DesktopExtrasTest, QuitIsTheNormalCloseThatSavesTheSettings) {
         closed = true;
         endRun();
     };
-    ui::ForTesting::TrayProbe::Click(window.extras.Tray(), TrayItem::Quit);
+    ui::ForTesting::TrayProbe::Click(window.extras.Tray(), Id(TrayItem::Quit));
     EXPECT_TRUE(closed);
     EXPECT_FALSE(window.form.Visible());
     EXPECT_EQ(StoreProbe::ValueNames(Store(), "TForm1").size(), 10u);
@@ -231,13 +231,13 @@ TEST_F(DesktopExtrasTest, ShowTovrinBringsAMinimizedWindowBack) {
     QWidget& widget = *window.form.Widget();
     widget.showMinimized();
     ASSERT_TRUE(test::PumpUntil([&] { return widget.isMinimized(); }));
-    ui::ForTesting::TrayProbe::Click(window.extras.Tray(), TrayItem::ShowWindow);
+    ui::ForTesting::TrayProbe::Click(window.extras.Tray(), Id(TrayItem::ShowWindow));
     EXPECT_TRUE(test::PumpUntil([&] { return !widget.isMinimized() && widget.isVisible(); }));
 }
 
 TEST_F(DesktopExtrasTest, ShowTovrinBeforeTheWindowWasShownRunsItsFirstShow) {
     Window window(*this, {.notifyOnChange = false, .trayIcon = true});
-    ui::ForTesting::TrayProbe::Click(window.extras.Tray(), TrayItem::ShowWindow);
+    ui::ForTesting::TrayProbe::Click(window.extras.Tray(), Id(TrayItem::ShowWindow));
     EXPECT_TRUE(window.form.Visible());
     EXPECT_EQ(window.form.Memo.Text(), "10.0.0.1\n") << "the first show fetched";
     EXPECT_EQ(service.Requests(), 1);

@@ -10,6 +10,7 @@
 
 #include "app/DesktopExtras.h"
 #include "app/ErrorDisplay.h"
+#include "app/Menus.h"
 #include "app/ServiceHost.h"
 #include "app/WindowCommands.h"
 #include "app/fMain.h"
@@ -26,7 +27,6 @@ namespace {
 
 using test::AddressService;
 using test::Loopback;
-using ui::TrayItem;
 using ui::ForTesting::TrayProbe;
 using ui::ForTesting::WindowMenuProbe;
 
@@ -81,9 +81,9 @@ TEST_F(IPv6AddressTest, SwitchedOffNothingGoesToTheIPv6Service) {
     program.form.RefreshNow();
     EXPECT_EQ(service.Requests(), 2);
     EXPECT_EQ(program.ToolTip(), "10.0.0.1");
-    EXPECT_FALSE(TrayProbe::ItemVisible(program.Extras().Tray(), TrayItem::CopyIPv6Address));
-    EXPECT_FALSE(TrayProbe::ItemChecked(program.Extras().Tray(), TrayItem::ShowIPv6));
-    EXPECT_FALSE(WindowMenuProbe::ItemChecked(program.commands.Menu(), ui::WindowItem::ShowIPv6));
+    EXPECT_FALSE(TrayProbe::ItemVisible(program.Extras().Tray(), Id(TrayItem::CopyIPv6Address)));
+    EXPECT_FALSE(TrayProbe::ItemChecked(program.Extras().Tray(), Id(TrayItem::ShowIPv6)));
+    EXPECT_FALSE(WindowMenuProbe::ItemChecked(program.commands.Menu(), Id(WindowItem::ShowIPv6)));
     EXPECT_EQ(service6.Connections(), 0) << "the IPv6 service saw nothing";
     EXPECT_TRUE(failures.empty());
 }
@@ -93,10 +93,10 @@ TEST_F(IPv6AddressTest, EachRefreshAsksOverIPv6TooWithTheSameRequest) {
                         "\"ShowIPv6\"=dword:00000001\r\n");
     Program program(*this);
     DesktopExtras& extras = program.Extras();
-    EXPECT_TRUE(TrayProbe::ItemChecked(extras.Tray(), TrayItem::ShowIPv6));
-    EXPECT_TRUE(TrayProbe::ItemVisible(extras.Tray(), TrayItem::CopyIPv6Address));
-    EXPECT_EQ(TrayProbe::ItemText(extras.Tray(), TrayItem::CopyIPv6Address), "Copy IPv6 address");
-    EXPECT_FALSE(TrayProbe::ItemEnabled(extras.Tray(), TrayItem::CopyIPv6Address)) << "nothing to copy yet";
+    EXPECT_TRUE(TrayProbe::ItemChecked(extras.Tray(), Id(TrayItem::ShowIPv6)));
+    EXPECT_TRUE(TrayProbe::ItemVisible(extras.Tray(), Id(TrayItem::CopyIPv6Address)));
+    EXPECT_EQ(TrayProbe::ItemText(extras.Tray(), Id(TrayItem::CopyIPv6Address)), "Copy IPv6 address");
+    EXPECT_FALSE(TrayProbe::ItemEnabled(extras.Tray(), Id(TrayItem::CopyIPv6Address))) << "nothing to copy yet";
 
     program.form.Show();
     EXPECT_EQ(service.Requests(), 1);
@@ -104,7 +104,7 @@ TEST_F(IPv6AddressTest, EachRefreshAsksOverIPv6TooWithTheSameRequest) {
     EXPECT_EQ(service6.Received(), Replaced(service.Received(), service.Host(), service6.Host()));
     EXPECT_EQ(program.form.Memo.Text(), "10.0.0.1\n") << "the IPv6 reply never reaches the window";
     EXPECT_EQ(program.ToolTip(), "10.0.0.1\n2001:db8::1");
-    EXPECT_TRUE(TrayProbe::ItemEnabled(extras.Tray(), TrayItem::CopyIPv6Address));
+    EXPECT_TRUE(TrayProbe::ItemEnabled(extras.Tray(), Id(TrayItem::CopyIPv6Address)));
 
     service6.SetBody("2001:db8::2\n");
     program.form.Timer1Timer(nullptr);
@@ -172,7 +172,7 @@ TEST_F(IPv6AddressTest, AReplyThatIsNoAddressIsToldOnceAndNeverCopied) {
     program.form.Timer1Timer(nullptr);
     program.form.Timer1Timer(nullptr);
     EXPECT_EQ(program.ToolTip(), "10.0.0.1\nnot an address");
-    EXPECT_FALSE(TrayProbe::ItemEnabled(program.Extras().Tray(), TrayItem::CopyIPv6Address));
+    EXPECT_FALSE(TrayProbe::ItemEnabled(program.Extras().Tray(), Id(TrayItem::CopyIPv6Address)));
     EXPECT_EQ(program.notices, (std::vector<ChangeNoticeText>{{"The service's reply is not an address",
                                                                "<html>Sign in</html>"}}));
     EXPECT_TRUE(failures.empty());
@@ -222,18 +222,18 @@ TEST_F(IPv6AddressTest, ServiceHost6FormsAndBadFormsToldAsServiceHostsAre) {
 TEST_F(IPv6AddressTest, TheSwitchFromEitherMenuIsWrittenBackAndStartsTheFetch) {
     Program program(*this);
     EXPECT_EQ(program.commands.Extras(), nullptr);
-    EXPECT_EQ(WindowMenuProbe::ItemText(program.commands.Menu(), ui::WindowItem::ShowIPv6), "IPv6 address");
-    WindowMenuProbe::Click(program.commands.Menu(), ui::WindowItem::ShowIPv6);
+    EXPECT_EQ(WindowMenuProbe::ItemText(program.commands.Menu(), Id(WindowItem::ShowIPv6)), "IPv6 address");
+    WindowMenuProbe::Click(program.commands.Menu(), Id(WindowItem::ShowIPv6));
     EXPECT_EQ(Store().ReadValue("", "ShowIPv6"), settings::DwordData(1));
     ASSERT_NE(program.commands.Extras(), nullptr);
-    EXPECT_TRUE(WindowMenuProbe::ItemChecked(program.commands.Menu(), ui::WindowItem::ShowIPv6));
+    EXPECT_TRUE(WindowMenuProbe::ItemChecked(program.commands.Menu(), Id(WindowItem::ShowIPv6)));
     program.form.Show();
     EXPECT_EQ(service6.Requests(), 1);
 
-    TrayProbe::Click(program.Extras().Tray(), TrayItem::ShowIPv6);
+    TrayProbe::Click(program.Extras().Tray(), Id(TrayItem::ShowIPv6));
     EXPECT_EQ(Store().ReadValue("", "ShowIPv6"), settings::DwordData(0));
-    EXPECT_FALSE(WindowMenuProbe::ItemChecked(program.commands.Menu(), ui::WindowItem::ShowIPv6));
-    EXPECT_FALSE(TrayProbe::ItemVisible(program.Extras().Tray(), TrayItem::CopyIPv6Address));
+    EXPECT_FALSE(WindowMenuProbe::ItemChecked(program.commands.Menu(), Id(WindowItem::ShowIPv6)));
+    EXPECT_FALSE(TrayProbe::ItemVisible(program.Extras().Tray(), Id(TrayItem::CopyIPv6Address)));
     program.form.RefreshNow();
     EXPECT_EQ(service6.Requests(), 1) << "switched off, no more IPv6 requests";
     EXPECT_EQ(TrayProbe::ToolTip(program.Extras().Tray()), "10.0.0.1");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Menus.h"
 #include "app/WindowCommands.h"
 #include "app/fMain.h"
 #include "ui/Application.h"
@@ -78,15 +79,15 @@ TEST_F(RefreshNowTest, TheWindowsMenuItemRefreshesNowAndAFailureGoesToTheErrorDi
     ui::TApplication::Instance()->SetMainForm(form);
     form.Show();
     const auto phase = TimerProbe::Phase(form.Timer1);
-    EXPECT_EQ(ui::ForTesting::WindowMenuProbe::ItemText(commands.Menu(), ui::WindowItem::RefreshNow), "Refresh now");
+    EXPECT_EQ(ui::ForTesting::WindowMenuProbe::ItemText(commands.Menu(), Id(WindowItem::RefreshNow)), "Refresh now");
 
     service.SetBody("10.0.0.2\n");
-    ui::ForTesting::WindowMenuProbe::Click(commands.Menu(), ui::WindowItem::RefreshNow);
+    ui::ForTesting::WindowMenuProbe::Click(commands.Menu(), Id(WindowItem::RefreshNow));
     EXPECT_EQ(service.Requests(), 2);
     EXPECT_EQ(form.Memo.Text(), "10.0.0.2\n");
 
     service.SetFailing(true);
-    ui::ForTesting::WindowMenuProbe::Click(commands.Menu(), ui::WindowItem::RefreshNow);
+    ui::ForTesting::WindowMenuProbe::Click(commands.Menu(), Id(WindowItem::RefreshNow));
     EXPECT_EQ(service.Requests(), 3);
     EXPECT_EQ(failures, std::vector<std::string>{"HTTP/1.1 500 Oops"}) << "shown as a failed tick is";
     EXPECT_EQ(form.Memo.Text(), "10.0.0.2\n");

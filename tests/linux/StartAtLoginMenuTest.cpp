@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/DesktopExtras.h"
+#include "app/Menus.h"
 #include "app/fMain.h"
 #include "base/Exception.h"
 #include "platform/ProgramImage.h"
@@ -30,7 +31,6 @@
 namespace tovrin::app {
 namespace {
 
-using ui::TrayItem;
 using Probe = ui::ForTesting::TrayProbe;
 
 #ifdef _WIN32
@@ -147,7 +147,7 @@ protected:
         ui::ForTesting::ClearMainForm();
     }
 
-    [[nodiscard]] bool Checked() { return Probe::ItemChecked(extras->Tray(), TrayItem::StartAtLogin); }
+    [[nodiscard]] bool Checked() { return Probe::ItemChecked(extras->Tray(), Id(TrayItem::StartAtLogin)); }
 
     SystemState system;  // first: the extras read it as they start
     TForm1 form;
@@ -160,7 +160,7 @@ protected:
 // The installer's choice, or the user's by hand, is what the menu shows the
 // next time it opens: the mark follows the system, not the program's last word.
 TEST_F(StartAtLoginMenuTest, TheMarkIsReadFromTheSystemEachTimeTheMenuOpens) {
-    EXPECT_EQ(Probe::ItemText(extras->Tray(), TrayItem::StartAtLogin), "Start at login");
+    EXPECT_EQ(Probe::ItemText(extras->Tray(), Id(TrayItem::StartAtLogin)), "Start at login");
     EXPECT_FALSE(Checked());
     const struct {
         const char* what;
@@ -184,19 +184,19 @@ TEST_F(StartAtLoginMenuTest, TheMarkIsReadFromTheSystemEachTimeTheMenuOpens) {
 }
 
 TEST_F(StartAtLoginMenuTest, ChoosingTheItemWritesAndRemovesTheProgramsOwnEntry) {
-    Probe::Click(extras->Tray(), TrayItem::StartAtLogin);
+    Probe::Click(extras->Tray(), Id(TrayItem::StartAtLogin));
     EXPECT_TRUE(Checked());
     EXPECT_TRUE(system.NamesThisProgram());
     EXPECT_TRUE(platform::StartsAtLogin());
 
-    Probe::Click(extras->Tray(), TrayItem::StartAtLogin);
+    Probe::Click(extras->Tray(), Id(TrayItem::StartAtLogin));
     EXPECT_FALSE(Checked());
     EXPECT_FALSE(system.Present());
 
     // An entry of another program's, or one switched off, is replaced by the program's own.
     system.SetOtherProgramByHand();
     Probe::OpenMenu(extras->Tray());
-    Probe::Click(extras->Tray(), TrayItem::StartAtLogin);
+    Probe::Click(extras->Tray(), Id(TrayItem::StartAtLogin));
     EXPECT_TRUE(Checked());
     EXPECT_TRUE(system.NamesThisProgram());
     EXPECT_TRUE(failures.empty());
@@ -240,7 +240,7 @@ TEST_F(StartAtLoginMenuTest, TheRunValueNamesThisProgramOrAnother) {
 #ifndef _WIN32
 TEST_F(StartAtLoginMenuTest, ARefusedWriteIsShownAndTheMarkStaysAsTheSystemIs) {
     system.Block();
-    Probe::Click(extras->Tray(), TrayItem::StartAtLogin);
+    Probe::Click(extras->Tray(), Id(TrayItem::StartAtLogin));
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].rfind("Tovrin cannot start at login: ", 0), 0u) << failures[0];
     EXPECT_FALSE(Checked());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/DesktopExtras.h"
+#include "app/Menus.h"
 #include "app/fMain.h"
 #include "base/Exception.h"
 #include "ui/Application.h"
@@ -21,7 +22,6 @@
 namespace tovrin::app {
 namespace {
 
-using ui::TrayItem;
 using ui::ForTesting::TrayProbe;
 
 // Every pixel that shows is gray (red, green and blue alike).
@@ -111,16 +111,16 @@ TEST_F(TrayStateTest, AFailedRefreshMarksTheTrayUntilARefreshSucceeds) {
 TEST_F(TrayStateTest, RefreshNowInTheTrayMenuFetchesOnceAndItsFailureMarksTheTray) {
     Window window(*this, {.notifyOnChange = false, .trayIcon = true});
     window.form.Show();
-    EXPECT_EQ(TrayProbe::ItemText(window.extras.Tray(), TrayItem::RefreshNow), "Refresh now");
+    EXPECT_EQ(TrayProbe::ItemText(window.extras.Tray(), Id(TrayItem::RefreshNow)), "Refresh now");
     const auto phase = ui::ForTesting::TimerProbe::Phase(window.form.Timer1);
     service.SetBody("10.0.0.2\n");
-    TrayProbe::Click(window.extras.Tray(), TrayItem::RefreshNow);
+    TrayProbe::Click(window.extras.Tray(), Id(TrayItem::RefreshNow));
     EXPECT_EQ(service.Requests(), 2);
     EXPECT_EQ(window.form.Memo.Text(), "10.0.0.2\n");
     EXPECT_EQ(window.ToolTip(), "10.0.0.2");
 
     service.SetFailing(true);
-    TrayProbe::Click(window.extras.Tray(), TrayItem::RefreshNow);
+    TrayProbe::Click(window.extras.Tray(), Id(TrayItem::RefreshNow));
     EXPECT_EQ(failures, std::vector<std::string>{"HTTP/1.1 500 Oops"});
     EXPECT_TRUE(IsFailureLine(window.ToolTip().substr(9), "HTTP/1.1 500 Oops.")) << window.ToolTip();
     EXPECT_EQ(ui::ForTesting::TimerProbe::Phase(window.form.Timer1), phase);
@@ -136,7 +136,7 @@ TEST_F(TrayStateTest, APageThatIsNoAddressGivesOneNoticeAndNoAddressToTheTray) {
     window.form.Timer1Timer(nullptr);
     EXPECT_EQ(window.form.Memo.Text(), page);
     EXPECT_EQ(window.ToolTip(), "not an address");
-    EXPECT_FALSE(TrayProbe::ItemEnabled(window.extras.Tray(), TrayItem::CopyAddress));
+    EXPECT_FALSE(TrayProbe::ItemEnabled(window.extras.Tray(), Id(TrayItem::CopyAddress)));
     window.form.Timer1Timer(nullptr);
     service.SetBody("10.0.0.2\n");
     window.form.Timer1Timer(nullptr);
@@ -145,7 +145,7 @@ TEST_F(TrayStateTest, APageThatIsNoAddressGivesOneNoticeAndNoAddressToTheTray) {
                   {"The service's reply is not an address", "<html><head><title>Hotel WiFi - Sign in</title></head></html>"},
                   {"Public IP address changed", "From 10.0.0.1 to 10.0.0.2"}}));
     EXPECT_EQ(window.ToolTip(), "10.0.0.2");
-    EXPECT_TRUE(TrayProbe::ItemEnabled(window.extras.Tray(), TrayItem::CopyAddress));
+    EXPECT_TRUE(TrayProbe::ItemEnabled(window.extras.Tray(), Id(TrayItem::CopyAddress)));
 }
 
 }  // namespace

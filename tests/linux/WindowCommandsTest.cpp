@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Menus.h"
 #include "app/WindowCommands.h"
 #include "app/fMain.h"
 #include "ui/Application.h"
@@ -27,8 +28,6 @@
 namespace tovrin::app {
 namespace {
 
-using ui::TrayItem;
-using ui::WindowItem;
 using ui::ForTesting::TrayProbe;
 using ui::ForTesting::WindowMenuProbe;
 
@@ -45,7 +44,9 @@ protected:
               commands(form, test.Location(), [this](const ChangeNoticeText& n) { notices.push_back(n); }) {
             ui::TApplication::Instance()->SetMainForm(form);
         }
-        [[nodiscard]] bool WindowChecked(WindowItem item) { return WindowMenuProbe::ItemChecked(commands.Menu(), item); }
+        [[nodiscard]] bool WindowChecked(WindowItem item) {
+            return WindowMenuProbe::ItemChecked(commands.Menu(), Id(item));
+        }
         std::vector<ChangeNoticeText> notices;
         TForm1 form;
         WindowCommands commands;
@@ -75,18 +76,18 @@ TEST_F(WindowCommandsTest, TheWindowsMenuShowsTheSwitchesAsTheSettingsHoldThem) 
         WriteApplicationKey(c.lines);
         Window window(*this);
         ui::TWindowMenu& menu = window.commands.Menu();
-        EXPECT_EQ(WindowMenuProbe::ItemText(menu, WindowItem::ChangeNotices), "Change notices");
-        EXPECT_EQ(WindowMenuProbe::ItemText(menu, WindowItem::TrayIcon), "Tray icon");
+        EXPECT_EQ(WindowMenuProbe::ItemText(menu, Id(WindowItem::ChangeNotices)), "Change notices");
+        EXPECT_EQ(WindowMenuProbe::ItemText(menu, Id(WindowItem::TrayIcon)), "Tray icon");
         EXPECT_EQ(window.WindowChecked(WindowItem::ChangeNotices), c.notices);
         EXPECT_EQ(window.WindowChecked(WindowItem::TrayIcon), c.icon);
-        EXPECT_EQ(WindowMenuProbe::ItemText(menu, WindowItem::NetworkRefresh), "Refresh on network change");
+        EXPECT_EQ(WindowMenuProbe::ItemText(menu, Id(WindowItem::NetworkRefresh)), "Refresh on network change");
         EXPECT_EQ(window.WindowChecked(WindowItem::NetworkRefresh), c.network);
         const bool any = c.notices || c.icon || c.network;
         EXPECT_EQ(window.commands.Extras() != nullptr, any) << "the extras only when one is on";
         EXPECT_EQ(static_cast<bool>(window.form.OnReply), any);
         if (any) {
             EXPECT_EQ(window.commands.Extras()->FollowsNetworkChanges(), c.network) << "a watch only while on";
-            EXPECT_EQ(TrayProbe::ItemChecked(window.commands.Extras()->Tray(), TrayItem::NetworkRefresh), c.network);
+            EXPECT_EQ(TrayProbe::ItemChecked(window.commands.Extras()->Tray(), Id(TrayItem::NetworkRefresh)), c.network);
         }
     }
 }
@@ -109,14 +110,14 @@ TEST_F(WindowCommandsTest, TheWindowsMenuWritesWhatTheTrayMenuWrites) {
         {
             WriteApplicationKey(kAllOn);
             Window window(*this);
-            WindowMenuProbe::Click(window.commands.Menu(), c.inWindow);
+            WindowMenuProbe::Click(window.commands.Menu(), Id(c.inWindow));
             fromWindow = FileBytes();
             EXPECT_FALSE(window.WindowChecked(c.inWindow));
-            EXPECT_FALSE(TrayProbe::ItemChecked(window.commands.Extras()->Tray(), c.inTray));
+            EXPECT_FALSE(TrayProbe::ItemChecked(window.commands.Extras()->Tray(), Id(c.inTray)));
         }
         WriteApplicationKey(kAllOn);
         Window window(*this);
-        TrayProbe::Click(window.commands.Extras()->Tray(), c.inTray);
+        TrayProbe::Click(window.commands.Extras()->Tray(), Id(c.inTray));
         EXPECT_EQ(FileBytes(), fromWindow);
         EXPECT_FALSE(window.WindowChecked(c.inWindow)) << "the window's menu follows the tray's";
         EXPECT_EQ(Store().ReadValue("", c.name), settings::DwordData(0));
@@ -129,13 +130,13 @@ TEST_F(WindowCommandsTest, ATrayIconSwitchedOffInItsMenuComesBackFromTheWindowsM
     Window window(*this);
     window.form.Show();
     ui::TTrayIcon& tray = window.commands.Extras()->Tray();
-    TrayProbe::Click(tray, TrayItem::TrayIcon);
+    TrayProbe::Click(tray, Id(TrayItem::TrayIcon));
     ASSERT_FALSE(tray.Visible());
     EXPECT_FALSE(window.WindowChecked(WindowItem::TrayIcon));
 
-    WindowMenuProbe::Click(window.commands.Menu(), WindowItem::TrayIcon);
+    WindowMenuProbe::Click(window.commands.Menu(), Id(WindowItem::TrayIcon));
     EXPECT_TRUE(tray.Visible());
-    EXPECT_TRUE(TrayProbe::ItemChecked(tray, TrayItem::TrayIcon));
+    EXPECT_TRUE(TrayProbe::ItemChecked(tray, Id(TrayItem::TrayIcon)));
     EXPECT_TRUE(window.WindowChecked(WindowItem::TrayIcon));
     EXPECT_EQ(Store().ReadValue("", "TrayIcon"), settings::DwordData(1));
     EXPECT_EQ(TrayProbe::ToolTip(tray), "10.0.0.1") << "the icon kept following the address while hidden";
@@ -149,20 +150,20 @@ TEST_F(WindowCommandsTest, ASwitchTurnedOnInTheWindowsMenuStartsWhatItSwitches) 
         Window window(*this);
         window.form.Show();
         ASSERT_EQ(window.commands.Extras(), nullptr);
-        WindowMenuProbe::Click(window.commands.Menu(), WindowItem::TrayIcon);
+        WindowMenuProbe::Click(window.commands.Menu(), Id(WindowItem::TrayIcon));
         ASSERT_NE(window.commands.Extras(), nullptr);
         EXPECT_TRUE(window.commands.Extras()->Tray().Visible());
         EXPECT_EQ(window.commands.Extras()->Switches(), (OptIns{.notifyOnChange = false, .trayIcon = true}));
         EXPECT_EQ(Store().ReadValue("", "TrayIcon"), settings::DwordData(1));
         EXPECT_FALSE(Store().ReadValue("", "NotifyOnChange").has_value());
-        EXPECT_TRUE(TrayProbe::ItemChecked(window.commands.Extras()->Tray(), TrayItem::TrayIcon));
+        EXPECT_TRUE(TrayProbe::ItemChecked(window.commands.Extras()->Tray(), Id(TrayItem::TrayIcon)));
     }
     std::filesystem::remove(Location().file);
     {
         SCOPED_TRACE("the notices");
         Window window(*this);
         window.form.Show();
-        WindowMenuProbe::Click(window.commands.Menu(), WindowItem::ChangeNotices);
+        WindowMenuProbe::Click(window.commands.Menu(), Id(WindowItem::ChangeNotices));
         ASSERT_NE(window.commands.Extras(), nullptr);
         EXPECT_FALSE(window.commands.Extras()->Tray().Visible());
         EXPECT_TRUE(window.WindowChecked(WindowItem::ChangeNotices));
@@ -178,7 +179,7 @@ TEST_F(WindowCommandsTest, ASwitchTurnedOnInTheWindowsMenuStartsWhatItSwitches) 
 TEST_F(WindowCommandsTest, ASwitchThatCannotBeWrittenStaysAsItWasAndTheFailureIsShown) {
     std::ofstream(Location().file, std::ios::binary) << "damaged\r\n";
     Window window(*this);
-    WindowMenuProbe::Click(window.commands.Menu(), WindowItem::TrayIcon);
+    WindowMenuProbe::Click(window.commands.Menu(), Id(WindowItem::TrayIcon));
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_NE(failures[0].find("line 1"), std::string::npos) << failures[0];
     EXPECT_FALSE(window.WindowChecked(WindowItem::TrayIcon));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Menus.h"
 #include "ui/TrayIcon.h"
 #include "ui/UiTestSeam.h"
 #include "tests/support/PumpUntil.h"
@@ -15,6 +16,9 @@
 namespace tovrin::ui {
 namespace {
 
+using app::Id;
+using app::TrayItem;
+using app::TrayMenuHandlers;
 using ForTesting::TrayProbe;
 using Lines = std::vector<std::string>;
 
@@ -40,7 +44,8 @@ protected:
 
 TEST_F(TrayMenuTest, ShowsItsItemsInOrderAndWhatIsGreyedOrChecked) {
     Recorded recorded;
-    TTrayIcon tray(recorded.Handlers());
+    TTrayIcon tray;
+    app::FillTrayMenu(tray, recorded.Handlers());
     const struct {
         const char* what;
         std::function<void()> change;
@@ -51,44 +56,44 @@ TEST_F(TrayMenuTest, ShowsItsItemsInOrderAndWhatIsGreyedOrChecked) {
           "Change notices", "IPv6 address", "Tray icon", "Refresh on network change", "Start at login", "-", "Quit"}},
         {"a switch checked, an item greyed",
          [&] {
-             tray.SetItemChecked(TrayItem::ChangeNotices, true);
-             tray.SetItemEnabled(TrayItem::CopyAddress, false);
+             tray.SetItemChecked(Id(TrayItem::ChangeNotices), true);
+             tray.SetItemEnabled(Id(TrayItem::CopyAddress), false);
          },
          {"Copy address (disabled)", "Copy IPv6 address", "Refresh now", "Show Tovrin", "-",
           "Change notices [x]", "IPv6 address", "Tray icon", "Refresh on network change", "Start at login", "-", "Quit"}},
         {"only the switches take a check mark",
          [&] {
-             tray.SetItemChecked(TrayItem::Quit, true);
-             tray.SetItemChecked(TrayItem::ShowWindow, true);
+             tray.SetItemChecked(Id(TrayItem::Quit), true);
+             tray.SetItemChecked(Id(TrayItem::ShowWindow), true);
          },
          {"Copy address (disabled)", "Copy IPv6 address", "Refresh now", "Show Tovrin", "-",
           "Change notices [x]", "IPv6 address", "Tray icon", "Refresh on network change", "Start at login", "-", "Quit"}},
         {"both switches checked, every item enabled",
          [&] {
-             tray.SetItemChecked(TrayItem::TrayIcon, true);
-             tray.SetItemEnabled(TrayItem::CopyAddress, true);
+             tray.SetItemChecked(Id(TrayItem::TrayIcon), true);
+             tray.SetItemEnabled(Id(TrayItem::CopyAddress), true);
          },
          {"Copy address", "Copy IPv6 address", "Refresh now", "Show Tovrin", "-",
           "Change notices [x]", "IPv6 address", "Tray icon [x]", "Refresh on network change", "Start at login", "-", "Quit"}},
         {"a switch unchecked, the last item greyed",
          [&] {
-             tray.SetItemChecked(TrayItem::ChangeNotices, false);
-             tray.SetItemEnabled(TrayItem::Quit, false);
+             tray.SetItemChecked(Id(TrayItem::ChangeNotices), false);
+             tray.SetItemEnabled(Id(TrayItem::Quit), false);
          },
          {"Copy address", "Copy IPv6 address", "Refresh now", "Show Tovrin", "-",
           "Change notices", "IPv6 address", "Tray icon [x]", "Refresh on network change", "Start at login", "-", "Quit (disabled)"}},
         {"the IPv6 switch checked, its copy item hidden",
          [&] {
-             tray.SetItemChecked(TrayItem::ShowIPv6, true);
-             tray.SetItemVisible(TrayItem::CopyIPv6Address, false);
+             tray.SetItemChecked(Id(TrayItem::ShowIPv6), true);
+             tray.SetItemVisible(Id(TrayItem::CopyIPv6Address), false);
          },
          {"Copy address", "Refresh now", "Show Tovrin", "-",
           "Change notices", "IPv6 address [x]", "Tray icon [x]", "Refresh on network change", "Start at login", "-", "Quit (disabled)"}},
         {"the copy item shown again, greyed, and a check mark kept",
          [&] {
-             tray.SetItemEnabled(TrayItem::CopyIPv6Address, false);
-             tray.SetItemVisible(TrayItem::CopyIPv6Address, true);
-             tray.SetItemVisible(TrayItem::CopyIPv6Address, true);
+             tray.SetItemEnabled(Id(TrayItem::CopyIPv6Address), false);
+             tray.SetItemVisible(Id(TrayItem::CopyIPv6Address), true);
+             tray.SetItemVisible(Id(TrayItem::CopyIPv6Address), true);
          },
          {"Copy address", "Copy IPv6 address (disabled)", "Refresh now", "Show Tovrin", "-",
           "Change notices", "IPv6 address [x]", "Tray icon [x]", "Refresh on network change", "Start at login", "-", "Quit (disabled)"}},
@@ -109,32 +114,33 @@ TEST_F(TrayMenuTest, AClickRunsTheItemsHandlerAndASwitchFlipsFirst) {
     std::vector<bool> checkedInHandler;
     TrayMenuHandlers handlers = recorded.Handlers();
     handlers.noticesSwitched = [&, record = handlers.noticesSwitched](bool on) {
-        checkedInHandler.push_back(TrayProbe::ItemChecked(*self, TrayItem::ChangeNotices));
+        checkedInHandler.push_back(TrayProbe::ItemChecked(*self, Id(TrayItem::ChangeNotices)));
         record(on);
     };
     handlers.iconSwitched = [&, record = handlers.iconSwitched](bool on) {
-        checkedInHandler.push_back(TrayProbe::ItemChecked(*self, TrayItem::TrayIcon));
+        checkedInHandler.push_back(TrayProbe::ItemChecked(*self, Id(TrayItem::TrayIcon)));
         record(on);
     };
-    TTrayIcon tray(std::move(handlers));
+    TTrayIcon tray;
+    app::FillTrayMenu(tray, std::move(handlers));
     self = &tray;
 
-    tray.SetItemChecked(TrayItem::ChangeNotices, true);
-    tray.SetItemEnabled(TrayItem::CopyAddress, false);
-    TrayProbe::Click(tray, TrayItem::CopyAddress);
+    tray.SetItemChecked(Id(TrayItem::ChangeNotices), true);
+    tray.SetItemEnabled(Id(TrayItem::CopyAddress), false);
+    TrayProbe::Click(tray, Id(TrayItem::CopyAddress));
     EXPECT_TRUE(recorded.calls.empty()) << "a greyed item does nothing";
-    tray.SetItemEnabled(TrayItem::CopyAddress, true);
+    tray.SetItemEnabled(Id(TrayItem::CopyAddress), true);
 
     for (const TrayItem item :
          {TrayItem::CopyAddress, TrayItem::RefreshNow, TrayItem::ShowWindow, TrayItem::ChangeNotices,
           TrayItem::TrayIcon, TrayItem::NetworkRefresh, TrayItem::Quit}) {
-        TrayProbe::Click(tray, item);
+        TrayProbe::Click(tray, Id(item));
     }
     EXPECT_EQ(recorded.calls, (std::vector<std::string>{"copy", "refresh", "show", "notices off", "icon on",
                                                         "network on", "quit"}));
     EXPECT_EQ(checkedInHandler, (std::vector<bool>{false, true})) << "each switch had flipped before its handler ran";
-    EXPECT_FALSE(TrayProbe::ItemChecked(tray, TrayItem::ChangeNotices));
-    EXPECT_TRUE(TrayProbe::ItemChecked(tray, TrayItem::TrayIcon));
+    EXPECT_FALSE(TrayProbe::ItemChecked(tray, Id(TrayItem::ChangeNotices)));
+    EXPECT_TRUE(TrayProbe::ItemChecked(tray, Id(TrayItem::TrayIcon)));
 }
 
 }  // namespace

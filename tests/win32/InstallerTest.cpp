@@ -20,7 +20,7 @@
 #include <filesystem>
 #include <string>
 
-#include "ui/TrayIcon.h"
+#include "app/Menus.h"
 #include "ui/win32/NotifyIcon.h"
 #include "tests/win32/ProgramHarness.h"
 
@@ -244,7 +244,9 @@ TEST_F(InstallerTest, TheUninstallerAsksBeforeRemovingTheSettings) {
     EXPECT_TRUE(Eventually([] { return WindowCaptioned("Tovrin Uninstall") == nullptr; }));
 }
 
-UINT CommandOf(ui::TrayItem item) { return ui::win32::kTrayFirstCommand + static_cast<UINT>(item); }
+UINT CommandOf(app::TrayItem item) {
+    return ui::win32::kTrayFirstCommand + static_cast<UINT>(app::Id(item));
+}
 
 // The installer's start at sign-in and the installed program's menu are one
 // setting. Changed behind the running program's back, the menu reads it anew
@@ -273,10 +275,10 @@ TEST_F(InstallerTest, TheMenuReadsTheInstallersStartAtSignIn) {
     PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
     ASSERT_TRUE(Eventually([&] { return !IsWindowVisible(menu); }));
 
-    PostMessageA(tray, WM_COMMAND, CommandOf(ui::TrayItem::StartAtLogin), 0);
+    PostMessageA(tray, WM_COMMAND, CommandOf(app::TrayItem::StartAtLogin), 0);
     EXPECT_TRUE(Eventually([] { return RegistryValueExists(kRunKey, "Tovrin"); })) << "turned on, as the menu showed off";
     EXPECT_EQ(RegistryString(kRunKey, "Tovrin"), "\"" + InstalledProgram() + "\"");
-    PostMessageA(tray, WM_COMMAND, CommandOf(ui::TrayItem::StartAtLogin), 0);
+    PostMessageA(tray, WM_COMMAND, CommandOf(app::TrayItem::StartAtLogin), 0);
     EXPECT_TRUE(Eventually([] { return !RegistryValueExists(kRunKey, "Tovrin"); }));
     PostMessageA(tovrin.MainWindow(), WM_CLOSE, 0, 0);
     EXPECT_EQ(tovrin.ExitCode(), 0);

@@ -20,8 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "ui/TrayIcon.h"
-#include "ui/WindowMenu.h"
+#include "app/Menus.h"
 #include "ui/win32/NotifyIcon.h"
 #include "tests/win32/ProgramHarness.h"
 
@@ -367,7 +366,9 @@ void EmptyTheClipboard() {
     ::CloseClipboard();
 }
 
-UINT CommandOf(ui::TrayItem item) { return ui::win32::kTrayFirstCommand + static_cast<UINT>(item); }
+UINT CommandOf(app::TrayItem item) {
+    return ui::win32::kTrayFirstCommand + static_cast<UINT>(app::Id(item));
+}
 
 // With the tray icon switched on, the icon is in the notification area,
 // "Copy address" puts the address without its line break on the clipboard,
@@ -393,7 +394,7 @@ TEST_F(ProgramTest, TrayIconCopiesTheAddressAndItsMenuQuits) {
     EXPECT_TRUE(InNotificationArea(tray, ui::win32::kTrayIconId));
     EXPECT_FALSE(InNotificationArea(tray, ui::win32::kTrayIconId + 1)) << "the probe tells icons apart";
 
-    ::PostMessageA(tray, WM_COMMAND, CommandOf(ui::TrayItem::CopyAddress), 0);
+    ::PostMessageA(tray, WM_COMMAND, CommandOf(app::TrayItem::CopyAddress), 0);
     // Read once the program owns the clipboard: polling it open from here
     // while the program copies could keep the clipboard from the program.
     EXPECT_TRUE(Eventually([&] {
@@ -450,8 +451,8 @@ TEST_F(ProgramTest, ChangeNoticeComesAsABalloonWithoutTheTrayIcon) {
     EXPECT_EQ(program.ExitCode(), 0);
 }
 
-UINT WindowCommandOf(ui::WindowItem item) {
-    return ui::win32::kWindowMenuFirstCommand + ui::win32::kWindowMenuCommandStep * static_cast<UINT>(item);
+UINT WindowCommandOf(app::WindowItem item) {
+    return ui::win32::kWindowMenuFirstCommand + ui::win32::kWindowMenuCommandStep * static_cast<UINT>(app::Id(item));
 }
 
 // A REG_DWORD under the application's key; -1 when there is none.
@@ -480,7 +481,7 @@ TEST_F(ProgramTest, F5AndTheWindowsMenuRefreshNow) {
     ::PostMessageA(memo, WM_KEYDOWN, VK_F5, 1);
     ::PostMessageA(memo, WM_KEYUP, VK_F5, static_cast<LPARAM>(0xC0000001u));
     EXPECT_TRUE(Eventually([&] { return WindowText(memo) == "10.0.0.2\n"; })) << WindowText(memo);
-    ::PostMessageA(window, WM_SYSCOMMAND, WindowCommandOf(ui::WindowItem::RefreshNow), 0);
+    ::PostMessageA(window, WM_SYSCOMMAND, WindowCommandOf(app::WindowItem::RefreshNow), 0);
     EXPECT_TRUE(Eventually([&] { return WindowText(memo) == "10.0.0.3\n"; })) << WindowText(memo);
     ::Sleep(500);
     EXPECT_EQ(service.Answered(), 3u) << "the show's fetch, then one each";
@@ -502,22 +503,22 @@ TEST_F(ProgramTest, TheWindowsMenuSwitchesAsTheTrayMenuDoes) {
     ASSERT_TRUE(Eventually([&] { return (window = program.MainWindow()) != nullptr; })) << "no window showed";
     EXPECT_TRUE(program.NotifyIconWindows().empty());
 
-    ::PostMessageA(window, WM_SYSCOMMAND, WindowCommandOf(ui::WindowItem::TrayIcon), 0);
+    ::PostMessageA(window, WM_SYSCOMMAND, WindowCommandOf(app::WindowItem::TrayIcon), 0);
     EXPECT_TRUE(Eventually([] { return DwordValue("TrayIcon") == 1; }));
     HWND tray = nullptr;
     ASSERT_TRUE(Eventually([&] { return (tray = program.TrayIconWindow()) != nullptr; }));
     EXPECT_TRUE(Eventually([&] { return InNotificationArea(tray, ui::win32::kTrayIconId); }));
 
-    ::PostMessageA(tray, WM_COMMAND, CommandOf(ui::TrayItem::TrayIcon), 0);
+    ::PostMessageA(tray, WM_COMMAND, CommandOf(app::TrayItem::TrayIcon), 0);
     EXPECT_TRUE(Eventually([] { return DwordValue("TrayIcon") == 0; }));
     EXPECT_TRUE(Eventually([&] { return !InNotificationArea(tray, ui::win32::kTrayIconId); }));
-    ::PostMessageA(window, WM_SYSCOMMAND, WindowCommandOf(ui::WindowItem::TrayIcon), 0);
+    ::PostMessageA(window, WM_SYSCOMMAND, WindowCommandOf(app::WindowItem::TrayIcon), 0);
     EXPECT_TRUE(Eventually([] { return DwordValue("TrayIcon") == 1; }));
     EXPECT_TRUE(Eventually([&] { return InNotificationArea(tray, ui::win32::kTrayIconId); }));
 
-    ::PostMessageA(window, WM_SYSCOMMAND, WindowCommandOf(ui::WindowItem::ChangeNotices), 0);
+    ::PostMessageA(window, WM_SYSCOMMAND, WindowCommandOf(app::WindowItem::ChangeNotices), 0);
     EXPECT_TRUE(Eventually([] { return DwordValue("NotifyOnChange") == 1; }));
-    ::PostMessageA(tray, WM_COMMAND, CommandOf(ui::TrayItem::ChangeNotices), 0);
+    ::PostMessageA(tray, WM_COMMAND, CommandOf(app::TrayItem::ChangeNotices), 0);
     EXPECT_TRUE(Eventually([] { return DwordValue("NotifyOnChange") == 0; }));
     EXPECT_TRUE(program.Boxes().empty());
 

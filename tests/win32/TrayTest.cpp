@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Menus.h"
 #include "ui/Application.h"
 #include "ui/BringToFront.h"
 #include "ui/Clipboard.h"
@@ -26,6 +27,8 @@
 namespace tovrin::ui {
 namespace {
 
+using app::TrayItem;
+using app::TrayMenuHandlers;
 using test::PumpUntil;
 
 // The program's icon windows in this process; the tray icon's and the
@@ -91,7 +94,8 @@ protected:
 TEST_F(TrayTest, TheIconIsInTheNotificationAreaOnlyWhileShown) {
     ASSERT_TRUE(TTrayIcon::Available());
     Recorded recorded;
-    TTrayIcon tray(recorded.Handlers());
+    TTrayIcon tray;
+    app::FillTrayMenu(tray, recorded.Handlers());
     EXPECT_FALSE(InNotificationArea(win32::kTrayIconId)) << "made hidden";
     tray.SetVisible(true);
     EXPECT_TRUE(tray.Visible());
@@ -101,7 +105,10 @@ TEST_F(TrayTest, TheIconIsInTheNotificationAreaOnlyWhileShown) {
     EXPECT_FALSE(InNotificationArea(win32::kTrayIconId));
     tray.SetVisible(true);
     ASSERT_TRUE(InNotificationArea(win32::kTrayIconId));
-    { TTrayIcon gone(recorded.Handlers()); }
+    {
+        TTrayIcon gone;
+        app::FillTrayMenu(gone, recorded.Handlers());
+    }
     EXPECT_TRUE(InNotificationArea(win32::kTrayIconId)) << "another icon's end leaves this one";
 }
 
@@ -111,13 +118,14 @@ TEST_F(TrayTest, TheIconIsInTheNotificationAreaOnlyWhileShown) {
 // menu's commands come to the same window.
 TEST_F(TrayTest, ALeftClickOnTheIconAndTheMenusCommandsReachTheirHandlers) {
     Recorded recorded;
-    TTrayIcon tray(recorded.Handlers());
+    TTrayIcon tray;
+    app::FillTrayMenu(tray, recorded.Handlers());
     tray.SetVisible(true);
     const std::vector<HWND> windows = IconWindows();
     ASSERT_EQ(windows.size(), 1u);
     SendMessageA(windows.front(), win32::kNotifyIconMessage, win32::kTrayIconId, WM_LBUTTONUP);
     for (const TrayItem item : {TrayItem::CopyAddress, TrayItem::Quit}) {
-        SendMessageA(windows.front(), WM_COMMAND, win32::kTrayFirstCommand + static_cast<UINT>(item), 0);
+        SendMessageA(windows.front(), WM_COMMAND, win32::kTrayFirstCommand + static_cast<UINT>(app::Id(item)), 0);
     }
     EXPECT_EQ(recorded.calls, (std::vector<std::string>{"show", "copy", "quit"}));
 }
@@ -126,7 +134,8 @@ TEST_F(TrayTest, ALeftClickOnTheIconAndTheMenusCommandsReachTheirHandlers) {
 // 63 of its title and 255 of its text: longer texts are cut, never overrun.
 TEST_F(TrayTest, TextsAreCutToWhatTheNotificationAreaKeeps) {
     Recorded recorded;
-    TTrayIcon tray(recorded.Handlers());
+    TTrayIcon tray;
+    app::FillTrayMenu(tray, recorded.Handlers());
     tray.SetToolTip(std::string(300, 'x'));
     EXPECT_EQ(ui::ForTesting::TrayProbe::ToolTip(tray), std::string(127, 'x'));
     tray.SetToolTip("203.0.113.7");
@@ -158,7 +167,8 @@ TEST_F(TrayTest, ANoticeComesFromTheTrayIconOrFromAnIconOfItsOwn) {
     EXPECT_TRUE(InNotificationArea(kNoticeIconId));
 
     Recorded recorded;
-    TTrayIcon tray(recorded.Handlers());
+    TTrayIcon tray;
+    app::FillTrayMenu(tray, recorded.Handlers());
     tray.SetVisible(true);
     notices.Show("Public IP address changed", "From 10.0.0.1 to 10.0.0.3");
     EXPECT_EQ(fallen, std::vector<std::string>{"Public IP address changed|From 10.0.0.1 to 10.0.0.3"});
@@ -170,7 +180,8 @@ TEST_F(TrayTest, ANoticeComesFromTheTrayIconOrFromAnIconOfItsOwn) {
 // icon itself again.
 TEST_F(TrayTest, TheIconDimsAndComesBack) {
     Recorded recorded;
-    TTrayIcon tray(recorded.Handlers());
+    TTrayIcon tray;
+    app::FillTrayMenu(tray, recorded.Handlers());
     tray.SetVisible(true);
     const std::vector<std::uint32_t> own = ui::ForTesting::TrayProbe::IconPixels(tray);
     ASSERT_FALSE(own.empty());

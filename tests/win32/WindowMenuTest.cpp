@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Menus.h"
 #include "ui/Application.h"
 #include "ui/Form.h"
 #include "ui/UiTestSeam.h"
@@ -15,6 +16,10 @@
 
 namespace tovrin::ui {
 namespace {
+
+using app::Id;
+using app::WindowItem;
+using app::WindowMenuHandlers;
 
 TApplication& Application() {
     static int argc = 1;
@@ -34,7 +39,7 @@ void Pump() {
 }
 
 UINT CommandOf(WindowItem item) {
-    return win32::kWindowMenuFirstCommand + win32::kWindowMenuCommandStep * static_cast<UINT>(item);
+    return win32::kWindowMenuFirstCommand + win32::kWindowMenuCommandStep * static_cast<UINT>(Id(item));
 }
 
 std::string MenuText(HMENU menu, UINT position) {
@@ -71,7 +76,8 @@ TEST_F(WindowMenuTest, ItsItemsEndTheSystemMenuAndRunTheirHandlers) {
     ASSERT_NE(system, nullptr);
     const int before = GetMenuItemCount(system);
     {
-        TWindowMenu menu(form, Handlers());
+        TWindowMenu menu(form);
+        app::FillWindowMenu(menu, Handlers());
         // A separator, "Refresh now" with its key, a separator, the four switches.
         ASSERT_EQ(GetMenuItemCount(system), before + 7);
         const auto at = [&](int fromEnd) { return static_cast<UINT>(GetMenuItemCount(system) - fromEnd); };
@@ -80,10 +86,10 @@ TEST_F(WindowMenuTest, ItsItemsEndTheSystemMenuAndRunTheirHandlers) {
         EXPECT_EQ(MenuText(system, at(3)), "Change notices");
         EXPECT_EQ(MenuText(system, at(2)), "IPv6 address");
         EXPECT_EQ(MenuText(system, at(1)), "Tray icon");
-        EXPECT_EQ(ForTesting::WindowMenuProbe::ItemText(menu, WindowItem::RefreshNow), "Refresh now");
+        EXPECT_EQ(ForTesting::WindowMenuProbe::ItemText(menu, Id(WindowItem::RefreshNow)), "Refresh now");
 
-        menu.SetItemChecked(WindowItem::TrayIcon, true);
-        EXPECT_TRUE(ForTesting::WindowMenuProbe::ItemChecked(menu, WindowItem::TrayIcon));
+        menu.SetItemChecked(Id(WindowItem::TrayIcon), true);
+        EXPECT_TRUE(ForTesting::WindowMenuProbe::ItemChecked(menu, Id(WindowItem::TrayIcon)));
         EXPECT_TRUE(calls.empty()) << "setting the check mark runs nothing";
 
         // The commands as the system menu sends them, with the low bits it may set.
@@ -92,8 +98,8 @@ TEST_F(WindowMenuTest, ItsItemsEndTheSystemMenuAndRunTheirHandlers) {
             SendMessageA(form.Widget(), WM_SYSCOMMAND, CommandOf(item) | 0x2, 0);
         }
         EXPECT_EQ(calls, (std::vector<std::string>{"refresh", "network on", "notices on", "icon off"}));
-        EXPECT_TRUE(ForTesting::WindowMenuProbe::ItemChecked(menu, WindowItem::ChangeNotices));
-        EXPECT_FALSE(ForTesting::WindowMenuProbe::ItemChecked(menu, WindowItem::TrayIcon));
+        EXPECT_TRUE(ForTesting::WindowMenuProbe::ItemChecked(menu, Id(WindowItem::ChangeNotices)));
+        EXPECT_FALSE(ForTesting::WindowMenuProbe::ItemChecked(menu, Id(WindowItem::TrayIcon)));
     }
     EXPECT_EQ(GetMenuItemCount(GetSystemMenu(form.Widget(), FALSE)), before) << "gone with the menu";
 }
@@ -101,7 +107,8 @@ TEST_F(WindowMenuTest, ItsItemsEndTheSystemMenuAndRunTheirHandlers) {
 // F5 pressed anywhere in the window, as the program's loop sees it; a key
 // held down asks once.
 TEST_F(WindowMenuTest, F5IsTakenFromTheLoopForRefreshNow) {
-    const TWindowMenu menu(form, Handlers());
+    TWindowMenu menu(form);
+    app::FillWindowMenu(menu, Handlers());
     const HWND child = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 0, 0, 40, 20, form.Widget(), nullptr,
                                        GetModuleHandleA(nullptr), nullptr);
     const struct {
@@ -136,7 +143,8 @@ TEST_F(WindowMenuTest, F5IsTakenFromTheLoopForRefreshNow) {
 
 // A right click on the window opens the system menu there, with the items.
 TEST_F(WindowMenuTest, ARightClickOnTheWindowOpensItsMenu) {
-    const TWindowMenu menu(form, Handlers());
+    TWindowMenu menu(form);
+    app::FillWindowMenu(menu, Handlers());
     form.Show();
     static int itemsShown;
     itemsShown = -1;

@@ -7,10 +7,11 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QSystemTrayIcon>
-#include <array>
+#include <vector>
 
 #include "ui/DimmedIcon.h"
 #include "ui/NativeTray.h"
+#include "ui/TrayIcon.h"
 #include "ui/qt/Latin1.h"
 #include "ui/qt/PlainText.h"
 
@@ -45,81 +46,84 @@ constexpr int kIconSide = 32;
     return dimmed;
 }
 
-class QtTray final : public NativeTray {
-public:
-    QtTray(std::span<const TrayMenuEntry> menu, Events events) : events_(std::move(events)) {
-        for (const TrayMenuEntry& entry : menu) {
-            QAction* action = menu_.addAction(QString::fromLatin1(entry.text.data(), static_cast<qsizetype>(entry.text.size())));
-            action->setCheckable(entry.checkable);
-            const TrayItem item = entry.item;
-            QObject::connect(action, &QAction::triggered, &menu_, [this, item] { events_.chosen(item); });
-            actions_[static_cast<std::size_t>(item)] = action;
-            if (entry.separatorAfter) menu_.addSeparator();
-        }
-        QObject::connect(&menu_, &QMenu::aboutToShow, &menu_, [this] { events_.menuOpening(); });
-        QObject::connect(&icon_, &QSystemTrayIcon::activated, &menu_, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Trigger) events_.iconClicked();
-        });
-        icon_.setIcon(QApplication::windowIcon());
-        icon_.setContextMenu(&menu_);
-    }
-
-    void SetDimmed(bool dimmed) override {
-        if (dimmed && dimmedIcon_.isNull()) dimmedIcon_ = Dimmed(QApplication::windowIcon());
-        icon_.setIcon(dimmed ? dimmedIcon_ : QApplication::windowIcon());
-    }
-    std::vector<std::uint32_t> IconPixels() const override {
-        const QIcon icon = icon_.icon();
-        const QImage image = ImageOf(icon, FirstSizeOf(icon));
-        std::vector<std::uint32_t> pixels;
-        pixels.reserve(static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height()));
-        for (int y = 0; y < image.height(); ++y) {
-            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            pixels.insert(pixels.end(), row, row + image.width());
-        }
-        return pixels;
-    }
-
-    void SetVisible(bool visible) override { icon_.setVisible(visible); }
-    // The address from the network, shown as the text it is.
-    void SetToolTip(std::string_view text) override { icon_.setToolTip(KeptPlain(FromBytes(text))); }
-    void SetItemEnabled(TrayItem item, bool enabled) override { Action(item)->setEnabled(enabled); }
-    // Only a click (triggered) tells the tray icon; this does not.
-    void SetItemChecked(TrayItem item, bool checked) override { Action(item)->setChecked(checked); }
-    void SetItemVisible(TrayItem item, bool visible) override { Action(item)->setVisible(visible); }
-    void ShowMessage(std::string_view title, std::string_view body) override {
-        icon_.showMessage(KeptPlain(FromBytes(title)), KeptPlain(FromBytes(body)), icon_.icon());
-    }
-
-    std::string ToolTip() const override { return ToBytes(WithoutJoiners(icon_.toolTip())); }
-    std::string ItemText(TrayItem item) const override { return ToBytes(Action(item)->text()); }
-    bool ItemEnabled(TrayItem item) const override { return Action(item)->isEnabled(); }
-    bool ItemChecked(TrayItem item) const override { return Action(item)->isChecked(); }
-    bool ItemVisible(TrayItem item) const override { return Action(item)->isVisible(); }
-    void Click(TrayItem item) override { Action(item)->trigger(); }
-    // Shown (which tells those who listen to aboutToShow) and hidden again.
-    void OpenMenu() override {
-        menu_.popup(QPoint(0, 0));
-        menu_.hide();
-    }
-
-private:
-    [[nodiscard]] QAction* Action(TrayItem item) const { return actions_[static_cast<std::size_t>(item)]; }
-
-    Events events_;
-    // The menu outlives the icon that shows it.
-    QMenu menu_;
-    QSystemTrayIcon icon_;
-    QIcon dimmedIcon_;  // made the first time it is needed
-    std::array<QAction*, kTrayItemCount> actions_{};
-};
-
 }  // namespace
 
-bool TTrayIcon::Available() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+struct NativeTray::Port {
+    explicit Port(Events heard) : events(std::move(heard)) {}
 
-std::unique_ptr<NativeTray> MakeNativeTray(std::span<const TrayMenuEntry> menu, NativeTray::Events events) {
-    return std::make_unique<QtTray>(menu, std::move(events));
+    [[nodiscard]] QAction* Action(MenuItemId id) const { return actions.at(static_cast<std::size_t>(id)); }
+
+    Events events;
+    // The menu outlives the icon that shows it.
+    QMenu menu;
+    QSystemTrayIcon icon;
+    QIcon dimmedIcon;  // made the first time it is needed
+    std::vector<QAction*> actions;
+};
+
+NativeTray::NativeTray(Events events) : port_(std::make_unique<Port>(std::move(events))) {
+    Port& port = *port_;
+    QObject::connect(&port.menu, &QMenu::aboutToShow, &port.menu, [&port] { port.events.menuOpening(); });
+    QObject::connect(&port.icon, &QSystemTrayIcon::activated, &port.menu,
+                     [&port](QSystemTrayIcon::ActivationReason reason) {
+                         if (reason == QSystemTrayIcon::Trigger) port.events.iconClicked();
+                     });
+    port.icon.setIcon(QApplication::windowIcon());
+    port.icon.setContextMenu(&port.menu);
 }
+
+NativeTray::~NativeTray() = default;
+
+void NativeTray::AddItem(const MenuItem& item) {
+    Port& port = *port_;
+    QAction* action = port.menu.addAction(FromBytes(item.text));
+    action->setCheckable(item.checkable);
+    const MenuItemId id{port.actions.size()};
+    QObject::connect(action, &QAction::triggered, &port.menu, [&port, id] { port.events.chosen(id); });
+    port.actions.push_back(action);
+    if (item.separatorAfter) port.menu.addSeparator();
+}
+
+void NativeTray::SetDimmed(bool dimmed) {
+    if (dimmed && port_->dimmedIcon.isNull()) port_->dimmedIcon = Dimmed(QApplication::windowIcon());
+    port_->icon.setIcon(dimmed ? port_->dimmedIcon : QApplication::windowIcon());
+}
+
+std::vector<std::uint32_t> NativeTray::IconPixels() const {
+    const QIcon icon = port_->icon.icon();
+    const QImage image = ImageOf(icon, FirstSizeOf(icon));
+    std::vector<std::uint32_t> pixels;
+    pixels.reserve(static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height()));
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        pixels.insert(pixels.end(), row, row + image.width());
+    }
+    return pixels;
+}
+
+void NativeTray::SetVisible(bool visible) { port_->icon.setVisible(visible); }
+// The address from the network, shown as the text it is.
+void NativeTray::SetToolTip(std::string_view text) { port_->icon.setToolTip(KeptPlain(FromBytes(text))); }
+void NativeTray::SetItemEnabled(MenuItemId id, bool enabled) { port_->Action(id)->setEnabled(enabled); }
+// Only a click (triggered) tells the tray icon; this does not.
+void NativeTray::SetItemChecked(MenuItemId id, bool checked) { port_->Action(id)->setChecked(checked); }
+void NativeTray::SetItemVisible(MenuItemId id, bool visible) { port_->Action(id)->setVisible(visible); }
+void NativeTray::ShowMessage(std::string_view title, std::string_view body) {
+    port_->icon.showMessage(KeptPlain(FromBytes(title)), KeptPlain(FromBytes(body)), port_->icon.icon());
+}
+
+std::string NativeTray::ToolTip() const { return ToBytes(WithoutJoiners(port_->icon.toolTip())); }
+std::string NativeTray::ItemText(MenuItemId id) const { return ToBytes(port_->Action(id)->text()); }
+bool NativeTray::ItemEnabled(MenuItemId id) const { return port_->Action(id)->isEnabled(); }
+bool NativeTray::ItemChecked(MenuItemId id) const { return port_->Action(id)->isChecked(); }
+bool NativeTray::ItemVisible(MenuItemId id) const { return port_->Action(id)->isVisible(); }
+void NativeTray::Click(MenuItemId id) { port_->Action(id)->trigger(); }
+// Shown (which tells those who listen to aboutToShow) and hidden again.
+void NativeTray::OpenMenu() {
+    port_->menu.popup(QPoint(0, 0));
+    port_->menu.hide();
+}
+
+bool TTrayIcon::Available() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 }  // namespace tovrin::ui

@@ -10,7 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QWidget>
-#include <array>
+#include <vector>
 
 #include "ui/NativeWindowMenu.h"
 #include "ui/qt/Latin1.h"
@@ -26,76 +26,79 @@ namespace {
     return {};
 }
 
-class QtWindowMenu final : public NativeWindowMenu {
-public:
-    QtWindowMenu(QWidget* form, std::span<const WindowMenuEntry> menu, std::function<void(WindowItem)> chosen)
-        : form_(form), chosen_(std::move(chosen)) {
-        for (const WindowMenuEntry& entry : menu) {
-            QAction* action = menu_.addAction(FromBytes(entry.text));
-            action->setCheckable(entry.checkable);
-            if (entry.key != MenuKey::None) {
-                action->setShortcut(KeyOf(entry.key));
-                action->setShortcutContext(Qt::WindowShortcut);
-                // Held down, the key would ask again at every repeat.
-                action->setAutoRepeat(false);
-                form_->addAction(action);
-            }
-            const WindowItem item = entry.item;
-            QObject::connect(action, &QAction::triggered, &menu_, [this, item] { chosen_(item); });
-            actions_[static_cast<std::size_t>(item)] = action;
-            if (entry.separatorAfter) menu_.addSeparator();
-        }
-        form_->setContextMenuPolicy(Qt::CustomContextMenu);
-        QObject::connect(form_, &QWidget::customContextMenuRequested, &menu_,
-                         [this](const QPoint& at) { menu_.popup(form_->mapToGlobal(at)); });
-        // The text boxes keep their own menus, with the window's items after them.
-        for (QLineEdit* edit : form_->findChildren<QLineEdit*>()) {
-            ExtendMenuOf(edit, edit, [edit] { return edit->createStandardContextMenu(); });
-        }
-        for (QPlainTextEdit* edit : form_->findChildren<QPlainTextEdit*>()) {
-            // The box's clicks land on its viewport, whose positions its menu request gives.
-            ExtendMenuOf(edit, edit->viewport(), [edit] { return edit->createStandardContextMenu(); });
-        }
-    }
-    ~QtWindowMenu() override {
-        if (form_ == nullptr) return;
-        for (QAction* action : actions_) form_->removeAction(action);
-    }
+}  // namespace
 
-    void SetItemChecked(WindowItem item, bool checked) override { Action(item)->setChecked(checked); }
+struct NativeWindowMenu::Port {
+    Port(QWidget* window, std::function<void(MenuItemId)> onChosen) : form(window), chosen(std::move(onChosen)) {}
 
-    std::string ItemText(WindowItem item) const override { return ToBytes(Action(item)->text()); }
-    bool ItemChecked(WindowItem item) const override { return Action(item)->isChecked(); }
-    void Click(WindowItem item) override { Action(item)->trigger(); }
-
-private:
-    [[nodiscard]] QAction* Action(WindowItem item) const { return actions_[static_cast<std::size_t>(item)]; }
+    [[nodiscard]] QAction* Action(MenuItemId id) const { return actions.at(static_cast<std::size_t>(id)); }
 
     // `box`'s own context menu, as `standard` makes it, gets the window's
     // items below its own; it opens at the point requested in `origin`.
     void ExtendMenuOf(QWidget* box, QWidget* origin, std::function<QMenu*()> standard) {
         box->setContextMenuPolicy(Qt::CustomContextMenu);
-        QObject::connect(box, &QWidget::customContextMenuRequested, &menu_, [this, origin, standard](const QPoint& at) {
-            QMenu* menu = standard();
-            menu->setAttribute(Qt::WA_DeleteOnClose);
-            menu->addSeparator();
-            menu->addActions(menu_.actions());
-            menu->popup(origin->mapToGlobal(at));
+        QObject::connect(box, &QWidget::customContextMenuRequested, &menu, [this, origin, standard](const QPoint& at) {
+            QMenu* boxMenu = standard();
+            boxMenu->setAttribute(Qt::WA_DeleteOnClose);
+            boxMenu->addSeparator();
+            boxMenu->addActions(menu.actions());
+            boxMenu->popup(origin->mapToGlobal(at));
         });
     }
 
     // The window goes before the menu when its owner tears it down first.
-    QPointer<QWidget> form_;
-    std::function<void(WindowItem)> chosen_;
-    QMenu menu_;
-    std::array<QAction*, kWindowItemCount> actions_{};
+    QPointer<QWidget> form;
+    std::function<void(MenuItemId)> chosen;
+    QMenu menu;
+    std::vector<QAction*> actions;
 };
 
-}  // namespace
-
-std::unique_ptr<NativeWindowMenu> MakeNativeWindowMenu(NativeWidget form, std::span<const WindowMenuEntry> menu,
-                                                       std::function<void(WindowItem)> chosen) {
-    return std::make_unique<QtWindowMenu>(form, menu, std::move(chosen));
+NativeWindowMenu::NativeWindowMenu(NativeWidget form, std::function<void(MenuItemId)> chosen)
+    : port_(std::make_unique<Port>(form, std::move(chosen))) {
+    Port& port = *port_;
+    form->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(form, &QWidget::customContextMenuRequested, &port.menu,
+                     [&port](const QPoint& at) { port.menu.popup(port.form->mapToGlobal(at)); });
+    // The text boxes keep their own menus, with the window's items after them.
+    for (QLineEdit* edit : form->findChildren<QLineEdit*>()) {
+        port.ExtendMenuOf(edit, edit, [edit] { return edit->createStandardContextMenu(); });
+    }
+    for (QPlainTextEdit* edit : form->findChildren<QPlainTextEdit*>()) {
+        // The box's clicks land on its viewport, whose positions its menu request gives.
+        port.ExtendMenuOf(edit, edit->viewport(), [edit] { return edit->createStandardContextMenu(); });
+    }
 }
+
+NativeWindowMenu::~NativeWindowMenu() {
+    if (port_->form == nullptr) return;
+    for (QAction* action : port_->actions) port_->form->removeAction(action);
+}
+
+void NativeWindowMenu::AddItem(const MenuItem& item) {
+    Port& port = *port_;
+    QAction* action = port.menu.addAction(FromBytes(item.text));
+    action->setCheckable(item.checkable);
+    if (item.shortcut != MenuKey::None) {
+        action->setShortcut(KeyOf(item.shortcut));
+        action->setShortcutContext(Qt::WindowShortcut);
+        // Held down, the key would ask again at every repeat.
+        action->setAutoRepeat(false);
+        if (port.form != nullptr) port.form->addAction(action);
+    }
+    const MenuItemId id{port.actions.size()};
+    QObject::connect(action, &QAction::triggered, &port.menu, [&port, id] { port.chosen(id); });
+    port.actions.push_back(action);
+    if (item.separatorAfter) port.menu.addSeparator();
+}
+
+void NativeWindowMenu::SetItemEnabled(MenuItemId id, bool enabled) { port_->Action(id)->setEnabled(enabled); }
+void NativeWindowMenu::SetItemChecked(MenuItemId id, bool checked) { port_->Action(id)->setChecked(checked); }
+void NativeWindowMenu::SetItemVisible(MenuItemId id, bool visible) { port_->Action(id)->setVisible(visible); }
+
+std::string NativeWindowMenu::ItemText(MenuItemId id) const { return ToBytes(port_->Action(id)->text()); }
+bool NativeWindowMenu::ItemEnabled(MenuItemId id) const { return port_->Action(id)->isEnabled(); }
+bool NativeWindowMenu::ItemChecked(MenuItemId id) const { return port_->Action(id)->isChecked(); }
+bool NativeWindowMenu::ItemVisible(MenuItemId id) const { return port_->Action(id)->isVisible(); }
+void NativeWindowMenu::Click(MenuItemId id) { port_->Action(id)->trigger(); }
 
 }  // namespace tovrin::ui

@@ -24,7 +24,7 @@ inline constexpr const char* kNoticeIconWindowName = "Tovrin change notices";
 // The message the shell sends to that window about the icon (lParam: what happened).
 inline constexpr UINT kNotifyIconMessage = WM_APP + 1;
 // The tray icon's number among the program's icons, and the command of its
-// menu's first item (the others follow in the order of TrayItem).
+// menu's first item (each item's is this plus its MenuItemId).
 inline constexpr UINT kTrayIconId = 1;
 inline constexpr UINT kTrayFirstCommand = 100;
 

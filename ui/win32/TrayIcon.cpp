@@ -1,9 +1,12 @@
 // The tray icon on Windows: an icon in the notification area (NotifyIcon)
 // with a popup menu that its window owns.
 #include <array>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "ui/NativeTray.h"
+#include "ui/TrayIcon.h"
 #include "ui/win32/IconImage.h"
 #include "ui/win32/NotifyIcon.h"
 
@@ -16,99 +19,54 @@ namespace {
 using win32::kTrayIconId;
 constexpr UINT kFirstCommand = win32::kTrayFirstCommand;
 
-constexpr UINT CommandOf(TrayItem item) noexcept { return kFirstCommand + static_cast<UINT>(item); }
+// An item as the menu is to show it.
+struct Item {
+    std::string text;
+    bool separatorAfter = false;
+    bool hidden = false;
+    bool disabled = false;
+    bool checked = false;
+};
 
-class Win32Tray final : public NativeTray {
-public:
-    Win32Tray(std::span<const TrayMenuEntry> menu, Events events)
-        : events_(std::move(events)),
-          icon_(
+constexpr UINT CommandOf(MenuItemId id) noexcept { return kFirstCommand + static_cast<UINT>(id); }
+
+}  // namespace
+
+struct NativeTray::Port {
+    explicit Port(Events heard)
+        : events(std::move(heard)),
+          icon(
               kTrayIconId, win32::kTrayIconWindowName, [this](UINT event) { OnIconEvent(event); },
               [this](UINT command) { OnCommand(command); }),
-          entries_(menu.begin(), menu.end()),
-          menu_(CreatePopupMenu()) {
-        FillMenu();
+          menu(CreatePopupMenu()) {}
+    ~Port() {
+        if (visible) win32::SetTrayIconShown(false);
+        DestroyMenu(menu);
     }
-    ~Win32Tray() override {
-        if (visible_) win32::SetTrayIconShown(false);
-        DestroyMenu(menu_);
-    }
-    Win32Tray(const Win32Tray&) = delete;
-    Win32Tray& operator=(const Win32Tray&) = delete;
+    Port(const Port&) = delete;
+    Port& operator=(const Port&) = delete;
 
-    void SetVisible(bool visible) override {
-        visible_ = visible;
-        if (visible) {
-            icon_.Add();
-        } else {
-            icon_.Remove();
-        }
-        win32::SetTrayIconShown(icon_.Added());
-    }
-
-    // The notification area keeps 127 characters of a tooltip; the tooltip's
-    // text is made to fit before it comes here, and what is longer is cut.
-    void SetToolTip(std::string_view text) override { icon_.SetTip(text); }
-    void SetDimmed(bool dimmed) override { icon_.SetDimmed(dimmed); }
-
-    void SetItemEnabled(TrayItem item, bool enabled) override {
-        disabled_[static_cast<std::size_t>(item)] = !enabled;
-        EnableMenuItem(menu_, CommandOf(item), MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
-    }
-    void SetItemChecked(TrayItem item, bool checked) override {
-        checked_[static_cast<std::size_t>(item)] = checked;
-        CheckMenuItem(menu_, CommandOf(item), MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
-    }
-    // A Windows menu cannot hide an item: the menu is filled anew without
-    // it. Each item keeps its check mark and whether it is enabled, also
-    // those set while it was hidden.
-    void SetItemVisible(TrayItem item, bool visible) override {
-        bool& hidden = hidden_[static_cast<std::size_t>(item)];
-        if (hidden == !visible) return;
-        hidden = !visible;
-        while (GetMenuItemCount(menu_) > 0) DeleteMenu(menu_, 0, MF_BYPOSITION);
-        FillMenu();
-    }
-    void ShowMessage(std::string_view title, std::string_view body) override { icon_.ShowBalloon(title, body); }
-
-    std::string ToolTip() const override { return icon_.Tip(); }
-    std::string ItemText(TrayItem item) const override {
-        std::array<char, 64> text{};
-        const int length =
-            GetMenuStringA(menu_, CommandOf(item), text.data(), static_cast<int>(text.size()), MF_BYCOMMAND);
-        return std::string(text.data(), length > 0 ? static_cast<std::size_t>(length) : 0);
-    }
-    bool ItemEnabled(TrayItem item) const override { return (State(item) & (MF_GRAYED | MF_DISABLED)) == 0; }
-    bool ItemChecked(TrayItem item) const override { return (State(item) & MF_CHECKED) != 0; }
-    bool ItemVisible(TrayItem item) const override { return State(item) != static_cast<UINT>(-1); }
-    // The chosen item comes to the icon's window as WM_COMMAND, as from the menu.
-    void Click(TrayItem item) override { SendMessageA(icon_.Window(), WM_COMMAND, CommandOf(item), 0); }
-    // A right click on the icon, as the shell reports it; the menu's own loop
-    // closes the menu again at its first timer tick.
-    void OpenMenu() override {
-        const UINT_PTR timer = SetTimer(nullptr, 0, 0, [](HWND, UINT, UINT_PTR, DWORD) { EndMenu(); });
-        SendMessageA(icon_.Window(), win32::kNotifyIconMessage, kTrayIconId, WM_RBUTTONUP);
-        KillTimer(nullptr, timer);
-    }
-    std::vector<std::uint32_t> IconPixels() const override { return win32::ImageOfIcon(icon_.CurrentIcon()).pixels; }
-
-private:
-    // The items of the table that are not hidden, in its order.
+    // The items that are not hidden, in their order.
     void FillMenu() {
-        for (const TrayMenuEntry& entry : entries_) {
-            if (hidden_[static_cast<std::size_t>(entry.item)]) continue;
-            const std::size_t index = static_cast<std::size_t>(entry.item);
-            const UINT flags = MF_STRING | (disabled_[index] ? MF_GRAYED : 0U) | (checked_[index] ? MF_CHECKED : 0U);
-            AppendMenuA(menu_, flags, CommandOf(entry.item), std::string(entry.text).c_str());
-            if (entry.separatorAfter) AppendMenuA(menu_, MF_SEPARATOR, 0, nullptr);
+        for (std::size_t place = 0; place < items.size(); ++place) {
+            const Item& item = items[place];
+            if (item.hidden) continue;
+            const UINT flags = MF_STRING | (item.disabled ? MF_GRAYED : 0U) | (item.checked ? MF_CHECKED : 0U);
+            AppendMenuA(menu, flags, CommandOf(MenuItemId{place}), item.text.c_str());
+            if (item.separatorAfter) AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
         }
     }
+    void RefillMenu() {
+        while (GetMenuItemCount(menu) > 0) DeleteMenu(menu, 0, MF_BYPOSITION);
+        FillMenu();
+    }
 
-    [[nodiscard]] UINT State(TrayItem item) const noexcept { return GetMenuState(menu_, CommandOf(item), MF_BYCOMMAND); }
+    [[nodiscard]] UINT State(MenuItemId id) const noexcept { return GetMenuState(menu, CommandOf(id), MF_BYCOMMAND); }
+    [[nodiscard]] Item& ItemOf(MenuItemId id) { return items.at(static_cast<std::size_t>(id)); }
 
     void OnIconEvent(UINT event) {
         switch (event) {
-            case WM_LBUTTONUP: events_.iconClicked(); break;
+            case WM_LBUTTONUP: events.iconClicked(); break;
             case WM_RBUTTONUP:
             case WM_CONTEXTMENU: ShowMenu(); break;
             default: break;
@@ -119,38 +77,97 @@ private:
     // menu would not close when the user clicks elsewhere; the chosen item
     // comes back to the icon's window as WM_COMMAND.
     void ShowMenu() {
-        events_.menuOpening();
+        events.menuOpening();
         POINT at{};
         GetCursorPos(&at);
-        const HWND window = icon_.Window();
+        const HWND window = icon.Window();
         SetForegroundWindow(window);
-        TrackPopupMenu(menu_, TPM_RIGHTBUTTON, at.x, at.y, 0, window, nullptr);
+        TrackPopupMenu(menu, TPM_RIGHTBUTTON, at.x, at.y, 0, window, nullptr);
         PostMessageA(window, WM_NULL, 0, 0);
     }
 
     void OnCommand(UINT command) {
-        if (command < kFirstCommand || command >= kFirstCommand + kTrayItemCount) return;
-        events_.chosen(static_cast<TrayItem>(command - kFirstCommand));
+        if (command < kFirstCommand || command >= kFirstCommand + items.size()) return;
+        events.chosen(MenuItemId{command - kFirstCommand});
     }
 
-    Events events_;
-    win32::NotifyIcon icon_;
-    std::vector<TrayMenuEntry> entries_;
-    // As set, whether the item is in the menu now or not.
-    bool hidden_[kTrayItemCount] = {};
-    bool disabled_[kTrayItemCount] = {};
-    bool checked_[kTrayItemCount] = {};
-    HMENU menu_ = nullptr;
+    Events events;
+    win32::NotifyIcon icon;
+    // Each item as set, whether it is in the menu now or not.
+    std::vector<Item> items;
+    HMENU menu = nullptr;
     // Shown as far as the program is concerned, whether or not the shell took the icon.
-    bool visible_ = false;
+    bool visible = false;
 };
 
-}  // namespace
+NativeTray::NativeTray(Events events) : port_(std::make_unique<Port>(std::move(events))) {}
+
+NativeTray::~NativeTray() = default;
+
+void NativeTray::AddItem(const MenuItem& item) {
+    // A menu's command is a 16-bit number.
+    if (CommandOf(MenuItemId{port_->items.size()}) > 0xFFFF) throw std::length_error("too many items in the tray menu");
+    port_->items.push_back({.text = item.text, .separatorAfter = item.separatorAfter});
+    port_->RefillMenu();
+}
+
+void NativeTray::SetVisible(bool visible) {
+    port_->visible = visible;
+    if (visible) {
+        port_->icon.Add();
+    } else {
+        port_->icon.Remove();
+    }
+    win32::SetTrayIconShown(port_->icon.Added());
+}
+
+// The notification area keeps 127 characters of a tooltip; the tooltip's
+// text is made to fit before it comes here, and what is longer is cut.
+void NativeTray::SetToolTip(std::string_view text) { port_->icon.SetTip(text); }
+void NativeTray::SetDimmed(bool dimmed) { port_->icon.SetDimmed(dimmed); }
+
+void NativeTray::SetItemEnabled(MenuItemId id, bool enabled) {
+    port_->ItemOf(id).disabled = !enabled;
+    EnableMenuItem(port_->menu, CommandOf(id), MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+}
+void NativeTray::SetItemChecked(MenuItemId id, bool checked) {
+    port_->ItemOf(id).checked = checked;
+    CheckMenuItem(port_->menu, CommandOf(id), MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+}
+// A Windows menu cannot hide an item: the menu is filled anew without it.
+// Each item keeps its check mark and whether it is enabled, also those set
+// while it was hidden.
+void NativeTray::SetItemVisible(MenuItemId id, bool visible) {
+    bool& hidden = port_->ItemOf(id).hidden;
+    if (hidden == !visible) return;
+    hidden = !visible;
+    port_->RefillMenu();
+}
+void NativeTray::ShowMessage(std::string_view title, std::string_view body) { port_->icon.ShowBalloon(title, body); }
+
+std::string NativeTray::ToolTip() const { return port_->icon.Tip(); }
+std::string NativeTray::ItemText(MenuItemId id) const {
+    std::array<char, 64> text{};
+    const int length =
+        GetMenuStringA(port_->menu, CommandOf(id), text.data(), static_cast<int>(text.size()), MF_BYCOMMAND);
+    return std::string(text.data(), length > 0 ? static_cast<std::size_t>(length) : 0);
+}
+bool NativeTray::ItemEnabled(MenuItemId id) const { return (port_->State(id) & (MF_GRAYED | MF_DISABLED)) == 0; }
+bool NativeTray::ItemChecked(MenuItemId id) const { return (port_->State(id) & MF_CHECKED) != 0; }
+bool NativeTray::ItemVisible(MenuItemId id) const { return port_->State(id) != static_cast<UINT>(-1); }
+// The chosen item comes to the icon's window as WM_COMMAND, as from the menu.
+void NativeTray::Click(MenuItemId id) { SendMessageA(port_->icon.Window(), WM_COMMAND, CommandOf(id), 0); }
+// A right click on the icon, as the shell reports it; the menu's own loop
+// closes the menu again at its first timer tick.
+void NativeTray::OpenMenu() {
+    const UINT_PTR timer = SetTimer(nullptr, 0, 0, [](HWND, UINT, UINT_PTR, DWORD) { EndMenu(); });
+    SendMessageA(port_->icon.Window(), win32::kNotifyIconMessage, kTrayIconId, WM_RBUTTONUP);
+    KillTimer(nullptr, timer);
+}
+std::vector<std::uint32_t> NativeTray::IconPixels() const {
+    return win32::ImageOfIcon(port_->icon.CurrentIcon()).pixels;
+}
 
 bool TTrayIcon::Available() { return FindWindowA("Shell_TrayWnd", nullptr) != nullptr; }
-
-std::unique_ptr<NativeTray> MakeNativeTray(std::span<const TrayMenuEntry> menu, NativeTray::Events events) {
-    return std::make_unique<Win32Tray>(menu, std::move(events));
-}
 
 }  // namespace tovrin::ui

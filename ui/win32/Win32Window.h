@@ -36,7 +36,7 @@ void AttachSink(HWND control, ControlSink* sink) noexcept;
 bool TranslateFormKey(const MSG& message);
 
 // The system command of the window's menu's first item (WindowMenu.h); the
-// others follow in the order of WindowItem, kWindowMenuCommandStep apart. The
+// others follow in the order of their MenuItemId, kWindowMenuCommandStep apart. The
 // system's own commands start at SC_SIZE (0xF000), and it keeps the low four
 // bits of a system command for itself.
 inline constexpr UINT kWindowMenuFirstCommand = 0x0100;

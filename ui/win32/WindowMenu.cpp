@@ -3,10 +3,12 @@
 // through) also opens. The items' keys are taken from the program's message
 // loop before the focused control sees them.
 #include <array>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "ui/NativeWindowMenu.h"
+#include "ui/WindowMenu.h"
 #include "ui/win32/Win32Window.h"
 #include "ui/win32/SubclassFunctions.h"
 
@@ -22,8 +24,8 @@ constexpr const char* kMenuProperty = "TovrinWindowMenu";
 // A key message's bit 30: the key was down already, so this is a repeat.
 constexpr LPARAM kKeyWasDown = LPARAM{1} << 30;
 
-constexpr UINT CommandOf(WindowItem item) noexcept {
-    return kFirstCommand + kCommandStep * static_cast<UINT>(item);
+constexpr UINT CommandOf(MenuItemId id) noexcept {
+    return kFirstCommand + kCommandStep * static_cast<UINT>(id);
 }
 
 [[nodiscard]] WPARAM VirtualKeyOf(MenuKey key) noexcept {
@@ -42,75 +44,69 @@ constexpr UINT CommandOf(WindowItem item) noexcept {
     return "";
 }
 
-class Win32WindowMenu final : public NativeWindowMenu {
-public:
-    Win32WindowMenu(HWND form, std::span<const WindowMenuEntry> menu, std::function<void(WindowItem)> chosen)
-        : form_(form), chosen_(std::move(chosen)), menu_(GetSystemMenu(form, FALSE)) {
-        if (menu_ != nullptr) {
-            AppendMenuA(menu_, MF_SEPARATOR, 0, nullptr);
-            for (const WindowMenuEntry& entry : menu) {
-                std::string text(entry.text);
-                // The key shows right-aligned beside the item, as menus show keys.
-                if (entry.key != MenuKey::None) text += std::string("\t") + KeyNameOf(entry.key);
-                AppendMenuA(menu_, MF_STRING, CommandOf(entry.item), text.c_str());
-                if (entry.separatorAfter) AppendMenuA(menu_, MF_SEPARATOR, 0, nullptr);
-                if (entry.key != MenuKey::None) keys_.push_back({VirtualKeyOf(entry.key), entry.item});
-            }
-        }
-        win32::AddSubclass(form_, Procedure, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
-        SetPropA(form_, kMenuProperty, this);
-    }
-    ~Win32WindowMenu() override {
-        if (IsWindow(form_) == FALSE) return;
-        RemovePropA(form_, kMenuProperty);
-        win32::RemoveSubclass(form_, Procedure, kSubclassId);
-        GetSystemMenu(form_, TRUE);  // the system's own menu again
-    }
-    Win32WindowMenu(const Win32WindowMenu&) = delete;
-    Win32WindowMenu& operator=(const Win32WindowMenu&) = delete;
+// An item as the menu is to show it.
+struct Item {
+    std::string text;  // with its key's name, right-aligned as menus show keys
+    WPARAM virtualKey = 0;
+    bool separatorAfter = false;
+    bool hidden = false;
+    bool disabled = false;
+    bool checked = false;
+};
 
-    void SetItemChecked(WindowItem item, bool checked) override {
-        CheckMenuItem(menu_, CommandOf(item), MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
-    }
+// What the message loop finds from a window: the items' keys.
+struct ItemKeys {
+    HWND form;
+    const std::vector<Item>& items;
 
-    std::string ItemText(WindowItem item) const override {
-        std::array<char, 64> text{};
-        const int length =
-            GetMenuStringA(menu_, CommandOf(item), text.data(), static_cast<int>(text.size()), MF_BYCOMMAND);
-        const std::string whole(text.data(), length > 0 ? static_cast<std::size_t>(length) : 0);
-        return whole.substr(0, whole.find('\t'));
-    }
-    bool ItemChecked(WindowItem item) const override {
-        return (GetMenuState(menu_, CommandOf(item), MF_BYCOMMAND) & MF_CHECKED) != 0;
-    }
-    // The chosen item comes to the window as WM_SYSCOMMAND, as from the menu.
-    void Click(WindowItem item) override { SendMessageA(form_, WM_SYSCOMMAND, CommandOf(item), 0); }
-
-    // A key pressed in the window; true when it is an item's.
-    bool KeyPressed(WPARAM virtualKey, LPARAM flags) {
-        for (const auto& [key, item] : keys_) {
-            if (key != virtualKey) continue;
+    // A key pressed in the window; true when it is an item's. The item is
+    // chosen as from the menu.
+    bool KeyPressed(WPARAM virtualKey, LPARAM flags) const {
+        for (std::size_t place = 0; place < items.size(); ++place) {
+            if (items[place].virtualKey == 0 || items[place].virtualKey != virtualKey) continue;
             // Held down, the key would ask again at every repeat.
-            if ((flags & kKeyWasDown) == 0) Click(item);
+            if ((flags & kKeyWasDown) == 0) SendMessageA(form, WM_SYSCOMMAND, CommandOf(MenuItemId{place}), 0);
             return true;
         }
         return false;
     }
+};
 
-private:
-    struct ItemKey {
-        WPARAM virtualKey;
-        WindowItem item;
-    };
+}  // namespace
+
+struct NativeWindowMenu::Port {
+    Port(HWND window, std::function<void(MenuItemId)> onChosen)
+        : form(window),
+          chosen(std::move(onChosen)),
+          menu(GetSystemMenu(window, FALSE)),
+          systemItems(menu != nullptr ? GetMenuItemCount(menu) : 0) {}
+
+    // The items that are not hidden, after the system's own and a separator.
+    // The system menu stays the same menu, which its users may hold.
+    void RefillMenu() {
+        if (menu == nullptr) return;
+        while (GetMenuItemCount(menu) > systemItems) DeleteMenu(menu, static_cast<UINT>(systemItems), MF_BYPOSITION);
+        AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+        for (std::size_t place = 0; place < items.size(); ++place) {
+            const Item& item = items[place];
+            if (item.hidden) continue;
+            const UINT flags = MF_STRING | (item.disabled ? MF_GRAYED : 0U) | (item.checked ? MF_CHECKED : 0U);
+            AppendMenuA(menu, flags, CommandOf(MenuItemId{place}), item.text.c_str());
+            if (item.separatorAfter) AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+        }
+    }
+
+    [[nodiscard]] UINT State(MenuItemId id) const noexcept { return GetMenuState(menu, CommandOf(id), MF_BYCOMMAND); }
+    [[nodiscard]] Item& ItemOf(MenuItemId id) { return items.at(static_cast<std::size_t>(id)); }
 
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR /*id*/,
                                       DWORD_PTR data) noexcept {
-        auto* menu = reinterpret_cast<Win32WindowMenu*>(data);
+        auto* port = reinterpret_cast<Port*>(data);
         switch (message) {
             case WM_SYSCOMMAND: {
                 const UINT command = static_cast<UINT>(wParam) & kSystemCommandBits;
-                if (command >= kFirstCommand && command < kFirstCommand + kCommandStep * kWindowItemCount) {
-                    menu->chosen_(static_cast<WindowItem>((command - kFirstCommand) / kCommandStep));
+                if (command >= kFirstCommand && command < kFirstCommand + kCommandStep * port->items.size()) {
+                    port->chosen(MenuItemId{(command - kFirstCommand) / kCommandStep});
                     return 0;
                 }
                 break;
@@ -118,7 +114,7 @@ private:
             case WM_CONTEXTMENU:
                 // On the caption the system opens the system menu itself.
                 if (reinterpret_cast<HWND>(wParam) == hwnd && (lParam == -1 || OnClientArea(hwnd, lParam))) {
-                    menu->ShowAt(lParam);
+                    port->ShowAt(lParam);
                     return 0;
                 }
                 break;
@@ -138,33 +134,85 @@ private:
         POINT at{static_cast<short>(LOWORD(screenPoint)), static_cast<short>(HIWORD(screenPoint))};
         if (screenPoint == -1) {
             at = {0, 0};
-            ClientToScreen(form_, &at);
+            ClientToScreen(form, &at);
         }
         const auto command = static_cast<UINT>(
-            TrackPopupMenu(menu_, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, form_, nullptr));
-        if (command != 0) SendMessageA(form_, WM_SYSCOMMAND, command, 0);
+            TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, form, nullptr));
+        if (command != 0) SendMessageA(form, WM_SYSCOMMAND, command, 0);
     }
 
-    HWND form_;
-    std::function<void(WindowItem)> chosen_;
-    HMENU menu_;
-    std::vector<ItemKey> keys_;
+    HWND form;
+    std::function<void(MenuItemId)> chosen;
+    HMENU menu;
+    int systemItems;  // the system's own items, which come first
+    // Each item as set, whether it is in the menu now or not.
+    std::vector<Item> items;
+    ItemKeys keys{form, items};
 };
 
-}  // namespace
-
-std::unique_ptr<NativeWindowMenu> MakeNativeWindowMenu(NativeWidget form, std::span<const WindowMenuEntry> menu,
-                                                       std::function<void(WindowItem)> chosen) {
-    return std::make_unique<Win32WindowMenu>(form, menu, std::move(chosen));
+NativeWindowMenu::NativeWindowMenu(NativeWidget form, std::function<void(MenuItemId)> chosen)
+    : port_(std::make_unique<Port>(form, std::move(chosen))) {
+    win32::AddSubclass(form, Port::Procedure, kSubclassId, reinterpret_cast<DWORD_PTR>(port_.get()));
+    SetPropA(form, kMenuProperty, &port_->keys);
 }
+
+NativeWindowMenu::~NativeWindowMenu() {
+    if (IsWindow(port_->form) == FALSE) return;
+    RemovePropA(port_->form, kMenuProperty);
+    win32::RemoveSubclass(port_->form, Port::Procedure, kSubclassId);
+    GetSystemMenu(port_->form, TRUE);  // the system's own menu again
+}
+
+void NativeWindowMenu::AddItem(const MenuItem& item) {
+    // The system's own commands start at SC_SIZE.
+    if (CommandOf(MenuItemId{port_->items.size()}) >= SC_SIZE) {
+        throw std::length_error("too many items in the window's menu");
+    }
+    std::string text = item.text;
+    if (item.shortcut != MenuKey::None) text += std::string("\t") + KeyNameOf(item.shortcut);
+    port_->items.push_back(
+        {.text = std::move(text), .virtualKey = VirtualKeyOf(item.shortcut), .separatorAfter = item.separatorAfter});
+    port_->RefillMenu();
+}
+
+void NativeWindowMenu::SetItemEnabled(MenuItemId id, bool enabled) {
+    port_->ItemOf(id).disabled = !enabled;
+    EnableMenuItem(port_->menu, CommandOf(id), MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+}
+void NativeWindowMenu::SetItemChecked(MenuItemId id, bool checked) {
+    port_->ItemOf(id).checked = checked;
+    CheckMenuItem(port_->menu, CommandOf(id), MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+}
+// A Windows menu cannot hide an item: the system menu is made anew without it.
+void NativeWindowMenu::SetItemVisible(MenuItemId id, bool visible) {
+    bool& hidden = port_->ItemOf(id).hidden;
+    if (hidden == !visible) return;
+    hidden = !visible;
+    port_->RefillMenu();
+}
+
+std::string NativeWindowMenu::ItemText(MenuItemId id) const {
+    std::array<char, 64> text{};
+    const int length =
+        GetMenuStringA(port_->menu, CommandOf(id), text.data(), static_cast<int>(text.size()), MF_BYCOMMAND);
+    const std::string whole(text.data(), length > 0 ? static_cast<std::size_t>(length) : 0);
+    return whole.substr(0, whole.find('\t'));
+}
+bool NativeWindowMenu::ItemEnabled(MenuItemId id) const {
+    return (port_->State(id) & (MF_GRAYED | MF_DISABLED)) == 0;
+}
+bool NativeWindowMenu::ItemChecked(MenuItemId id) const { return (port_->State(id) & MF_CHECKED) != 0; }
+bool NativeWindowMenu::ItemVisible(MenuItemId id) const { return port_->State(id) != static_cast<UINT>(-1); }
+// The chosen item comes to the window as WM_SYSCOMMAND, as from the menu.
+void NativeWindowMenu::Click(MenuItemId id) { SendMessageA(port_->form, WM_SYSCOMMAND, CommandOf(id), 0); }
 
 namespace win32 {
 
 bool TranslateWindowMenuKey(const MSG& message) {
     if (message.message != WM_KEYDOWN) return false;
     const HWND root = GetAncestor(message.hwnd, GA_ROOT);
-    auto* menu = root != nullptr ? static_cast<Win32WindowMenu*>(GetPropA(root, kMenuProperty)) : nullptr;
-    return menu != nullptr && menu->KeyPressed(message.wParam, message.lParam);
+    const auto* keys = root != nullptr ? static_cast<const ItemKeys*>(GetPropA(root, kMenuProperty)) : nullptr;
+    return keys != nullptr && keys->KeyPressed(message.wParam, message.lParam);
 }
 
 }  // namespace win32
