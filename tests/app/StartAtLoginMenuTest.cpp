@@ -21,6 +21,7 @@
 #include <windows.h>
 #else
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -124,8 +125,32 @@ public:
     // The autostart folder cannot be made: a file stands in its place.
     void Block() const { std::ofstream(folder_ / "autostart") << "in the way"; }
 
-private:
+    // A FIFO where the entry goes: opened to read, it would wait for a writer.
+    void PutFifo() const {
+        fs::create_directories(Entry().parent_path());
+        ASSERT_EQ(::mkfifo(Entry().c_str(), 0600), 0);
+    }
+    // The entry kept in a dotfiles folder, its place in the autostart folder
+    // a link to it; `content` empty for a link that leads nowhere yet.
+    void LinkToDotfile(const std::string& content) const {
+        fs::create_directories(Entry().parent_path());
+        fs::create_directories(Dotfile().parent_path());
+        fs::permissions(Entry().parent_path(), fs::perms(0755));
+        if (!content.empty()) std::ofstream(Dotfile()) << content;
+        fs::create_symlink("../dotfiles/tovrin.desktop", Entry());
+    }
+    void LetOthersWriteInTheAutostartFolder() const { fs::permissions(Entry().parent_path(), fs::perms(0777)); }
+    [[nodiscard]] bool EntryIsALinkToTheDotfile() const {
+        return fs::is_symlink(Entry()) && fs::read_symlink(Entry()) == "../dotfiles/tovrin.desktop";
+    }
+    [[nodiscard]] std::string DotfileText() const {
+        std::ifstream in(Dotfile());
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
     [[nodiscard]] fs::path Entry() const { return folder_ / "autostart" / "tovrin.desktop"; }
+
+private:
+    [[nodiscard]] fs::path Dotfile() const { return folder_ / "dotfiles" / "tovrin.desktop"; }
     fs::path folder_;
 };
 #endif
@@ -245,6 +270,63 @@ TEST_F(StartAtLoginMenuTest, ARefusedWriteIsShownAndTheMarkStaysAsTheSystemIs) {
     EXPECT_EQ(failures[0].rfind("Tovrin cannot start at login: ", 0), 0u) << failures[0];
     EXPECT_FALSE(Checked());
     EXPECT_FALSE(platform::StartsAtLogin());
+}
+
+// Neither the start of the extras nor the menu waits on a FIFO; it is no entry.
+TEST_F(StartAtLoginMenuTest, AFifoInTheEntrysPlaceHoldsNothingAndCountsAsOff) {
+    system.PutFifo();
+    extras = std::make_unique<DesktopExtras>(form, std::nullopt, OptIns{.notifyOnChange = false, .trayIcon = true},
+                                             [](const ChangeNoticeText&) {});
+    Probe::OpenMenu(extras->Tray());
+    EXPECT_FALSE(Checked());
+    EXPECT_FALSE(platform::StartsAtLogin());
+    EXPECT_TRUE(failures.empty());
+}
+
+// A file far larger than an entry, switched off past its first 64 KiB, is off.
+TEST_F(StartAtLoginMenuTest, AnEntryTooLargeToBeOneCountsAsOff) {
+    system.SetOnByHand();
+    std::ofstream(system.Entry(), std::ios::app) << std::string(70000, '#') << "\nHidden=true\n";
+    Probe::OpenMenu(extras->Tray());
+    EXPECT_FALSE(Checked());
+    EXPECT_FALSE(platform::StartsAtLogin());
+}
+
+// A link to a dotfile stays a link and the dotfile gets the program's entry,
+// unless other users could have placed the link.
+TEST_F(StartAtLoginMenuTest, ALinkedEntryIsWrittenThroughWhenTheLinkIsTheUsersOwn) {
+    const std::string switchedOff = "[Desktop Entry]\nType=Application\nExec=tovrin\nHidden=true\n";
+    const struct {
+        const char* what;
+        std::string dotfile;  // empty: the link leads nowhere yet
+        bool othersMayWrite;
+        bool written;
+    } cases[] = {
+        {"a dotfile switched off", switchedOff, false, true},
+        {"a link that leads nowhere yet", "", false, true},
+        {"a link in a folder others can write in", switchedOff, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SystemState place;
+        place.LinkToDotfile(c.dotfile);
+        if (c.othersMayWrite) place.LetOthersWriteInTheAutostartFolder();
+        failures.clear();
+        Probe::OpenMenu(extras->Tray());
+        Probe::Click(extras->Tray(), TrayItem::StartAtLogin);
+        EXPECT_TRUE(place.EntryIsALinkToTheDotfile());
+        EXPECT_EQ(Checked(), c.written);
+        if (c.written) {
+            EXPECT_TRUE(failures.empty());
+            EXPECT_TRUE(place.NamesThisProgram());
+        } else {
+            ASSERT_EQ(failures.size(), 1u);
+            EXPECT_EQ(failures[0], "Tovrin cannot start at login: " + place.Entry().string() +
+                                       " is a symbolic link that is not written through: other users can write "
+                                       "in the folder " + place.Entry().parent_path().string() + ".");
+            EXPECT_EQ(place.DotfileText(), c.dotfile);
+        }
+    }
 }
 #endif
 
