@@ -23,6 +23,9 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -270,6 +273,31 @@ TEST_F(StartAtLoginMenuTest, ARefusedWriteIsShownAndTheMarkStaysAsTheSystemIs) {
     EXPECT_EQ(failures[0].rfind("Tovrin cannot start at login: ", 0), 0u) << failures[0];
     EXPECT_FALSE(Checked());
     EXPECT_FALSE(platform::StartsAtLogin());
+}
+
+// GLib would refuse an entry for a program whose path holds "%", so the menu
+// refuses it as it refuses a path that is not UTF-8. Seen from a copy of
+// these tests in such a folder, which runs this test alone.
+TEST_F(StartAtLoginMenuTest, AProgramPathWithAPercentSignIsRefused) {
+    const std::string self = platform::ExecutablePath();
+    if (self.find('%') == std::string::npos) {
+        char folder[] = "/tmp/tovrin-100%-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        const fs::path copy = fs::path(folder) / "start_at_login_menu_tests";
+        fs::copy_file(self, copy);
+        const std::string command = "'" + copy.string() +
+                                    "' --gtest_filter=StartAtLoginMenuTest.AProgramPathWithAPercentSignIsRefused";
+        const int status = std::system(command.c_str());
+        fs::remove_all(folder);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the copy in a folder with % failed";
+        return;
+    }
+    Probe::Click(extras->Tray(), TrayItem::StartAtLogin);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0], "Tovrin cannot start at login: " + self + ": Invalid argument.");
+    EXPECT_FALSE(system.Present());
+    EXPECT_FALSE(Checked());
 }
 
 // Neither the start of the extras nor the menu waits on a FIFO; it is no entry.
