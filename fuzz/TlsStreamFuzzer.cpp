@@ -20,8 +20,9 @@
 //
 // Beyond "no crash, no hang", every fetch ends with a body or one of our own
 // exceptions; no byte of a request leaves on a connection whose handshake
-// did not end with a certificate the client accepts; a plain counted reply
-// on a first connection without incident gives exactly its body.
+// did not end with a certificate the client accepts; a first handshake that
+// the server holds past its limit fails the fetch; a plain counted reply on
+// a first connection without incident gives exactly its body.
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -307,6 +308,19 @@ std::optional<std::string> PlainOf(std::string_view data) {
     }
 }
 
+// Whether the server stalls longer than the handshake may take before the
+// handshake's last message (the first line but "more") is whole.
+bool StallsPastTheHandshakeLimit(const ConnectionPlan& plan) {
+    if (plan.event != Event::Stall || plan.stall <= kHandshakeLimit.count()) return false;
+    std::size_t start = 0;
+    for (;;) {
+        const auto end = plan.handshake.find('\n', start);
+        if (end == std::string::npos) return true;  // never whole: it fails anyway
+        if (std::string_view(plan.handshake).substr(start, end - start) != "more") return plan.eventAt <= end;
+        start = end + 1;
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -339,6 +353,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (body) Check(body->size() <= served, "a body holds more bytes than were served");
         if (fetch != 0 || connectionsBefore != 0 || peer.Connections() != 1) continue;
+        if (StallsPastTheHandshakeLimit(plans[0])) Check(!body, "a handshake held past its limit went on");
         // The first fetch on the first connection: a plain counted reply
         // after an accepted handshake, with nothing on the way, is read whole.
         const ConnectionPlan& p = plans[0];
