@@ -1,11 +1,14 @@
 #include "app/ErrorDisplay.h"
 
+#include <algorithm>
 #include <typeinfo>
+#include <vector>
 
 #include "base/ExceptionClassName.h"
 #include "base/Exception.h"
 #include "base/NumberText.h"
 #include "platform/ProgramImage.h"
+#include "base/ScopeGuard.h"
 #include "ui/Application.h"
 #include "ui/Dispatch.h"
 #include "ui/MessageBox.h"
@@ -44,6 +47,13 @@ bool IsQuiet(const std::exception_ptr& failure) {
     }
 }
 
+// The class names of the failures whose boxes are open, oldest first. Boxes
+// nest, each in the loop of the one before, so the newest closes first.
+std::vector<std::string>& OpenBoxKinds() {
+    static std::vector<std::string> kinds;
+    return kinds;
+}
+
 }  // namespace
 
 std::string ErrorBoxText(std::string_view message) {
@@ -69,12 +79,20 @@ std::optional<std::string> ErrorBoxTextOf(std::exception_ptr failure) {
     return ErrorBoxText(FactsOf(std::move(failure)).message);
 }
 
+bool ErrorBoxOpenForKindOf(std::exception_ptr failure) {
+    const std::vector<std::string>& kinds = OpenBoxKinds();
+    return std::find(kinds.begin(), kinds.end(), FactsOf(std::move(failure)).className) != kinds.end();
+}
+
 void ReportError(const void* /*sender*/, std::exception_ptr failure) {
-    const std::optional<std::string> text = ErrorBoxTextOf(std::move(failure));
-    if (!text) return;
+    if (IsQuiet(failure)) return;
+    FailureFacts facts = FactsOf(std::move(failure));
+    const std::string text = ErrorBoxText(facts.message);
     const ui::TApplication* application = ui::TApplication::Instance();
     const std::string title = application != nullptr ? application->Title() : std::string();
-    ui::ShowModalBox(*text, title, ui::kErrorBoxFlags);
+    OpenBoxKinds().push_back(std::move(facts.className));
+    const platform::ScopeGuard closed([] { OpenBoxKinds().pop_back(); });
+    ui::ShowModalBox(text, title, ui::kErrorBoxFlags);
 }
 
 int ReportFatalError(std::exception_ptr failure) {

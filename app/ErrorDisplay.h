@@ -29,6 +29,10 @@ namespace tovrin::app {
 // failure of a fetch cut short by a termination request, is not shown.
 void ReportError(const void* sender, std::exception_ptr failure);
 
+// Whether a box that ReportError opened for a failure of the same kind as
+// `failure` (the same exception class) is open now, its loop still running.
+[[nodiscard]] bool ErrorBoxOpenForKindOf(std::exception_ptr failure);
+
 // The last-resort report of a failure that escaped start-up. Returns the exit
 // code the process must end with: 1.
 [[nodiscard]] int ReportFatalError(std::exception_ptr failure);

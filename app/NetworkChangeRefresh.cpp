@@ -1,5 +1,6 @@
 #include "app/NetworkChangeRefresh.h"
 
+#include "app/ErrorDisplay.h"
 #include "base/ScopeGuard.h"
 
 namespace tovrin::app {
@@ -16,7 +17,10 @@ void NetworkChangeRefresh::Changed() {
 }
 
 // The refresh fails as a tick's does: its failure leaves here for the error
-// display, once the rule knows the fetch has ended.
+// display, once the rule knows the fetch has ended. But no tick asked for
+// it, and while the service is down the changes come every few seconds: when
+// a box for the same kind of failure is open, it opens no other (the tray's
+// mark and tooltip have heard of it already).
 void NetworkChangeRefresh::Due() {
     const auto due = rule_.Due();
     if (!due) return;
@@ -29,7 +33,11 @@ void NetworkChangeRefresh::Due() {
         rule_.FetchEnded(NetworkChangeRule::Clock::now());
         WaitForDue();
     });
-    refresh_();
+    try {
+        refresh_();
+    } catch (...) {
+        if (!ErrorBoxOpenForKindOf(std::current_exception())) throw;
+    }
 }
 
 // Without a timer from the system, the change is answered with the next one.

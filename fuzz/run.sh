@@ -12,7 +12,7 @@ build=${TOVRIN_FUZZ_BUILD:-build-fuzz}
 
 # Every target, or those named after the number of seconds: fuzz/run.sh 600 settings
 targets=("${@:2}")
-[ ${#targets[@]} -eq 0 ] && targets=(reply reply-socket head settings)
+[ ${#targets[@]} -eq 0 ] && targets=(reply reply-socket head settings tls-stream certificate-pin service-host autostart-entry)
 
 mkdir -p "$build/findings"
 for target in "${targets[@]}"; do
@@ -21,15 +21,21 @@ for target in "${targets[@]}"; do
     mkdir -p "$work"
     # Replies long enough for over-long lines and bodies of several receive
     # chunks, heads long enough to reach the cookie limits, settings files
-    # long enough for wrapped hex lists and many keys.
+    # long enough for wrapped hex lists and many keys, autostart entries past
+    # their size limit; pins and service values are short.
     case "$target" in
-        reply | reply-socket) max_len=70000 ;;
+        reply | reply-socket | autostart-entry) max_len=70000 ;;
         head) max_len=65536 ;;
+        certificate-pin | service-host) max_len=512 ;;
         *) max_len=8192 ;;
     esac
     # The tokens the parsers look for, so that mutations speak their language.
     case "$target" in
         settings) dict=fuzz/reg.dict ;;
+        tls-stream) dict=fuzz/tls.dict ;;
+        autostart-entry) dict=fuzz/desktop.dict ;;
+        certificate-pin) dict=fuzz/pin.dict ;;
+        service-host) dict=fuzz/service.dict ;;
         *) dict=fuzz/http.dict ;;
     esac
     echo "Fuzzing ${target//-/_}_fuzzer for ${seconds} s (log: $log)"

@@ -43,13 +43,12 @@ bool IsUtf8(std::string_view text) noexcept {
 
 // The program's path as one argument of the Exec key: always quoted (which
 // the rules allow for any argument), `"`, `` ` ``, `$` and `\` escaped inside
-// the quotes, "%" doubled (field codes are expanded inside quotes too); then
-// each backslash doubled once more by the escapes of every string value.
+// the quotes; then each backslash doubled once more by the escapes of every
+// string value. A path with "%" never comes here.
 std::string ExecArgument(std::string_view path) {
     std::string quoted = "\"";
     for (const char c : path) {
         if (kEscapedInQuotes.find(c) != std::string_view::npos) quoted += '\\';
-        if (c == '%') quoted += '%';
         quoted += c;
     }
     quoted += '"';
@@ -78,7 +77,7 @@ std::optional<std::filesystem::path> AutostartFilePathFrom(const char* xdgConfig
 std::optional<std::string> AutostartEntryFor(std::string_view executablePath) {
     if (executablePath.empty() || executablePath.front() != '/' || !IsUtf8(executablePath)) return std::nullopt;
     for (const char c : executablePath) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') return std::nullopt;
+        if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f' || c == '%') return std::nullopt;
     }
     return "[Desktop Entry]\n"
            "Type=Application\n"
@@ -92,6 +91,7 @@ std::optional<std::string> AutostartEntryFor(std::string_view executablePath) {
 }
 
 bool AutostartEntryEnabled(std::string_view text) {
+    if (text.size() > kMaxAutostartEntryBytes) return false;
     bool inMainGroup = false;
     while (!text.empty()) {
         const auto end = text.find('\n');

@@ -21,6 +21,7 @@
 
 #include "base/ScopeGuard.h"
 #include "platform/TerminationRequest.h"
+#include "platform/posix/LinkedFile.h"
 #include "settings/RegistryException.h"
 #include "settings/RegistryFileIndex.h"
 #include "settings/RegistryText.h"
@@ -39,9 +40,6 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 // How often a lock that another program holds is tried again: a save that
 // waits on another's gets its turn a moment after it, at little cost.
 constexpr std::chrono::milliseconds kLockRetry{10};
-// Links followed from the settings file to the file saved, as the system's
-// own limit on a path (40 on Linux) but fewer: no dotfile setup needs more.
-constexpr int kMostLinksFollowed = 8;
 
 class FileDescriptor {
 public:
@@ -185,45 +183,19 @@ FileDescriptor TakeLock(const fs::path& file, const fs::path& lockFile) {
     }
 }
 
-// Root may have placed anything anyway; every other owner is another user.
-bool IsOwnedByUserOrRoot(const struct stat& status) { return status.st_uid == ::geteuid() || status.st_uid == 0; }
-
-bool IsWritableByOthers(const struct stat& status) { return (status.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
-
 [[noreturn]] void RaiseUnsafeLink(const fs::path& file, const std::string& why) {
     throw ESettingsLinkUnsafe("The settings file " + file.string() +
                               " is a symbolic link that is not written through: " + why + ".");
 }
 
 // Where a save puts the settings file: the file itself, or, when it is a
-// symbolic link (a dotfile kept elsewhere), the file it leads to, which need
-// not exist yet, so that the link stays a link. Each link on the way is
-// followed only when neither it nor its folder is within other users' reach;
-// otherwise ESettingsLinkUnsafe. No place for a chain that is too long.
+// symbolic link (a dotfile kept elsewhere), the file it leads to, so that the
+// link stays a link (LinkedFile.h); ESettingsLinkUnsafe for a link within
+// other users' reach. No place for a chain that is too long.
 std::optional<fs::path> ReplaceTarget(const fs::path& file) {
-    fs::path current = file;
-    for (int followed = 0; followed <= kMostLinksFollowed; ++followed) {
-        struct stat link {};
-        // A missing file is written where it is missing; anything else that
-        // lstat cannot see fails the save when it is written.
-        if (::lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return current;
-        if (followed == kMostLinksFollowed) return std::nullopt;
-        const fs::path folder = current.parent_path().empty() ? fs::path(".") : current.parent_path();
-        struct stat folderStatus {};
-        if (::stat(folder.c_str(), &folderStatus) != 0) return std::nullopt;
-        if (!IsOwnedByUserOrRoot(folderStatus)) {
-            RaiseUnsafeLink(file, "the folder " + folder.string() + " is another user's");
-        }
-        if (IsWritableByOthers(folderStatus)) {
-            RaiseUnsafeLink(file, "other users can write in the folder " + folder.string());
-        }
-        if (!IsOwnedByUserOrRoot(link)) RaiseUnsafeLink(file, "the link " + current.string() + " is another user's");
-        std::error_code error;
-        const fs::path target = fs::read_symlink(current, error);
-        if (error) return std::nullopt;
-        current = target.is_absolute() ? target : folder / target;
-    }
-    return std::nullopt;
+    const platform::WriteThroughTarget target = platform::WriteThroughTargetOf(file);
+    if (!target.refusal.empty()) RaiseUnsafeLink(file, target.refusal);
+    return target.file;
 }
 
 bool WriteAll(int fd, std::string_view bytes) {

@@ -10,14 +10,20 @@
 #include <vector>
 
 #include "app/DesktopExtras.h"
+#include "app/ErrorDisplay.h"
 #include "app/Menus.h"
+#include "app/NetworkChangeRefresh.h"
 #include "app/NetworkChangeRule.h"
+#include "app/ServiceHostChoice.h"
 #include "app/WindowCommands.h"
 #include "app/fMain.h"
 #include "base/Exception.h"
 #include "ui/Dispatch.h"
+#include "ui/MessageBox.h"
+#include "ui/Timer.h"
 #include "ui/UiTestSeam.h"
 #include "tests/support/AddressService.h"
+#include "tests/support/ModalBoxes.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/ScriptedNetwork.h"
 
@@ -43,7 +49,10 @@ protected:
         form.Show();
         ASSERT_EQ(service.Requests(), 1);
     }
-    void TearDown() override { ui::SetFailureReporter(nullptr); }
+    void TearDown() override {
+        ui::ForTesting::SetModalBoxObserver(nullptr);
+        ui::SetFailureReporter(nullptr);
+    }
 
     test::AddressService service;
     test::ScriptedNetwork network;
@@ -80,6 +89,39 @@ TEST_F(NetworkChangeRefreshTest, AFailedFetchGoesToTheErrorDisplayAsAFailedTickD
     EXPECT_EQ(failures, std::vector<std::string>{"HTTP/1.1 500 Oops"});
     EXPECT_EQ(service.Requests(), 2);
     EXPECT_EQ(form.Memo.Text(), "10.0.0.1\n");
+}
+
+// While the service refuses and the network keeps changing, the refreshes
+// of the changes come every rest period; the box the first one opened says
+// what each of the others would, so they open none while it is open.
+TEST_F(NetworkChangeRefreshTest, RefreshesOfChangesOpenNoSecondBoxForTheSameFailure) {
+    InstallErrorDisplay();
+    std::vector<std::string> boxes;
+    ui::ForTesting::SetModalBoxObserver(
+        [&](ui::ForTesting::ModalBox box) { boxes.push_back(test::WatchedBox(box).Description()); });
+    TForm1 refused([] { return ServiceHostChoice("127.0.0.1:9"); });
+    int fetches = 0;
+    NetworkChangeRefresh watch(
+        [&] {
+            ++fetches;
+            refused.RefreshNow();
+        },
+        network.Maker());
+    // The changes go on inside the box's own loop, as the system's would.
+    ui::TTimer changes;
+    changes.SetInterval(250);
+    changes.SetOnTimer([&] {
+        if (fetches < 2) {
+            network.Report();
+            return;
+        }
+        changes.SetInterval(0);
+        ui::CloseModalBoxes();
+    });
+    ASSERT_TRUE(test::PumpUntil([&] { return fetches >= 2 && ui::OpenModalBoxes() == 0; },
+                                kNetworkSettlingDelay + kNetworkRestPeriod + 20s));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("|Socket Error # 10061\r\nConnection refused."), std::string::npos) << boxes[0];
 }
 
 // Off, nothing watches the network; the switch in either menu makes the

@@ -31,8 +31,8 @@ TEST(AutostartEntryTest, LiesInTheConfigurationFolderOfTheXdgRules) {
 }
 
 // The Exec line as the file holds it: the path always quoted; `"`, `` ` ``,
-// `$` and `\` escaped inside the quotes, "%" doubled, then every backslash
-// doubled once more as in any string value.
+// `$` and `\` escaped inside the quotes, then every backslash doubled once
+// more as in any string value.
 TEST(AutostartEntryTest, ExecNamesTheProgramQuotedByTheDesktopEntryRules) {
     const struct {
         std::string path;
@@ -43,7 +43,6 @@ TEST(AutostartEntryTest, ExecNamesTheProgramQuotedByTheDesktopEntryRules) {
         {R"(/tmp/say "hi"/tovrin)", R"(Exec="/tmp/say \\"hi\\"/tovrin")"},
         {"/tmp/$HOME`id`/tovrin", R"(Exec="/tmp/\\$HOME\\`id\\`/tovrin")"},
         {R"(/tmp/back\slash/tovrin)", R"(Exec="/tmp/back\\\\slash/tovrin")"},
-        {"/tmp/100%/tovrin", R"(Exec="/tmp/100%%/tovrin")"},
         {"/tmp/it's;&|<>~*?#()/tovrin", R"(Exec="/tmp/it's;&|<>~*?#()/tovrin")"},
         {"/tmp/caf\xC3\xA9/tovrin", "Exec=\"/tmp/caf\xC3\xA9/tovrin\""},
         // What a desktop entry cannot name.
@@ -54,6 +53,10 @@ TEST(AutostartEntryTest, ExecNamesTheProgramQuotedByTheDesktopEntryRules) {
         {"/tmp/\xED\xA0\x80/tovrin", std::nullopt},      // a surrogate
         {"/tmp/new\nline/tovrin", std::nullopt},
         {"/tmp/tab\there/tovrin", std::nullopt},
+        // GLib reads the program's name before it expands "%%", and would
+        // refuse the entry while the menu showed it on.
+        {"/tmp/100%/tovrin", std::nullopt},
+        {"/tmp/%u/tovrin", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -87,6 +90,10 @@ TEST(AutostartEntryTest, AnEntryStartsItsProgramUnlessSwitchedOff) {
         {"a localised key is another key", head + "Hidden[de]=true\n", true},
         {"no line end at the end", head + "Hidden=true", false},
         {"empty", "", true},
+        // Larger than any entry: not read in part, where a later line could switch it off.
+        {"at the size limit", head + std::string(kMaxAutostartEntryBytes - head.size(), '#'), true},
+        {"past the size limit", head + std::string(kMaxAutostartEntryBytes - head.size() + 1, '#'), false},
+        {"hidden past the first 64 KiB", head + std::string(70000, '#') + "\nHidden=true\n", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

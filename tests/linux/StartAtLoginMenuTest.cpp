@@ -22,7 +22,11 @@
 #include <windows.h>
 #else
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -124,8 +128,32 @@ public:
     // The autostart folder cannot be made: a file stands in its place.
     void Block() const { std::ofstream(folder_ / "autostart") << "in the way"; }
 
-private:
+    // A FIFO where the entry goes: opened to read, it would wait for a writer.
+    void PutFifo() const {
+        fs::create_directories(Entry().parent_path());
+        ASSERT_EQ(::mkfifo(Entry().c_str(), 0600), 0);
+    }
+    // The entry kept in a dotfiles folder, its place in the autostart folder
+    // a link to it; `content` empty for a link that leads nowhere yet.
+    void LinkToDotfile(const std::string& content) const {
+        fs::create_directories(Entry().parent_path());
+        fs::create_directories(Dotfile().parent_path());
+        fs::permissions(Entry().parent_path(), fs::perms(0755));
+        if (!content.empty()) std::ofstream(Dotfile()) << content;
+        fs::create_symlink("../dotfiles/tovrin.desktop", Entry());
+    }
+    void LetOthersWriteInTheAutostartFolder() const { fs::permissions(Entry().parent_path(), fs::perms(0777)); }
+    [[nodiscard]] bool EntryIsALinkToTheDotfile() const {
+        return fs::is_symlink(Entry()) && fs::read_symlink(Entry()) == "../dotfiles/tovrin.desktop";
+    }
+    [[nodiscard]] std::string DotfileText() const {
+        std::ifstream in(Dotfile());
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
     [[nodiscard]] fs::path Entry() const { return folder_ / "autostart" / "tovrin.desktop"; }
+
+private:
+    [[nodiscard]] fs::path Dotfile() const { return folder_ / "dotfiles" / "tovrin.desktop"; }
     fs::path folder_;
 };
 #endif
@@ -245,6 +273,88 @@ TEST_F(StartAtLoginMenuTest, ARefusedWriteIsShownAndTheMarkStaysAsTheSystemIs) {
     EXPECT_EQ(failures[0].rfind("Tovrin cannot start at login: ", 0), 0u) << failures[0];
     EXPECT_FALSE(Checked());
     EXPECT_FALSE(platform::StartsAtLogin());
+}
+
+// GLib would refuse an entry for a program whose path holds "%", so the menu
+// refuses it as it refuses a path that is not UTF-8. Seen from a copy of
+// these tests in such a folder, which runs this test alone.
+TEST_F(StartAtLoginMenuTest, AProgramPathWithAPercentSignIsRefused) {
+    const std::string self = platform::ExecutablePath();
+    if (self.find('%') == std::string::npos) {
+        char folder[] = "/tmp/tovrin-100%-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        const fs::path copy = fs::path(folder) / "start_at_login_menu_tests";
+        fs::copy_file(self, copy);
+        const std::string command = "'" + copy.string() +
+                                    "' --gtest_filter=StartAtLoginMenuTest.AProgramPathWithAPercentSignIsRefused";
+        const int status = std::system(command.c_str());
+        fs::remove_all(folder);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the copy in a folder with % failed";
+        return;
+    }
+    Probe::Click(extras->Tray(), Id(TrayItem::StartAtLogin));
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0], "Tovrin cannot start at login: " + self + ": Invalid argument.");
+    EXPECT_FALSE(system.Present());
+    EXPECT_FALSE(Checked());
+}
+
+// Neither the start of the extras nor the menu waits on a FIFO; it is no entry.
+TEST_F(StartAtLoginMenuTest, AFifoInTheEntrysPlaceHoldsNothingAndCountsAsOff) {
+    system.PutFifo();
+    extras = std::make_unique<DesktopExtras>(form, std::nullopt, OptIns{.notifyOnChange = false, .trayIcon = true},
+                                             [](const ChangeNoticeText&) {});
+    Probe::OpenMenu(extras->Tray());
+    EXPECT_FALSE(Checked());
+    EXPECT_FALSE(platform::StartsAtLogin());
+    EXPECT_TRUE(failures.empty());
+}
+
+// A file far larger than an entry, switched off past its first 64 KiB, is off.
+TEST_F(StartAtLoginMenuTest, AnEntryTooLargeToBeOneCountsAsOff) {
+    system.SetOnByHand();
+    std::ofstream(system.Entry(), std::ios::app) << std::string(70000, '#') << "\nHidden=true\n";
+    Probe::OpenMenu(extras->Tray());
+    EXPECT_FALSE(Checked());
+    EXPECT_FALSE(platform::StartsAtLogin());
+}
+
+// A link to a dotfile stays a link and the dotfile gets the program's entry,
+// unless other users could have placed the link.
+TEST_F(StartAtLoginMenuTest, ALinkedEntryIsWrittenThroughWhenTheLinkIsTheUsersOwn) {
+    const std::string switchedOff = "[Desktop Entry]\nType=Application\nExec=tovrin\nHidden=true\n";
+    const struct {
+        const char* what;
+        std::string dotfile;  // empty: the link leads nowhere yet
+        bool othersMayWrite;
+        bool written;
+    } cases[] = {
+        {"a dotfile switched off", switchedOff, false, true},
+        {"a link that leads nowhere yet", "", false, true},
+        {"a link in a folder others can write in", switchedOff, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SystemState place;
+        place.LinkToDotfile(c.dotfile);
+        if (c.othersMayWrite) place.LetOthersWriteInTheAutostartFolder();
+        failures.clear();
+        Probe::OpenMenu(extras->Tray());
+        Probe::Click(extras->Tray(), Id(TrayItem::StartAtLogin));
+        EXPECT_TRUE(place.EntryIsALinkToTheDotfile());
+        EXPECT_EQ(Checked(), c.written);
+        if (c.written) {
+            EXPECT_TRUE(failures.empty());
+            EXPECT_TRUE(place.NamesThisProgram());
+        } else {
+            ASSERT_EQ(failures.size(), 1u);
+            EXPECT_EQ(failures[0], "Tovrin cannot start at login: " + place.Entry().string() +
+                                       " is a symbolic link that is not written through: other users can write "
+                                       "in the folder " + place.Entry().parent_path().string() + ".");
+            EXPECT_EQ(place.DotfileText(), c.dotfile);
+        }
+    }
 }
 #endif
 
