@@ -1,10 +1,11 @@
 // Feeds arbitrary ServiceHost values (and the pin read with them) to what a
 // refresh makes of them: the pin an exchange is checked against (PinFor),
 // the address page's URL and its parts as the request uses them. A value
-// either fails with one of our exceptions or gives parts that agree with
-// it: the scheme its "https://" asks for, and for the plain forms ("host",
-// "host:port", "[address]:port", either after "https://") the host, the port
-// and the address page exactly.
+// either is refused as no address service or gives parts that agree with
+// it: the scheme its "https://" asks for, a target and a Host line with no
+// blank or control character, and for the plain forms ("host", "host:port",
+// "[address]:port", either after "http://" or "https://", blanks around)
+// the host, the port and the address page exactly.
 //
 // An input is the value, then a NUL byte and the pin; without a NUL, no pin.
 #include <cstddef>
@@ -19,6 +20,7 @@
 #include "app/ServiceHostChoice.h"
 #include "net/UrlParts.h"
 #include "base/Exception.h"
+#include "base/TextTrim.h"
 
 namespace {
 
@@ -102,21 +104,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(secure, "the pin of a plain service was read");
     }
 
-    const std::string url = tovrin::app::AddressPageUrl(value);
-    Check(url.starts_with(secure ? "https://" : "http://"), "the URL's scheme is not the value's");
-    std::optional<tovrin::net::UrlParts> parts;
-    try {
-        parts = tovrin::net::SplitUrl(url);
-    } catch (const tovrin::Exception&) {
-        // A port that is no port: the refresh fails and says so.
+    std::string_view service = tovrin::Trim(value);
+    if (secure) {
+        service.remove_prefix(tovrin::app::kSecureServicePrefix.size());
+    } else if (tovrin::StartsWithIgnoringCase(service, "http://")) {
+        service.remove_prefix(7);
     }
-    std::string_view service = value;
-    if (secure) service.remove_prefix(tovrin::app::kSecureServicePrefix.size());
     const auto plain = PlainFormOf(service);
-    if (!parts) {
+    std::string url;
+    try {
+        url = tovrin::app::AddressPageUrl(value);
+    } catch (const tovrin::app::ENotAnAddressService&) {
+        // The refresh fails and says why.
         Check(!plain || (plain->port && (*plain->port == 0 || *plain->port > 65535)),
               "a plain service with a valid port was refused");
         return 0;
+    }
+    Check(url.starts_with(secure ? "https://" : "http://"), "the URL's scheme is not the value's");
+    // What the reader accepts, the request can carry as it is.
+    const tovrin::net::UrlParts parsed = tovrin::net::SplitUrl(url);
+    const std::optional<tovrin::net::UrlParts> parts = parsed;
+    for (const std::string& line : {parts->Target(), parts->HostHeader()}) {
+        for (const char c : line) {
+            const auto byte = static_cast<unsigned char>(c);
+            Check(byte > 32 && byte != 127, "a blank or control character reaches the request");
+        }
     }
     Check(parts->secure == secure, "the parts' scheme is not the value's");
     Check(parts->port >= 1, "port 0");

@@ -39,7 +39,7 @@
 #include "net/IdHTTP.h"
 #include "tests/support/ScriptedPeer.h"
 #include "base/Exception.h"
-#include "net/transport/Sha256.h"
+#include "net/transport/TlsEngine.h"
 #include "net/transport/TlsTransport.h"
 
 namespace {
@@ -325,7 +325,7 @@ bool StallsPastTheHandshakeLimit(const ConnectionPlan& plan) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string url = tovrin::app::AddressPageUrl("https://127.0.0.1");
-    static const tovrin::platform::Sha256Digest pin = tovrin::platform::Sha256(kPinnedCertificate);
+    static const tovrin::platform::Sha256Digest pin = tovrin::platform::CertificateSha256(kPinnedCertificate);
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     std::uint8_t plan[kPlanBytes] = {};
     const std::vector<ConnectionPlan> plans = ReadPlans(input, plan);
