@@ -39,7 +39,7 @@ struct PlainForm {
 };
 
 // "host" or "host:port" with a host of letters, digits, "-", "." and "_",
-// "[address]" of hex digits, ":" and "." before ":port", and a port of one
+// "[address]" of hex digits, ":" (at least one) and "." before ":port", and a port of one
 // to five digits without a leading zero; none for any other text.
 std::optional<PlainForm> PlainFormOf(std::string_view service) {
     PlainForm form;
@@ -52,6 +52,8 @@ std::optional<PlainForm> PlainFormOf(std::string_view service) {
         }
         host = service.substr(0, close + 1);
         port = service.substr(close + 2);
+        // An IPv6 address has a colon.
+        if (host.find(':') == std::string_view::npos) return std::nullopt;
         for (const char c : host.substr(1, host.size() - 2)) {
             const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' ||
                             c == '.';
