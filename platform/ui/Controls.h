@@ -4,18 +4,15 @@
 // Their texts are 8-bit, one character per byte.
 #include <algorithm>
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/ui/NativeControls.h"
 #include "platform/ui/NativeWidget.h"
 
 namespace tovrin::ui {
 
 class TForm;
-class NativeEdit;
-class NativeMemo;
-class NativeLabel;
 
 // Placement of a control inside its form, in design pixels before scaling.
 struct ControlBounds {
@@ -38,7 +35,7 @@ public:
     [[nodiscard]] NativeWidget Widget() const noexcept;
 
 private:
-    std::unique_ptr<NativeEdit> native_;
+    NativeEdit native_;
 };
 
 class TMemo {
@@ -85,7 +82,7 @@ public:
 private:
     void Edited();
 
-    std::unique_ptr<NativeMemo> native_;
+    NativeMemo native_;
     // The bytes after the shown part, which the widget never gets.
     [[nodiscard]] std::string_view Hidden() const noexcept {
         return std::string_view(set_).substr(std::min(hiddenFrom_, set_.size()));
@@ -115,7 +112,7 @@ public:
     [[nodiscard]] NativeWidget Widget() const noexcept;
 
 private:
-    std::unique_ptr<NativeLabel> native_;
+    NativeLabel native_;
 };
 
 }  // namespace tovrin::ui
