@@ -12,9 +12,7 @@
 #include "ui/Application.h"
 #include "ui/CommandLine.h"
 #include "settings/ApplicationKey.h"
-#ifndef _WIN32
-#include "settings/posix/SettingsFile.h"
-#endif
+#include "settings/StorePlace.h"
 
 namespace tovrin::app {
 namespace {
@@ -27,31 +25,20 @@ constexpr const char* kLicenceNotice =
 }  // namespace
 
 std::optional<SettingsLocation> UserSettingsLocation() {
-#ifdef _WIN32
-    // The registry itself: no file, only the key.
-    return SettingsLocation{{}, settings::ApplicationKeyFor(platform::ExecutablePath())};
-#else
-    const auto file = settings::SettingsFilePath(kSettingsFolder);
+    auto file = settings::StoreFileFor(kSettingsFolder);
     if (!file) return std::nullopt;
-    return SettingsLocation{file->string(), settings::ApplicationKeyFor(platform::ExecutablePath())};
-#endif
+    return SettingsLocation{std::move(*file), settings::ApplicationKeyFor(platform::ExecutablePath())};
 }
 
 std::optional<int> AnswerCommandLine(int argc, char** argv, std::string_view version,
                                      std::string_view copyright) {
     const std::string notice = std::string(copyright) + "\n" + kLicenceNotice + "\n";
-    const auto answer = ui::CommandLineAnswer(
-        argc, argv, ApplicationTitleFor(platform::ExecutablePath()), version,
+    const std::string description =
         "Shows the public IP address of this computer, as an address service on the web reports it,\n"
-        "and fetches it again once per period. "
-#ifdef _WIN32
-        "Settings: HKEY_CURRENT_USER\\Software\\tovrin\n"
-        "(the key is named after the program's file).",
-#else
-        "Settings: $XDG_CONFIG_HOME/tovrin/registry.reg\n"
-        "(~/.config/tovrin/registry.reg). See tovrin(1).",
-#endif
-        notice);
+        "and fetches it again once per period. " +
+        std::string(settings::StorePlaceHelp());
+    const auto answer = ui::CommandLineAnswer(argc, argv, ApplicationTitleFor(platform::ExecutablePath()), version,
+                                              description, notice);
     if (!answer) return std::nullopt;
     const bool written = std::fwrite(answer->data(), 1, answer->size(), stdout) == answer->size();
     return std::fflush(stdout) == 0 && written ? 0 : 1;

@@ -16,7 +16,7 @@ TApplication* gInstance = nullptr;
 
 TApplication::TApplication(int& argc, char** argv) {
     gInstance = this;
-    native_ = MakeNativeApplication(*this, argc, argv);
+    native_.emplace(*this, argc, argv);
 }
 
 TApplication::~TApplication() {

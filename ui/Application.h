@@ -4,14 +4,15 @@
 // program to end from outside (log-off, shutdown, a signal on Linux) closes
 // the main window the same way its close box does, from wherever the program
 // waits at that moment: its loop, open boxes, a fetch, or a show under way.
-#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "ui/NativeApplication.h"
 
 namespace tovrin::ui {
 
 class TForm;
-class NativeApplication;
 
 namespace ForTesting {
 struct ApplicationProbe;         // see UiTestSeam.h
@@ -60,7 +61,8 @@ private:
     friend struct ForTesting::ApplicationProbe;
     friend void ForTesting::ClearMainForm() noexcept;
 
-    std::unique_ptr<NativeApplication> native_;
+    // Made once the instance is known, and gone before it is forgotten.
+    std::optional<NativeApplication> native_;
     std::string title_;
     TForm* mainForm_ = nullptr;
     // The main window has closed: the loop ends, and Run() does not close it again.

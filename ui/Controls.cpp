@@ -28,16 +28,15 @@ std::size_t ShownLength(std::string_view text) {
 }  // namespace
 
 TEdit::TEdit(TForm& owner, ControlBounds bounds, int textHeight, int pixelsPerInch)
-    : native_(MakeNativeEdit(owner.Widget(), Scaled(bounds, textHeight), FontFor(FontRole::Window, pixelsPerInch))) {}
+    : native_(owner.Widget(), Scaled(bounds, textHeight), FontFor(FontRole::Window, pixelsPerInch)) {}
 TEdit::~TEdit() = default;
 
-std::string TEdit::Text() const { return native_->Text(); }
-void TEdit::SetText(std::string_view text) { native_->SetText(text); }
-NativeWidget TEdit::Widget() const noexcept { return native_->Widget(); }
+std::string TEdit::Text() const { return native_.Text(); }
+void TEdit::SetText(std::string_view text) { native_.SetText(text); }
+NativeWidget TEdit::Widget() const noexcept { return native_.Widget(); }
 
 TMemo::TMemo(TForm& owner, ControlBounds bounds, int textHeight, int pixelsPerInch)
-    : native_(MakeNativeMemo(owner.Widget(), Scaled(bounds, textHeight), FontFor(FontRole::Window, pixelsPerInch),
-                             [this] { Edited(); })) {}
+    : native_(owner.Widget(), Scaled(bounds, textHeight), FontFor(FontRole::Window, pixelsPerInch), [this] { Edited(); }) {}
 TMemo::~TMemo() = default;
 
 std::string TMemo::Text() const {
@@ -56,7 +55,7 @@ bool TMemo::TextEquals(std::string_view text) const noexcept {
 void TMemo::ShowLeadingPart(std::string_view text) {
     const std::string_view shown = text.substr(0, ShownLength(text));
     assigning_ = true;
-    native_->Show(shown);
+    native_.Show(shown);
     assigning_ = false;
     shown_.assign(shown);
     hiddenFrom_ = shown.size();
@@ -76,16 +75,15 @@ void TMemo::SetText(std::string&& text) {
 }
 
 void TMemo::Edited() {
-    if (!assigning_) shown_ = native_->Shown();
+    if (!assigning_) shown_ = native_.Shown();
 }
 
-NativeWidget TMemo::Widget() const noexcept { return native_->Widget(); }
+NativeWidget TMemo::Widget() const noexcept { return native_.Widget(); }
 
 TLabel::TLabel(TForm& owner, ControlBounds bounds, std::string_view caption, int textHeight, int pixelsPerInch)
-    : native_(MakeNativeLabel(owner.Widget(), Scaled(bounds, textHeight), FontFor(FontRole::SmallLabel, pixelsPerInch),
-                              caption)) {}
+    : native_(owner.Widget(), Scaled(bounds, textHeight), FontFor(FontRole::SmallLabel, pixelsPerInch), caption) {}
 TLabel::~TLabel() = default;
 
-NativeWidget TLabel::Widget() const noexcept { return native_->Widget(); }
+NativeWidget TLabel::Widget() const noexcept { return native_.Widget(); }
 
 }  // namespace tovrin::ui

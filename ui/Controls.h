@@ -4,18 +4,15 @@
 // Their texts are 8-bit, one character per byte.
 #include <algorithm>
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <string_view>
 
+#include "ui/NativeControls.h"
 #include "ui/NativeWidget.h"
 
 namespace tovrin::ui {
 
 class TForm;
-class NativeEdit;
-class NativeMemo;
-class NativeLabel;
 
 // Placement of a control inside its form, in design pixels before scaling.
 struct ControlBounds {
@@ -38,7 +35,7 @@ public:
     [[nodiscard]] NativeWidget Widget() const noexcept;
 
 private:
-    std::unique_ptr<NativeEdit> native_;
+    NativeEdit native_;
 };
 
 class TMemo {
@@ -50,11 +47,7 @@ public:
     // shows at most this many leading bytes; the rest stays in the control,
     // comes back from Text() and stays behind what the user edits.
 #ifdef _WIN32
-    // Windows' EDIT control word-wraps in time that grows with the square of
-    // its text: under Wine 4 KiB of words took 2.1 s to set and paint and
-    // 4 KiB without a blank 2.8 s, 1 KiB 0.17 s and 0.11 s, 2 KiB 0.6 s and
-    // 0.33 s (bench/windows/EditLayoutBench.cpp). 1 KiB keeps a reply's
-    // display well under the 0.3 s a window may take beyond a small reply's.
+    // EDIT wraps in squared time: 4 KiB took 2.1 s under Wine, 1 KiB 0.17 s (bench/windows/EditLayoutBench.cpp).
     static constexpr std::size_t kMaxShownBytes = 1024;
 #else
     static constexpr std::size_t kMaxShownBytes = 4096;
@@ -85,7 +78,7 @@ public:
 private:
     void Edited();
 
-    std::unique_ptr<NativeMemo> native_;
+    NativeMemo native_;
     // The bytes after the shown part, which the widget never gets.
     [[nodiscard]] std::string_view Hidden() const noexcept {
         return std::string_view(set_).substr(std::min(hiddenFrom_, set_.size()));
@@ -115,7 +108,7 @@ public:
     [[nodiscard]] NativeWidget Widget() const noexcept;
 
 private:
-    std::unique_ptr<NativeLabel> native_;
+    NativeLabel native_;
 };
 
 }  // namespace tovrin::ui

@@ -7,29 +7,29 @@
 namespace tovrin::ui {
 
 TForm::TForm()
-    : native_(MakeNativeForm({.closeAsked = [this] { return CloseAsked(); },
-                              .sessionEnding = [this] { SessionEnding(); },
-                              .sessionEnded = [this](bool ending) { SessionEnded(ending); }})) {}
+    : native_({.closeAsked = [this] { return CloseAsked(); },
+               .sessionEnding = [this] { SessionEnding(); },
+               .sessionEnded = [this](bool ending) { SessionEnded(ending); }}) {}
 
 TForm::~TForm() { Destroy(); }
 
-void TForm::SetCaption(std::string_view caption) { native_->SetCaption(caption); }
-std::string TForm::Caption() const { return native_->Caption(); }
-void TForm::SetPosition(int left, int top) { native_->SetPosition(left, top); }
-void TForm::SetClientSize(int width, int height) { native_->SetClientSize(width, height); }
-int TForm::Left() const { return native_->Frame().left; }
-int TForm::Top() const { return native_->Frame().top; }
-int TForm::Width() const { return native_->Frame().Width(); }
-int TForm::Height() const { return native_->Frame().Height(); }
-int TForm::ClientWidth() const { return native_->ClientWidth(); }
-int TForm::ClientHeight() const { return native_->ClientHeight(); }
-WindowState TForm::State() const { return native_->State(); }
-void TForm::SetState(WindowState state) { native_->SetState(state); }
-bool TForm::Visible() const { return native_->Visible(); }
-bool TForm::Enabled() const { return native_->Enabled(); }
-WindowPlacement TForm::GetPlacement() const { return native_->GetPlacement(); }
-void TForm::SetPlacement(const WindowPlacement& placement) { native_->SetPlacement(placement); }
-NativeWidget TForm::Widget() const noexcept { return native_->Widget(); }
+void TForm::SetCaption(std::string_view caption) { native_.SetCaption(caption); }
+std::string TForm::Caption() const { return native_.Caption(); }
+void TForm::SetPosition(int left, int top) { native_.SetPosition(left, top); }
+void TForm::SetClientSize(int width, int height) { native_.SetClientSize(width, height); }
+int TForm::Left() const { return native_.Frame().left; }
+int TForm::Top() const { return native_.Frame().top; }
+int TForm::Width() const { return native_.Frame().Width(); }
+int TForm::Height() const { return native_.Frame().Height(); }
+int TForm::ClientWidth() const { return native_.ClientWidth(); }
+int TForm::ClientHeight() const { return native_.ClientHeight(); }
+WindowState TForm::State() const { return native_.State(); }
+void TForm::SetState(WindowState state) { native_.SetState(state); }
+bool TForm::Visible() const { return native_.Visible(); }
+bool TForm::Enabled() const { return native_.Enabled(); }
+WindowPlacement TForm::GetPlacement() const { return native_.GetPlacement(); }
+void TForm::SetPlacement(const WindowPlacement& placement) { native_.SetPlacement(placement); }
+NativeWidget TForm::Widget() const noexcept { return native_.Widget(); }
 
 void TForm::Show() {
     if (stage_ == Stage::New) {
@@ -39,10 +39,10 @@ void TForm::Show() {
         // or its box): the window is closed from hidden, not shown first.
         if (platform::TerminationRequest::Requested()) return;
     }
-    native_->Show();
+    native_.Show();
 }
 
-void TForm::Close() { native_->AskToClose(); }
+void TForm::Close() { native_.AskToClose(); }
 
 void TForm::Destroy() {
     if (stage_ == Stage::Destroyed) return;

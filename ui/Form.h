@@ -2,17 +2,15 @@
 // A top-level window: a fixed tool window whose show, close-query and destroy events the program
 // and its form storage hook.
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "ui/Geometry.h"
+#include "ui/NativeForm.h"
 #include "ui/NativeWidget.h"
 #include "ui/WindowPlacement.h"
 
 namespace tovrin::ui {
-
-class NativeForm;
 
 class TForm {
 public:
@@ -81,7 +79,7 @@ private:
     // end closes the window without asking again. Cleared when the session
     // goes on after all.
     bool sessionCloseAllowed_ = false;
-    std::unique_ptr<NativeForm> native_;
+    NativeForm native_;
 };
 
 }  // namespace tovrin::ui

@@ -13,33 +13,35 @@ class TForm;
 
 class NativeApplication {
 public:
-    NativeApplication() = default;
+    // The port's application for `application`, whose main window it reads.
+    NativeApplication(TApplication& application, int& argc, char** argv);
+    ~NativeApplication();
     NativeApplication(const NativeApplication&) = delete;
     NativeApplication& operator=(const NativeApplication&) = delete;
-    virtual ~NativeApplication() = default;
 
     // Gives the program's windows the title; returns it as the window system
     // keeps it (which may be shorter).
-    [[nodiscard]] virtual std::string SetTitle(std::string_view title) = 0;
+    [[nodiscard]] std::string SetTitle(std::string_view title);
     // Shows the main window at the start of the run, in the way the starting
     // process asked for (normal, minimized, maximized) where it can ask.
-    virtual void ShowMainForm(TForm& form) = 0;
+    void ShowMainForm(TForm& form);
     // Runs the event loop until EndLoop, or until a termination request.
-    virtual void RunLoop() = 0;
+    void RunLoop();
     // Ends the loop once the event being handled now is done.
-    virtual void EndLoop() = 0;
+    void EndLoop();
     // The run is over: the window system's traces of it go.
-    virtual void RunEnded() = 0;
-    virtual void Minimize() = 0;
-    virtual void PostMinimize() = 0;
-    [[nodiscard]] virtual bool Minimized() const = 0;
+    void RunEnded();
+    void Minimize();
+    void PostMinimize();
+    [[nodiscard]] bool Minimized() const;
     // The main window changes: a minimize or first show waiting for the old one is dropped.
-    virtual void MainFormChanged() = 0;
-    virtual void CloseOnTerminationSignals() = 0;
-};
+    void MainFormChanged();
+    void CloseOnTerminationSignals();
 
-// The port's application for `application`, whose main window it reads.
-[[nodiscard]] std::unique_ptr<NativeApplication> MakeNativeApplication(TApplication& application, int& argc,
-                                                                       char** argv);
+private:
+    // The port's application, defined in the port's Application.cpp.
+    class Port;
+    std::unique_ptr<Port> port_;
+};
 
 }  // namespace tovrin::ui

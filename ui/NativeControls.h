@@ -20,51 +20,58 @@ struct PixelBounds {
     int height = 0;
 };
 
-class NativeEdit {
-public:
-    NativeEdit() = default;
-    NativeEdit(const NativeEdit&) = delete;
-    NativeEdit& operator=(const NativeEdit&) = delete;
-    virtual ~NativeEdit() = default;
-
-    [[nodiscard]] virtual std::string Text() const = 0;
-    virtual void SetText(std::string_view text) = 0;
-    // Not const: the handle lets its holder change the widget.
-    [[nodiscard]] virtual NativeWidget Widget() noexcept = 0;
-};
-
-class NativeMemo {
-public:
-    NativeMemo() = default;
-    NativeMemo(const NativeMemo&) = delete;
-    NativeMemo& operator=(const NativeMemo&) = delete;
-    virtual ~NativeMemo() = default;
-
-    // What the widget shows, as 8-bit text with CR LF line breaks.
-    [[nodiscard]] virtual std::string Shown() const = 0;
-    // Shows `text` (8-bit, CR LF line breaks, no NUL) in place of what it showed.
-    virtual void Show(std::string_view text) = 0;
-    [[nodiscard]] virtual NativeWidget Widget() noexcept = 0;
-};
-
-class NativeLabel {
-public:
-    NativeLabel() = default;
-    NativeLabel(const NativeLabel&) = delete;
-    NativeLabel& operator=(const NativeLabel&) = delete;
-    virtual ~NativeLabel() = default;
-
-    [[nodiscard]] virtual NativeWidget Widget() noexcept = 0;
-};
+// Each is the port's widget, defined in the port's Controls.cpp.
 
 // A one-line edit box that takes the focus by Tab and then selects its text.
-[[nodiscard]] std::unique_ptr<NativeEdit> MakeNativeEdit(NativeWidget parent, PixelBounds at, const FontChoice& font);
+class NativeEdit {
+public:
+    NativeEdit(NativeWidget parent, PixelBounds at, const FontChoice& font);
+    ~NativeEdit();
+    NativeEdit(const NativeEdit&) = delete;
+    NativeEdit& operator=(const NativeEdit&) = delete;
+
+    [[nodiscard]] std::string Text() const;
+    void SetText(std::string_view text);
+    [[nodiscard]] NativeWidget Widget() const noexcept;
+
+private:
+    class Port;
+    std::unique_ptr<Port> port_;
+};
+
 // A word-wrapped text box without scroll bars; `edited` runs whenever its
 // text changes, the user's typing and Show alike.
-[[nodiscard]] std::unique_ptr<NativeMemo> MakeNativeMemo(NativeWidget parent, PixelBounds at, const FontChoice& font,
-                                                         std::function<void()> edited);
+class NativeMemo {
+public:
+    NativeMemo(NativeWidget parent, PixelBounds at, const FontChoice& font, std::function<void()> edited);
+    ~NativeMemo();
+    NativeMemo(const NativeMemo&) = delete;
+    NativeMemo& operator=(const NativeMemo&) = delete;
+
+    // What the widget shows, as 8-bit text with CR LF line breaks.
+    [[nodiscard]] std::string Shown() const;
+    // Shows `text` (8-bit, CR LF line breaks, no NUL) in place of what it showed.
+    void Show(std::string_view text);
+    [[nodiscard]] NativeWidget Widget() const noexcept;
+
+private:
+    class Port;
+    std::unique_ptr<Port> port_;
+};
+
 // A static label sized to its caption (UTF-8), its top-left corner at `at`.
-[[nodiscard]] std::unique_ptr<NativeLabel> MakeNativeLabel(NativeWidget parent, PixelBounds at,
-                                                           const FontChoice& font, std::string_view caption);
+class NativeLabel {
+public:
+    NativeLabel(NativeWidget parent, PixelBounds at, const FontChoice& font, std::string_view caption);
+    ~NativeLabel();
+    NativeLabel(const NativeLabel&) = delete;
+    NativeLabel& operator=(const NativeLabel&) = delete;
+
+    [[nodiscard]] NativeWidget Widget() const noexcept;
+
+private:
+    class Port;
+    std::unique_ptr<Port> port_;
+};
 
 }  // namespace tovrin::ui

@@ -27,32 +27,35 @@ public:
         std::function<void(bool ending)> sessionEnded;
     };
 
-    NativeForm() = default;
+    // A hidden, fixed tool window with a caption and a close box.
+    explicit NativeForm(Events events);
+    ~NativeForm();
     NativeForm(const NativeForm&) = delete;
     NativeForm& operator=(const NativeForm&) = delete;
-    virtual ~NativeForm() = default;
 
-    virtual void SetCaption(std::string_view caption) = 0;
-    [[nodiscard]] virtual std::string Caption() const = 0;
-    virtual void SetPosition(int left, int top) = 0;
-    virtual void SetClientSize(int width, int height) = 0;
-    [[nodiscard]] virtual Rect Frame() const = 0;
-    [[nodiscard]] virtual int ClientWidth() const = 0;
-    [[nodiscard]] virtual int ClientHeight() const = 0;
-    [[nodiscard]] virtual WindowState State() const = 0;
-    virtual void SetState(WindowState state) = 0;
-    [[nodiscard]] virtual bool Visible() const = 0;
-    [[nodiscard]] virtual bool Enabled() const = 0;
+    void SetCaption(std::string_view caption);
+    [[nodiscard]] std::string Caption() const;
+    void SetPosition(int left, int top);
+    void SetClientSize(int width, int height);
+    [[nodiscard]] Rect Frame() const;
+    [[nodiscard]] int ClientWidth() const;
+    [[nodiscard]] int ClientHeight() const;
+    [[nodiscard]] WindowState State() const;
+    void SetState(WindowState state);
+    [[nodiscard]] bool Visible() const;
+    [[nodiscard]] bool Enabled() const;
     // Puts the window on the screen in the state it is to take, and activates it.
-    virtual void Show() = 0;
+    void Show();
     // Asks the window to close, the way its close box does.
-    virtual void AskToClose() = 0;
-    [[nodiscard]] virtual WindowPlacement GetPlacement() const = 0;
-    virtual void SetPlacement(const WindowPlacement& placement) = 0;
-    [[nodiscard]] virtual NativeWidget Widget() noexcept = 0;
-};
+    void AskToClose();
+    [[nodiscard]] WindowPlacement GetPlacement() const;
+    void SetPlacement(const WindowPlacement& placement);
+    [[nodiscard]] NativeWidget Widget() const noexcept;
 
-// A hidden, fixed tool window with a caption and a close box.
-[[nodiscard]] std::unique_ptr<NativeForm> MakeNativeForm(NativeForm::Events events);
+private:
+    // The port's window, defined in the port's Form.cpp.
+    class Port;
+    std::unique_ptr<Port> port_;
+};
 
 }  // namespace tovrin::ui

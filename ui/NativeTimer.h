@@ -14,21 +14,24 @@ public:
         std::function<void()> tick;     // the tick posted by PostTick runs now
     };
 
-    NativeTimer() = default;
+    explicit NativeTimer(Events events);
+    ~NativeTimer();
     NativeTimer(const NativeTimer&) = delete;
     NativeTimer& operator=(const NativeTimer&) = delete;
-    virtual ~NativeTimer() = default;
 
     // Calls `elapsed` once, `milliseconds` (0 to INT_MAX) from now; replaces
     // a wait set before. False when the system gives no timer.
-    [[nodiscard]] virtual bool Arm(int milliseconds) noexcept = 0;
-    virtual void Disarm() noexcept = 0;
+    [[nodiscard]] bool Arm(int milliseconds) noexcept;
+    void Disarm() noexcept;
     // Calls `tick` from the event loop that runs then (the main loop or a
     // box's), once the event being handled now is done. Nothing comes once
     // the timer is destroyed.
-    virtual void PostTick() noexcept = 0;
-};
+    void PostTick() noexcept;
 
-[[nodiscard]] std::unique_ptr<NativeTimer> MakeNativeTimer(NativeTimer::Events events);
+private:
+    // The port's system timer, defined in the port's Timer.cpp.
+    class Port;
+    std::unique_ptr<Port> port_;
+};
 
 }  // namespace tovrin::ui

@@ -3,13 +3,12 @@
 // that waits for something to settle. Its handler runs from the event loop at
 // the boundary of an event (Dispatch.h), so a failure goes to the error display.
 #include <functional>
-#include <memory>
 
+#include "ui/NativeTimer.h"
 #include "ui/TimerSchedule.h"
 
 namespace tovrin::ui {
 
-class NativeTimer;
 
 class TOneShotTimer {
 public:
@@ -28,7 +27,7 @@ private:
 
     std::function<void()> handler_;
     TimerClock::time_point when_;
-    std::unique_ptr<NativeTimer> native_;
+    NativeTimer native_;
 };
 
 }  // namespace tovrin::ui

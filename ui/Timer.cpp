@@ -18,7 +18,7 @@ int gTimersInUse = 0;
 }  // namespace
 
 TTimer::TTimer()
-    : native_(MakeNativeTimer({.elapsed = [this] { Elapsed(); }, .tick = [this] { Tick(); }})) {}
+    : native_({.elapsed = [this] { Elapsed(); }, .tick = [this] { Tick(); }}) {}
 
 TTimer::~TTimer() { Stop(); }
 
@@ -50,7 +50,7 @@ bool TTimer::Start() {
 }
 
 void TTimer::Stop() noexcept {
-    native_->Disarm();
+    native_.Disarm();
     if (!running_) return;
     --gTimersInUse;
     running_ = false;
@@ -60,7 +60,7 @@ void TTimer::Stop() noexcept {
 // and an expiry before the tick is due only waits on.
 bool TTimer::ArmForNext() noexcept {
     const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(next_ - TimerClock::now()).count();
-    return native_->Arm(WaitSliceMs(remaining));
+    return native_.Arm(WaitSliceMs(remaining));
 }
 
 void TTimer::Elapsed() {
@@ -80,7 +80,7 @@ void TTimer::Elapsed() {
     // the next ticks must come all the same. One tick waits at most.
     if (due && !tickPosted_) {
         tickPosted_ = true;
-        native_->PostTick();
+        native_.PostTick();
     }
 }
 

@@ -4,13 +4,12 @@
 // ticks are not queued, and intervals up to 4294967295 ms work.
 #include <cstdint>
 #include <functional>
-#include <memory>
 
+#include "ui/NativeTimer.h"
 #include "ui/TimerSchedule.h"
 
 namespace tovrin::ui {
 
-class NativeTimer;
 class TTimer;
 
 namespace ForTesting {
@@ -43,7 +42,7 @@ private:
     void Elapsed();
     void Tick();
 
-    std::unique_ptr<NativeTimer> native_;
+    NativeTimer native_;
     std::uint32_t interval_ = kDefaultInterval;
     std::function<void()> onTimer_;
     // Holds one of the system's timers: started and not stopped since.

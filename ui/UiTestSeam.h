@@ -14,14 +14,8 @@
 
 namespace tovrin::ui::ForTesting {
 
-// A message box as its observer gets it: the box's window on Windows (its
-// caption is the window text, its message the text of a static control), the
-// QMessageBox elsewhere.
-#ifdef _WIN32
-using ModalBox = HWND__*;
-#else
-using ModalBox = QWidget&;
-#endif
+// A message box as its observer gets it (ModalBox) is the port's type, named
+// with its widget's in NativeHandles.h.
 
 // Called with each message box once its loop runs; tests read and close
 // boxes here. An empty observer removes it.

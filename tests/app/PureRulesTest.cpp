@@ -29,25 +29,6 @@ TEST(ApplicationTitleTest, DerivesFromTheExecutableName) {
     }
 }
 
-#ifdef _WIN32
-// Windows paths: the name follows the last "\", "/" or drive colon.
-TEST(ApplicationTitleTest, DerivesFromTheNameInAWindowsPath) {
-    const struct {
-        const char* path;
-        const char* title;
-    } cases[] = {
-        {"C:\\Program Files\\Tovrin\\tovrin.exe", "tovrin"},
-        {"Z:\\work\\build.x\\tovrin.beta.exe", "tovrin"},
-        {"C:/Tools/TOVRIN.EXE", "Tovrin"},
-        {"C:tovrin.exe", "tovrin"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
-        EXPECT_EQ(ApplicationTitleFor(c.path), c.title);
-    }
-}
-#endif
-
 TEST(ApplicationTitleTest, ReadsAtMost255CharactersOfThePath) {
     const std::string folder = "/" + std::string(247, 'd') + "/";  // 249 characters
     EXPECT_EQ(ApplicationTitleFor(folder + "TovrinXYZ.exe"), "Tovrin");

@@ -13,14 +13,10 @@
 #include <thread>
 #include <vector>
 
-namespace tovrin::test {
+// A socket of the test peer, each port's own (support/<port>/SocketHandle.h).
+#include "SocketHandle.h"
 
-// A socket of the test peer: a descriptor, or a Windows Sockets SOCKET.
-#ifdef _WIN32
-using SocketHandle = std::uintptr_t;
-#else
-using SocketHandle = int;
-#endif
+namespace tovrin::test {
 
 class ServerConnection {
 public:

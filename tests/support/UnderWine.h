@@ -3,10 +3,7 @@
 // otherwise, a test asserts what Wine does under this name, never skips.
 namespace tovrin::test {
 
-#ifdef _WIN32
-[[nodiscard]] bool UnderWine() noexcept;  // see win32/UnderWine.cpp
-#else
-[[nodiscard]] constexpr bool UnderWine() noexcept { return false; }
-#endif
+// Each port's answer is in its folder (support/<port>/UnderWine.cpp).
+[[nodiscard]] bool UnderWine() noexcept;
 
 }  // namespace tovrin::test

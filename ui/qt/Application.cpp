@@ -83,9 +83,11 @@ private:
     const TApplication& owner_;
 };
 
-class QtApplication final : public NativeApplication {
+}  // namespace
+
+class NativeApplication::Port {
 public:
-    QtApplication(TApplication& owner, int& argc, char** argv) : owner_(owner), app_(argc, argv, owner) {
+    Port(TApplication& owner, int& argc, char** argv) : owner_(owner), app_(argc, argv, owner) {
         displayGuard_.Release();
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON.png")));
         // The program ends when its main window closes, not when the last window does:
@@ -95,35 +97,35 @@ public:
         QObject::connect(&minimizeTimer_, &QTimer::timeout, [this] { MinimizeOnceMapped(); });
     }
 
-    std::string SetTitle(std::string_view title) override {
+    std::string SetTitle(std::string_view title) {
         // Window systems group and label the program's windows by this name.
         QApplication::setApplicationName(FromBytes(title));
         return std::string(title);
     }
 
-    void ShowMainForm(TForm& form) override { form.Show(); }
-    void RunLoop() override { QApplication::exec(); }
-    void EndLoop() override { QApplication::quit(); }
-    void RunEnded() override {}
+    void ShowMainForm(TForm& form) { form.Show(); }
+    void RunLoop() { QApplication::exec(); }
+    void EndLoop() { QApplication::quit(); }
+    void RunEnded() {}
 
-    void Minimize() override {
+    void Minimize() {
         if (QWidget* widget = MainWidget()) widget->showMinimized();
     }
 
-    void PostMinimize() override {
+    void PostMinimize() {
         minimizeChecksLeft_ = kMinimizeChecks;
         minimize_ = PendingMinimize::WaitingForMap;
         minimizeTimer_.start();
     }
 
-    bool Minimized() const override {
+    bool Minimized() const {
         const QWidget* widget = MainWidget();
         return widget != nullptr && widget->isMinimized();
     }
 
-    void MainFormChanged() override { StopMinimizing(); }
+    void MainFormChanged() { StopMinimizing(); }
 
-    void CloseOnTerminationSignals() override {
+    void CloseOnTerminationSignals() {
         TerminationRequest::Install();
         if (terminationNotifier_ || TerminationRequest::Descriptor() < 0) return;
         terminationNotifier_ =
@@ -187,13 +189,22 @@ private:
     std::unique_ptr<QSocketNotifier> terminationNotifier_;
 };
 
-}  // namespace
-
-std::unique_ptr<NativeApplication> MakeNativeApplication(TApplication& application, int& argc, char** argv) {
+NativeApplication::NativeApplication(TApplication& application, int& argc, char** argv) {
     // Before anything of Qt's exists: it reads these once.
     PrepareEnvironment();
-    return std::make_unique<QtApplication>(application, argc, argv);
+    port_ = std::make_unique<Port>(application, argc, argv);
 }
+NativeApplication::~NativeApplication() = default;
+std::string NativeApplication::SetTitle(std::string_view title) { return port_->SetTitle(title); }
+void NativeApplication::ShowMainForm(TForm& form) { port_->ShowMainForm(form); }
+void NativeApplication::RunLoop() { port_->RunLoop(); }
+void NativeApplication::EndLoop() { port_->EndLoop(); }
+void NativeApplication::RunEnded() { port_->RunEnded(); }
+void NativeApplication::Minimize() { port_->Minimize(); }
+void NativeApplication::PostMinimize() { port_->PostMinimize(); }
+bool NativeApplication::Minimized() const { return port_->Minimized(); }
+void NativeApplication::MainFormChanged() { port_->MainFormChanged(); }
+void NativeApplication::CloseOnTerminationSignals() { port_->CloseOnTerminationSignals(); }
 
 int TApplication::ScreenWidth() {
     const QScreen* screen = QGuiApplication::primaryScreen();

@@ -30,31 +30,32 @@ protected:
     }
 };
 
-class QtEdit final : public NativeEdit {
+}  // namespace
+
+class NativeEdit::Port {
 public:
-    QtEdit(QWidget* parent, const PixelBounds& at, const FontChoice& font) : edit_(parent) {
+    Port(QWidget* parent, const PixelBounds& at, const FontChoice& font) : edit_(parent) {
         edit_.setFont(QtFontFor(font));
         Place(edit_, at);
     }
-    std::string Text() const override { return ToBytes(edit_.text()); }
-    void SetText(std::string_view text) override { edit_.setText(FromBytes(text)); }
-    NativeWidget Widget() noexcept override { return &edit_; }
+    std::string Text() const { return ToBytes(edit_.text()); }
+    void SetText(std::string_view text) { edit_.setText(FromBytes(text)); }
+    NativeWidget Widget() noexcept { return &edit_; }
 
 private:
     AutoSelectLineEdit edit_;
 };
 
-}  // namespace
+NativeEdit::NativeEdit(NativeWidget parent, PixelBounds at, const FontChoice& font)
+    : port_(std::make_unique<Port>(parent, at, font)) {}
+NativeEdit::~NativeEdit() = default;
+std::string NativeEdit::Text() const { return port_->Text(); }
+void NativeEdit::SetText(std::string_view text) { port_->SetText(text); }
+NativeWidget NativeEdit::Widget() const noexcept { return port_->Widget(); }
 
-std::unique_ptr<NativeEdit> MakeNativeEdit(NativeWidget parent, PixelBounds at, const FontChoice& font) {
-    return std::make_unique<QtEdit>(parent, at, font);
-}
-
-namespace {
-
-class QtMemo final : public NativeMemo {
+class NativeMemo::Port {
 public:
-    QtMemo(QWidget* parent, const PixelBounds& at, const FontChoice& font, std::function<void()> edited) : edit_(parent) {
+    Port(QWidget* parent, const PixelBounds& at, const FontChoice& font, std::function<void()> edited) : edit_(parent) {
         edit_.setFont(QtFontFor(font));
         edit_.setLineWrapMode(QPlainTextEdit::WidgetWidth);
         edit_.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -68,34 +69,32 @@ public:
     }
 
     // The widget's line breaks are LF; the program's are CR LF.
-    std::string Shown() const override {
+    std::string Shown() const {
         QString typed = edit_.toPlainText();
         typed.replace(QChar(u'\n'), QStringLiteral("\r\n"));
         return ToBytes(typed);
     }
-    void Show(std::string_view text) override {
+    void Show(std::string_view text) {
         QString display = FromBytes(text);
         display.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         edit_.setPlainText(display);
     }
-    NativeWidget Widget() noexcept override { return &edit_; }
+    NativeWidget Widget() noexcept { return &edit_; }
 
 private:
     QPlainTextEdit edit_;
 };
 
-}  // namespace
+NativeMemo::NativeMemo(NativeWidget parent, PixelBounds at, const FontChoice& font, std::function<void()> edited)
+    : port_(std::make_unique<Port>(parent, at, font, std::move(edited))) {}
+NativeMemo::~NativeMemo() = default;
+std::string NativeMemo::Shown() const { return port_->Shown(); }
+void NativeMemo::Show(std::string_view text) { port_->Show(text); }
+NativeWidget NativeMemo::Widget() const noexcept { return port_->Widget(); }
 
-std::unique_ptr<NativeMemo> MakeNativeMemo(NativeWidget parent, PixelBounds at, const FontChoice& font,
-                                           std::function<void()> edited) {
-    return std::make_unique<QtMemo>(parent, at, font, std::move(edited));
-}
-
-namespace {
-
-class QtLabel final : public NativeLabel {
+class NativeLabel::Port {
 public:
-    QtLabel(QWidget* parent, const PixelBounds& at, const FontChoice& font, std::string_view caption) : label_(parent) {
+    Port(QWidget* parent, const PixelBounds& at, const FontChoice& font, std::string_view caption) : label_(parent) {
         label_.setText(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
         label_.setFont(QtFontFor(font));
         label_.setAutoFillBackground(true);
@@ -105,18 +104,15 @@ public:
         Place(label_, at);
         label_.resize(label_.sizeHint());  // sized to the caption, left edge kept
     }
-    NativeWidget Widget() noexcept override { return &label_; }
+    NativeWidget Widget() noexcept { return &label_; }
 
 private:
     QLabel label_;
 };
 
-}  // namespace
-
-std::unique_ptr<NativeLabel> MakeNativeLabel(NativeWidget parent, PixelBounds at, const FontChoice& font,
-                                             std::string_view caption) {
-    return std::make_unique<QtLabel>(parent, at, font, caption);
-}
-
+NativeLabel::NativeLabel(NativeWidget parent, PixelBounds at, const FontChoice& font, std::string_view caption)
+    : port_(std::make_unique<Port>(parent, at, font, caption)) {}
+NativeLabel::~NativeLabel() = default;
+NativeWidget NativeLabel::Widget() const noexcept { return port_->Widget(); }
 
 }  // namespace tovrin::ui

@@ -221,9 +221,11 @@ QAccessibleInterface* FormAccessible(const QString& className, QObject* object) 
     return form != nullptr ? new QAccessibleWidget(form, QAccessible::Window) : nullptr;
 }
 
-class QtForm final : public NativeForm {
+}  // namespace
+
+class NativeForm::Port {
 public:
-    explicit QtForm(Events events) : widget_(std::move(events.closeAsked)) {
+    explicit Port(Events events) : widget_(std::move(events.closeAsked)) {
         static const bool installed = [] {
             QAccessible::installFactory(FormAccessible);
             return true;
@@ -231,23 +233,23 @@ public:
         (void)installed;
     }
 
-    void SetCaption(std::string_view caption) override { widget_.setWindowTitle(FromBytes(caption)); }
-    std::string Caption() const override { return ToBytes(widget_.windowTitle()); }
+    void SetCaption(std::string_view caption) { widget_.setWindowTitle(FromBytes(caption)); }
+    std::string Caption() const { return ToBytes(widget_.windowTitle()); }
 
-    void SetPosition(int left, int top) override {
+    void SetPosition(int left, int top) {
         widget_.normalTopLeft = QPoint(left, top);
         widget_.rescueArea.reset();
         if (!widget_.IsMaximized()) widget_.move(left, top);
     }
-    void SetClientSize(int width, int height) override { widget_.setFixedSize(width, height); }
-    Rect Frame() const override {
+    void SetClientSize(int width, int height) { widget_.setFixedSize(width, height); }
+    Rect Frame() const {
         const QRect frame = widget_.frameGeometry();
         return {frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()};
     }
-    int ClientWidth() const override { return widget_.width(); }
-    int ClientHeight() const override { return widget_.height(); }
+    int ClientWidth() const { return widget_.width(); }
+    int ClientHeight() const { return widget_.height(); }
 
-    WindowState State() const override {
+    WindowState State() const {
         const auto states = widget_.windowState();
         if (!widget_.isVisible() || widget_.Maximizing()) return state_;
         if (states & Qt::WindowMinimized) return WindowState::Minimized;
@@ -255,7 +257,7 @@ public:
         return WindowState::Normal;
     }
 
-    void SetState(WindowState state) override {
+    void SetState(WindowState state) {
         state_ = state;
         widget_.StopMaximizing();
         if (!widget_.IsMaximized()) widget_.normalTopLeft = widget_.frameGeometry().topLeft();
@@ -272,10 +274,10 @@ public:
         }
     }
 
-    bool Visible() const override { return widget_.isVisible(); }
-    bool Enabled() const override { return widget_.isEnabled(); }
+    bool Visible() const { return widget_.isVisible(); }
+    bool Enabled() const { return widget_.isEnabled(); }
 
-    void Show() override {
+    void Show() {
         // The window system's window exists from here on, so its mapping and
         // framing are seen from the start.
         widget_.winId();
@@ -294,9 +296,9 @@ public:
         widget_.activateWindow();
     }
 
-    void AskToClose() override { widget_.close(); }
+    void AskToClose() { widget_.close(); }
 
-    WindowPlacement GetPlacement() const override {
+    WindowPlacement GetPlacement() const {
         WindowPlacement placement;
         placement.flags = widget_.flags;
         const QRect frame = widget_.NormalFrame();
@@ -312,7 +314,7 @@ public:
         return placement;
     }
 
-    void SetPlacement(const WindowPlacement& placement) override {
+    void SetPlacement(const WindowPlacement& placement) {
         widget_.flags = placement.flags;
         widget_.minPosition = {placement.minPosition.x, placement.minPosition.y};
         widget_.maxPosition = {placement.maxPosition.x, placement.maxPosition.y};
@@ -346,7 +348,7 @@ public:
         }
     }
 
-    NativeWidget Widget() noexcept override { return &widget_; }
+    NativeWidget Widget() noexcept { return &widget_; }
 
 private:
     FormWidget widget_;
@@ -355,10 +357,23 @@ private:
     WindowState state_ = WindowState::Normal;
 };
 
-}  // namespace
-
-std::unique_ptr<NativeForm> MakeNativeForm(NativeForm::Events events) {
-    return std::make_unique<QtForm>(std::move(events));
-}
+NativeForm::NativeForm(Events events) : port_(std::make_unique<Port>(std::move(events))) {}
+NativeForm::~NativeForm() = default;
+void NativeForm::SetCaption(std::string_view caption) { port_->SetCaption(caption); }
+std::string NativeForm::Caption() const { return port_->Caption(); }
+void NativeForm::SetPosition(int left, int top) { port_->SetPosition(left, top); }
+void NativeForm::SetClientSize(int width, int height) { port_->SetClientSize(width, height); }
+Rect NativeForm::Frame() const { return port_->Frame(); }
+int NativeForm::ClientWidth() const { return port_->ClientWidth(); }
+int NativeForm::ClientHeight() const { return port_->ClientHeight(); }
+WindowState NativeForm::State() const { return port_->State(); }
+void NativeForm::SetState(WindowState state) { port_->SetState(state); }
+bool NativeForm::Visible() const { return port_->Visible(); }
+bool NativeForm::Enabled() const { return port_->Enabled(); }
+void NativeForm::Show() { port_->Show(); }
+void NativeForm::AskToClose() { port_->AskToClose(); }
+WindowPlacement NativeForm::GetPlacement() const { return port_->GetPlacement(); }
+void NativeForm::SetPlacement(const WindowPlacement& placement) { port_->SetPlacement(placement); }
+NativeWidget NativeForm::Widget() const noexcept { return port_->Widget(); }
 
 }  // namespace tovrin::ui

@@ -5,23 +5,22 @@
 #include "ui/NativeTimer.h"
 
 namespace tovrin::ui {
-namespace {
 
-class QtTimer final : public NativeTimer {
+class NativeTimer::Port {
 public:
-    explicit QtTimer(Events events) : events_(std::move(events)) {
+    explicit Port(Events events) : events_(std::move(events)) {
         timer_.setSingleShot(true);
         timer_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer_, &QTimer::timeout, [this] { events_.elapsed(); });
     }
 
-    bool Arm(int milliseconds) noexcept override {
+    bool Arm(int milliseconds) noexcept {
         timer_.start(milliseconds);
         return true;
     }
-    void Disarm() noexcept override { timer_.stop(); }
+    void Disarm() noexcept { timer_.stop(); }
     // The timer object is the context: a tick still queued when it goes is dropped.
-    void PostTick() noexcept override {
+    void PostTick() noexcept {
         QTimer::singleShot(0, &timer_, [this] { events_.tick(); });
     }
 
@@ -30,10 +29,10 @@ private:
     QTimer timer_;
 };
 
-}  // namespace
-
-std::unique_ptr<NativeTimer> MakeNativeTimer(NativeTimer::Events events) {
-    return std::make_unique<QtTimer>(std::move(events));
-}
+NativeTimer::NativeTimer(Events events) : port_(std::make_unique<Port>(std::move(events))) {}
+NativeTimer::~NativeTimer() = default;
+bool NativeTimer::Arm(int milliseconds) noexcept { return port_->Arm(milliseconds); }
+void NativeTimer::Disarm() noexcept { port_->Disarm(); }
+void NativeTimer::PostTick() noexcept { port_->PostTick(); }
 
 }  // namespace tovrin::ui

@@ -75,9 +75,11 @@ int StartupShowValue() {
     return (startup.dwFlags & STARTF_USESHOWWINDOW) != 0 ? startup.wShowWindow : kShowDefault;
 }
 
-class Win32Application final : public NativeApplication {
+}  // namespace
+
+class NativeApplication::Port {
 public:
-    explicit Win32Application(TApplication& owner) : owner_(owner) {
+    explicit Port(TApplication& owner) : owner_(owner) {
         RegisterApplicationClass(Procedure);
         // Half the screen's width and height in, 0 by 0 pixels: present, and seen only in the taskbar.
         hwnd_ = CreateWindowExA(0, kApplicationClass, "", kApplicationStyle, GetSystemMetrics(SM_CXSCREEN) / 2,
@@ -93,7 +95,7 @@ public:
         }
     }
 
-    ~Win32Application() override {
+    ~Port() {
         if (hwnd_ != nullptr) {
             SetWindowLongPtrA(hwnd_, GWLP_USERDATA, 0);
             DestroyWindow(hwnd_);
@@ -101,7 +103,7 @@ public:
         gApplicationWindow = nullptr;
     }
 
-    std::string SetTitle(std::string_view title) override {
+    std::string SetTitle(std::string_view title) {
         // The hidden window's caption holds the title, and the taskbar shows it.
         SetWindowTextA(hwnd_, std::string(title).c_str());
         std::string kept = win32::WindowTextOf(hwnd_).substr(0, 255);
@@ -109,7 +111,7 @@ public:
         return kept;
     }
 
-    void ShowMainForm(TForm& form) override {
+    void ShowMainForm(TForm& form) {
         const int show = StartupShowValue();
         if (show == SW_SHOWMINNOACTIVE) {
             // Only the taskbar entry, minimized; the window comes with the first restore.
@@ -122,21 +124,21 @@ public:
         form.Show();
     }
 
-    void RunLoop() override { RunMessageLoop(); }
-    void EndLoop() override { PostQuitMessage(0); }
-    void RunEnded() override {
+    void RunLoop() { RunMessageLoop(); }
+    void EndLoop() { PostQuitMessage(0); }
+    void RunEnded() {
         if (hwnd_ != nullptr) ShowWindow(hwnd_, SW_HIDE);
     }
 
-    void Minimize() override { SendMessageA(hwnd_, WM_SYSCOMMAND, SC_MINIMIZE, 0); }
+    void Minimize() { SendMessageA(hwnd_, WM_SYSCOMMAND, SC_MINIMIZE, 0); }
     // Taken from the loop once the show has finished.
-    void PostMinimize() override { PostMessageA(hwnd_, WM_SYSCOMMAND, SC_MINIMIZE, 0); }
-    bool Minimized() const override { return IsIconic(hwnd_) != FALSE; }
-    void MainFormChanged() override { firstShowPending_ = false; }
+    void PostMinimize() { PostMessageA(hwnd_, WM_SYSCOMMAND, SC_MINIMIZE, 0); }
+    bool Minimized() const { return IsIconic(hwnd_) != FALSE; }
+    void MainFormChanged() { firstShowPending_ = false; }
 
     // Log-off and shutdown reach the windows as WM_QUERYENDSESSION and
     // WM_ENDSESSION; what else asks the program to end is recorded here.
-    void CloseOnTerminationSignals() override { TerminationRequest::Install(); }
+    void CloseOnTerminationSignals() { TerminationRequest::Install(); }
 
 private:
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
@@ -144,7 +146,7 @@ private:
             const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
             SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
         }
-        auto* application = reinterpret_cast<Win32Application*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+        auto* application = reinterpret_cast<Port*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
         if (application == nullptr) return DefWindowProcA(hwnd, message, wParam, lParam);
         LRESULT result = 0;
         bool handled = false;
@@ -204,11 +206,19 @@ private:
     bool firstShowPending_ = false;
 };
 
-}  // namespace
-
-std::unique_ptr<NativeApplication> MakeNativeApplication(TApplication& application, int& /*argc*/, char** /*argv*/) {
-    return std::make_unique<Win32Application>(application);
-}
+NativeApplication::NativeApplication(TApplication& application, int& /*argc*/, char** /*argv*/)
+    : port_(std::make_unique<Port>(application)) {}
+NativeApplication::~NativeApplication() = default;
+std::string NativeApplication::SetTitle(std::string_view title) { return port_->SetTitle(title); }
+void NativeApplication::ShowMainForm(TForm& form) { port_->ShowMainForm(form); }
+void NativeApplication::RunLoop() { port_->RunLoop(); }
+void NativeApplication::EndLoop() { port_->EndLoop(); }
+void NativeApplication::RunEnded() { port_->RunEnded(); }
+void NativeApplication::Minimize() { port_->Minimize(); }
+void NativeApplication::PostMinimize() { port_->PostMinimize(); }
+bool NativeApplication::Minimized() const { return port_->Minimized(); }
+void NativeApplication::MainFormChanged() { port_->MainFormChanged(); }
+void NativeApplication::CloseOnTerminationSignals() { port_->CloseOnTerminationSignals(); }
 
 int TApplication::ScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
 int TApplication::ScreenHeight() { return GetSystemMetrics(SM_CYSCREEN); }

@@ -38,34 +38,35 @@ protected:
     HWND hwnd_;
 };
 
-class Win32Edit final : public NativeEdit, EditWindow {
+}  // namespace
+
+class NativeEdit::Port : EditWindow {
 public:
-    Win32Edit(const PixelBounds& at, HWND parent, const FontChoice& font)
+    Port(const PixelBounds& at, HWND parent, const FontChoice& font)
         : EditWindow(WS_TABSTOP | ES_AUTOHSCROLL, at, parent, font) {}
-    std::string Text() const override { return win32::WindowTextOf(hwnd_); }
-    void SetText(std::string_view text) override { SetWindowTextA(hwnd_, std::string(text).c_str()); }
-    NativeWidget Widget() noexcept override { return hwnd_; }
+    std::string Text() const { return win32::WindowTextOf(hwnd_); }
+    void SetText(std::string_view text) { SetWindowTextA(hwnd_, std::string(text).c_str()); }
+    NativeWidget Widget() noexcept { return hwnd_; }
     void Notified(unsigned /*code*/) override {}
     [[nodiscard]] bool SelectsAllOnKeyboardFocus() const noexcept override { return true; }
 };
 
-}  // namespace
+NativeEdit::NativeEdit(NativeWidget parent, PixelBounds at, const FontChoice& font)
+    : port_(std::make_unique<Port>(at, parent, font)) {}
+NativeEdit::~NativeEdit() = default;
+std::string NativeEdit::Text() const { return port_->Text(); }
+void NativeEdit::SetText(std::string_view text) { port_->SetText(text); }
+NativeWidget NativeEdit::Widget() const noexcept { return port_->Widget(); }
 
-std::unique_ptr<NativeEdit> MakeNativeEdit(NativeWidget parent, PixelBounds at, const FontChoice& font) {
-    return std::make_unique<Win32Edit>(at, parent, font);
-}
-
-namespace {
-
-class Win32Memo final : public NativeMemo, EditWindow {
+class NativeMemo::Port : EditWindow {
 public:
     // Word wrap (no horizontal scrolling), no scroll bars, Enter breaks the line.
-    Win32Memo(const PixelBounds& at, HWND parent, const FontChoice& font, std::function<void()> edited)
+    Port(const PixelBounds& at, HWND parent, const FontChoice& font, std::function<void()> edited)
         : EditWindow(WS_TABSTOP | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL, at, parent, font),
           edited_(std::move(edited)) {}
-    std::string Shown() const override { return win32::WindowTextOf(hwnd_); }
-    void Show(std::string_view text) override { SetWindowTextA(hwnd_, std::string(text).c_str()); }
-    NativeWidget Widget() noexcept override { return hwnd_; }
+    std::string Shown() const { return win32::WindowTextOf(hwnd_); }
+    void Show(std::string_view text) { SetWindowTextA(hwnd_, std::string(text).c_str()); }
+    NativeWidget Widget() noexcept { return hwnd_; }
     void Notified(unsigned code) override {
         if (code == EN_CHANGE) edited_();
     }
@@ -74,19 +75,17 @@ private:
     std::function<void()> edited_;
 };
 
-}  // namespace
+NativeMemo::NativeMemo(NativeWidget parent, PixelBounds at, const FontChoice& font, std::function<void()> edited)
+    : port_(std::make_unique<Port>(at, parent, font, std::move(edited))) {}
+NativeMemo::~NativeMemo() = default;
+std::string NativeMemo::Shown() const { return port_->Shown(); }
+void NativeMemo::Show(std::string_view text) { port_->Show(text); }
+NativeWidget NativeMemo::Widget() const noexcept { return port_->Widget(); }
 
-std::unique_ptr<NativeMemo> MakeNativeMemo(NativeWidget parent, PixelBounds at, const FontChoice& font,
-                                           std::function<void()> edited) {
-    return std::make_unique<Win32Memo>(at, parent, font, std::move(edited));
-}
-
-namespace {
-
-class Win32Label final : public NativeLabel {
+class NativeLabel::Port {
 public:
     // Static text, left-aligned, one line; painted in the window's colour.
-    Win32Label(const PixelBounds& at, HWND parent, const FontChoice& wanted, std::string_view caption)
+    Port(const PixelBounds& at, HWND parent, const FontChoice& wanted, std::string_view caption)
         : hwnd_(CreateControl(0, "STATIC", SS_LEFT, at, parent)) {
         const HFONT font = win32::FontHandleFor(wanted);
         SetFont(hwnd_, font);
@@ -103,20 +102,17 @@ public:
         SetWindowPos(hwnd_, nullptr, 0, 0, text.right - text.left, text.bottom - text.top,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    ~Win32Label() override { DestroyWindow(hwnd_); }
-    NativeWidget Widget() noexcept override { return hwnd_; }
+    ~Port() { DestroyWindow(hwnd_); }
+    NativeWidget Widget() noexcept { return hwnd_; }
 
 private:
     HWND hwnd_;
 };
 
-}  // namespace
-
-std::unique_ptr<NativeLabel> MakeNativeLabel(NativeWidget parent, PixelBounds at, const FontChoice& font,
-                                             std::string_view caption) {
-    return std::make_unique<Win32Label>(at, parent, font, caption);
-}
-
+NativeLabel::NativeLabel(NativeWidget parent, PixelBounds at, const FontChoice& font, std::string_view caption)
+    : port_(std::make_unique<Port>(at, parent, font, caption)) {}
+NativeLabel::~NativeLabel() = default;
+NativeWidget NativeLabel::Widget() const noexcept { return port_->Widget(); }
 
 namespace win32 {
 

@@ -16,7 +16,6 @@ constexpr const char* kFormClass = "TovrinForm";
 constexpr DWORD kFormStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 constexpr DWORD kFormExStyle = WS_EX_TOOLWINDOW | WS_EX_WINDOWEDGE;
 
-
 RECT WindowRectOf(HWND hwnd) {
     RECT rect{};
     GetWindowRect(hwnd, &rect);
@@ -30,26 +29,28 @@ WINDOWPLACEMENT PlacementOf(HWND hwnd) {
     return placement;
 }
 
-class Win32Form final : public NativeForm {
+}  // namespace
+
+class NativeForm::Port {
 public:
-    explicit Win32Form(Events events) : events_(std::move(events)) {
+    explicit Port(Events events) : events_(std::move(events)) {
         RegisterFormClass();
         // Created hidden; the application's window owns it, so the program has
         // one taskbar entry, that window's.
         hwnd_ = CreateWindowExA(kFormExStyle, kFormClass, "", kFormStyle, 0, 0, 0, 0, win32::ApplicationWindow(),
                                 nullptr, GetModuleHandleA(nullptr), this);
     }
-    ~Win32Form() override {
+    ~Port() {
         if (hwnd_ == nullptr) return;
         // The controls are gone by now; the window follows them.
         SetWindowLongPtrA(hwnd_, GWLP_USERDATA, 0);
         DestroyWindow(hwnd_);
     }
 
-    void SetCaption(std::string_view caption) override { SetWindowTextA(hwnd_, std::string(caption).c_str()); }
-    std::string Caption() const override { return win32::WindowTextOf(hwnd_); }
+    void SetCaption(std::string_view caption) { SetWindowTextA(hwnd_, std::string(caption).c_str()); }
+    std::string Caption() const { return win32::WindowTextOf(hwnd_); }
 
-    void SetPosition(int left, int top) override {
+    void SetPosition(int left, int top) {
         if (IsIconic(hwnd_) || IsZoomed(hwnd_)) {
             // The place applies when the window is normal again.
             WINDOWPLACEMENT placement = PlacementOf(hwnd_);
@@ -61,36 +62,36 @@ public:
         SetWindowPos(hwnd_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
-    void SetClientSize(int width, int height) override {
+    void SetClientSize(int width, int height) {
         RECT rect{0, 0, width, height};
         AdjustWindowRectEx(&rect, kFormStyle, FALSE, kFormExStyle);
         SetWindowPos(hwnd_, nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
-    Rect Frame() const override {
+    Rect Frame() const {
         const RECT rect = WindowRectOf(hwnd_);
         return {rect.left, rect.top, rect.right, rect.bottom};
     }
-    int ClientWidth() const override {
+    int ClientWidth() const {
         RECT rect{};
         GetClientRect(hwnd_, &rect);
         return rect.right;
     }
-    int ClientHeight() const override {
+    int ClientHeight() const {
         RECT rect{};
         GetClientRect(hwnd_, &rect);
         return rect.bottom;
     }
 
-    WindowState State() const override {
+    WindowState State() const {
         if (!IsWindowVisible(hwnd_)) return state_;
         if (IsIconic(hwnd_)) return WindowState::Minimized;
         if (IsZoomed(hwnd_)) return WindowState::Maximized;
         return WindowState::Normal;
     }
 
-    void SetState(WindowState state) override {
+    void SetState(WindowState state) {
         state_ = state;
         if (!IsWindowVisible(hwnd_)) return;
         switch (state) {
@@ -100,10 +101,10 @@ public:
         }
     }
 
-    bool Visible() const override { return IsWindowVisible(hwnd_) != FALSE; }
-    bool Enabled() const override { return IsWindowEnabled(hwnd_) != FALSE; }
+    bool Visible() const { return IsWindowVisible(hwnd_) != FALSE; }
+    bool Enabled() const { return IsWindowEnabled(hwnd_) != FALSE; }
 
-    void Show() override {
+    void Show() {
         switch (state_) {
             case WindowState::Normal:
                 ShowWindow(hwnd_, IsIconic(hwnd_) || IsZoomed(hwnd_) ? SW_SHOWNORMAL : SW_SHOW);
@@ -114,9 +115,9 @@ public:
         SetForegroundWindow(hwnd_);
     }
 
-    void AskToClose() override { SendMessageA(hwnd_, WM_CLOSE, 0, 0); }
+    void AskToClose() { SendMessageA(hwnd_, WM_CLOSE, 0, 0); }
 
-    WindowPlacement GetPlacement() const override {
+    WindowPlacement GetPlacement() const {
         const WINDOWPLACEMENT native = PlacementOf(hwnd_);
         WindowPlacement placement;
         placement.flags = native.flags;
@@ -129,7 +130,7 @@ public:
         return placement;
     }
 
-    void SetPlacement(const WindowPlacement& placement) override {
+    void SetPlacement(const WindowPlacement& placement) {
         // The window keeps its size: only the corner of the normal rectangle is taken.
         const RECT current = PlacementOf(hwnd_).rcNormalPosition;
         WINDOWPLACEMENT native{};
@@ -151,7 +152,7 @@ public:
         }
     }
 
-    NativeWidget Widget() noexcept override { return hwnd_; }
+    NativeWidget Widget() noexcept { return hwnd_; }
 
     // The window procedure of every form: hands closing, the session's end,
     // activation and the controls' notifications to the form.
@@ -160,7 +161,7 @@ public:
             const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
             SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
         }
-        auto* form = reinterpret_cast<Win32Form*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+        auto* form = reinterpret_cast<Port*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
         if (form == nullptr) return DefWindowProcA(hwnd, message, wParam, lParam);
         LRESULT result = 0;
         // Nothing thrown may cross the system's frames back to the loop.
@@ -233,11 +234,24 @@ private:
     HWND focus_ = nullptr;
 };
 
-}  // namespace
-
-std::unique_ptr<NativeForm> MakeNativeForm(NativeForm::Events events) {
-    return std::make_unique<Win32Form>(std::move(events));
-}
+NativeForm::NativeForm(Events events) : port_(std::make_unique<Port>(std::move(events))) {}
+NativeForm::~NativeForm() = default;
+void NativeForm::SetCaption(std::string_view caption) { port_->SetCaption(caption); }
+std::string NativeForm::Caption() const { return port_->Caption(); }
+void NativeForm::SetPosition(int left, int top) { port_->SetPosition(left, top); }
+void NativeForm::SetClientSize(int width, int height) { port_->SetClientSize(width, height); }
+Rect NativeForm::Frame() const { return port_->Frame(); }
+int NativeForm::ClientWidth() const { return port_->ClientWidth(); }
+int NativeForm::ClientHeight() const { return port_->ClientHeight(); }
+WindowState NativeForm::State() const { return port_->State(); }
+void NativeForm::SetState(WindowState state) { port_->SetState(state); }
+bool NativeForm::Visible() const { return port_->Visible(); }
+bool NativeForm::Enabled() const { return port_->Enabled(); }
+void NativeForm::Show() { port_->Show(); }
+void NativeForm::AskToClose() { port_->AskToClose(); }
+WindowPlacement NativeForm::GetPlacement() const { return port_->GetPlacement(); }
+void NativeForm::SetPlacement(const WindowPlacement& placement) { port_->SetPlacement(placement); }
+NativeWidget NativeForm::Widget() const noexcept { return port_->Widget(); }
 
 namespace win32 {
 

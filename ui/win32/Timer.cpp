@@ -18,32 +18,34 @@ static_assert(WaitSliceMs(1LL << 40) == USER_TIMER_MAXIMUM, "one wait is what Se
 
 HINSTANCE ThisModule() noexcept { return ::GetModuleHandleA(nullptr); }
 
-class Win32Timer final : public NativeTimer {
+}  // namespace
+
+class NativeTimer::Port {
 public:
-    explicit Win32Timer(Events events) : events_(std::move(events)) {
+    explicit Port(Events events) : events_(std::move(events)) {
         if (RegisterWindowClass()) {
             window_ = ::CreateWindowExA(0, kTimerWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ThisModule(),
                                         nullptr);
         }
         if (window_ != nullptr) ::SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     }
-    ~Win32Timer() override {
+    ~Port() {
         if (window_ == nullptr) return;
         ::KillTimer(window_, kTimerId);
         ::SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
         ::DestroyWindow(window_);  // a tick still queued for it goes with it
     }
-    Win32Timer(const Win32Timer&) = delete;
-    Win32Timer& operator=(const Win32Timer&) = delete;
+    Port(const Port&) = delete;
+    Port& operator=(const Port&) = delete;
 
     // Setting the timer again replaces the one running.
-    bool Arm(int milliseconds) noexcept override {
+    bool Arm(int milliseconds) noexcept {
         return window_ != nullptr && ::SetTimer(window_, kTimerId, static_cast<UINT>(milliseconds), nullptr) != 0;
     }
-    void Disarm() noexcept override {
+    void Disarm() noexcept {
         if (window_ != nullptr) ::KillTimer(window_, kTimerId);
     }
-    void PostTick() noexcept override {
+    void PostTick() noexcept {
         if (window_ != nullptr) ::PostMessageA(window_, kTickMessage, 0, 0);
     }
 
@@ -64,7 +66,7 @@ private:
     // SetTimer fires again and again; the timer's own grid decides when, so
     // each expiry is taken as the end of the one wait that was asked for.
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-        auto* timer = reinterpret_cast<Win32Timer*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+        auto* timer = reinterpret_cast<Port*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
         if (timer != nullptr && message == WM_TIMER && wParam == kTimerId) {
             ::KillTimer(window, kTimerId);
             timer->events_.elapsed();
@@ -81,10 +83,10 @@ private:
     HWND window_ = nullptr;
 };
 
-}  // namespace
-
-std::unique_ptr<NativeTimer> MakeNativeTimer(NativeTimer::Events events) {
-    return std::make_unique<Win32Timer>(std::move(events));
-}
+NativeTimer::NativeTimer(Events events) : port_(std::make_unique<Port>(std::move(events))) {}
+NativeTimer::~NativeTimer() = default;
+bool NativeTimer::Arm(int milliseconds) noexcept { return port_->Arm(milliseconds); }
+void NativeTimer::Disarm() noexcept { port_->Disarm(); }
+void NativeTimer::PostTick() noexcept { port_->PostTick(); }
 
 }  // namespace tovrin::ui
