@@ -116,7 +116,7 @@ std::unique_ptr<TlsTransport> ConnectedStream(std::uint16_t port,
     auto stream = std::make_unique<TlsTransport>(std::make_unique<TcpSocket>(), &MakeSystemTlsClient, handshakeTimeout);
     EXPECT_EQ(stream->Start().outcome, SocketsStart::Outcome::Started);
     EXPECT_EQ(stream->Create(AddressFamily::IPv4), 0);
-    EXPECT_EQ(stream->Connect(IpAddress::V4(*LiteralAddress("127.0.0.1")), port), 0);
+    EXPECT_EQ(stream->Connect(IpAddress::V4(*LiteralAddress("127.0.0.1")), port, -1), 0);
     return stream;
 }
 
@@ -183,7 +183,7 @@ TEST_F(SchannelTest, FetchesThroughTheStreamByNameAndByAddress) {
     ASSERT_TRUE(authority.Added());
     for (const char* host : {"localhost", "127.0.0.1"}) {
         const auto stream = ConnectedStream(PortOf("good"));
-        ASSERT_EQ(stream->Secure(TlsPeer{host, std::nullopt}), 0) << host << ": " << stream->LastTlsFailure().detail;
+        ASSERT_EQ(stream->Secure(TlsPeer{host, std::nullopt}, -1), 0) << host << ": " << stream->LastTlsFailure().detail;
         EXPECT_TRUE(stream->Secured());
         const std::string request = std::string("GET /ip.php3 HTTP/1.1\r\nHost: ") + host + "\r\nConnection: close\r\n\r\n";
         const IoResult sent = stream->Send(request.data(), request.size());
@@ -229,7 +229,7 @@ TEST_F(SchannelTest, EachUntrustedCertificateSaysWhy) {
                           Case{"selfsigned", CertificateProblem::SelfSigned, "CERT_E_UNTRUSTEDROOT"}}) {
         const TrustedTestAuthority authority;
         const auto stream = ConnectedStream(PortOf(c.server));
-        EXPECT_EQ(stream->Secure(TlsPeer{"localhost", std::nullopt}), kTlsFailed) << c.server;
+        EXPECT_EQ(stream->Secure(TlsPeer{"localhost", std::nullopt}, -1), kTlsFailed) << c.server;
         const TlsFailure& failure = stream->LastTlsFailure();
         EXPECT_EQ(failure.kind, TlsFailure::Kind::CertificateNotTrusted) << c.server << ": " << failure.detail;
         EXPECT_EQ(failure.problem, c.problem) << c.server << ": " << failure.detail;
@@ -264,7 +264,7 @@ TEST_F(SchannelTest, ACertificateFromAnAuthorityNotInTheStoreIsUntrusted) {
         return;
     }
     const auto stream = ConnectedStream(PortOf("good"));
-    EXPECT_EQ(stream->Secure(TlsPeer{"localhost", std::nullopt}), kTlsFailed);
+    EXPECT_EQ(stream->Secure(TlsPeer{"localhost", std::nullopt}, -1), kTlsFailed);
     const TlsFailure& failure = stream->LastTlsFailure();
     EXPECT_EQ(failure.kind, TlsFailure::Kind::CertificateNotTrusted) << failure.detail;
     EXPECT_EQ(failure.problem, CertificateProblem::UntrustedIssuer) << failure.detail;
@@ -274,7 +274,7 @@ TEST_F(SchannelTest, ACertificateFromAnAuthorityNotInTheStoreIsUntrusted) {
 TEST_F(SchannelTest, AServerThatRefusesTheHandshakeIsHeardAsItsAlert) {
     if (PortOf("alert") == 0) GTEST_SKIP() << "no alert server";
     const auto stream = ConnectedStream(PortOf("alert"));
-    EXPECT_EQ(stream->Secure(TlsPeer{"localhost", std::nullopt}), kTlsFailed);
+    EXPECT_EQ(stream->Secure(TlsPeer{"localhost", std::nullopt}, -1), kTlsFailed);
     const TlsFailure& failure = stream->LastTlsFailure();
     EXPECT_EQ(failure.kind, TlsFailure::Kind::AlertReceived) << failure.detail;
     EXPECT_EQ(failure.alert, 40) << "handshake_failure: no cipher in common";
@@ -314,7 +314,7 @@ TEST(SchannelHandshakeFailures, AreTheStreamsOwnKinds) {
         ScriptedServer scripted([&server, script = c.script](ServerConnection& connection) { script(server, connection); });
         server = &scripted;
         const auto stream = ConnectedStream(scripted.Port(), std::chrono::milliseconds(500));
-        EXPECT_EQ(stream->Secure(TlsPeer{"localhost", std::nullopt}), kTlsFailed) << c.name;
+        EXPECT_EQ(stream->Secure(TlsPeer{"localhost", std::nullopt}, -1), kTlsFailed) << c.name;
         EXPECT_EQ(stream->LastTlsFailure().kind, c.kind) << c.name << ": " << stream->LastTlsFailure().detail;
         if (c.kind == TlsFailure::Kind::HandshakeFailed) {
             EXPECT_EQ(stream->LastTlsFailure().detail.rfind("SEC_E_", 0), 0U) << stream->LastTlsFailure().detail;
@@ -331,7 +331,7 @@ TEST(SchannelHandshakeFailures, AResetDuringTheHandshakeEndsIt) {
     });
     server = &scripted;
     const auto stream = ConnectedStream(scripted.Port());
-    const int outcome = stream->Secure(TlsPeer{"localhost", std::nullopt});
+    const int outcome = stream->Secure(TlsPeer{"localhost", std::nullopt}, -1);
     if (test::UnderWine()) {
         // Wine 8 reports a reset as an orderly close.
         EXPECT_EQ(outcome, kTlsFailed);
