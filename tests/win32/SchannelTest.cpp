@@ -12,16 +12,20 @@
 #include <wincrypt.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "net/HttpTestSeam.h"
 #include "net/IdExceptions.h"
 #include "net/IdHTTP.h"
+#include "net/TlsFailureText.h"
+#include "platform/Exception.h"
 #include "platform/LiteralAddress.h"
 #include "platform/TcpSocket.h"
 #include "platform/TlsTransport.h"
@@ -340,6 +344,46 @@ TEST(SchannelHandshakeFailures, AResetDuringTheHandshakeEndsIt) {
         EXPECT_EQ(outcome, kWsaConnectionReset);
     }
     EXPECT_FALSE(stream->Secured());
+}
+
+// The scripted service's replies misbehave after a sound handshake: a
+// counted body cut short without the TLS close fails, as anyone on the way
+// could have cut it; a silent or dripping one ends with Read Timeout at the
+// fetch's limits (made short here), and the next fetch connects anew.
+TEST_F(SchannelTest, ACutBodyFailsAndASilentOrDrippingOneTimesOut) {
+    ASSERT_NE(PortOf("scripted"), 0);
+    const TrustedTestAuthority authority;
+    ASSERT_TRUE(authority.Added());
+    const auto fetch = [](net::TIdHTTP& http, const std::string& path) -> std::pair<std::string, std::string> {
+        try {
+            return {http.Get("https://localhost:" + std::to_string(PortOf("scripted")) + path), ""};
+        } catch (const Exception& e) {
+            return {e.ClassName(), e.Message()};
+        }
+    };
+    using std::chrono::milliseconds;
+    const std::pair<std::string, std::string> cut{"ETlsStreamBroken", net::kCutCountedBodyMessage};
+    const std::pair<std::string, std::string> timedOut{"EIdReadTimeout", "Read Timeout"};
+    const struct {
+        const char* path;
+        net::FetchLimits limits;
+        std::pair<std::string, std::string> outcome;
+    } cases[] = {
+        {"/cut", {}, cut},
+        {"/cut-middle", {}, cut},
+        {"/silent", {.silence = milliseconds(300), .reply = milliseconds(120000), .whole = {}}, timedOut},
+        // A byte every 50 ms: never silent for long, and never done in time.
+        {"/drip", {.silence = milliseconds(5000), .reply = milliseconds(300), .whole = {}}, timedOut},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        net::TIdHTTP http(TlsOverTcp());
+        net::ForTesting::HttpProbe::SetLimits(http, c.limits);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            EXPECT_EQ(fetch(http, c.path), c.outcome);
+            EXPECT_FALSE(net::ForTesting::HttpProbe::ConnectionOf(http).IsOpen());
+        }
+    }
 }
 
 }  // namespace
