@@ -11,7 +11,8 @@
 namespace tovrin::app {
 
 IPv6Refresh::IPv6Refresh(ServiceHostSource serviceHost)
-    : serviceHost_(std::move(serviceHost)), http_(platform::TcpTransportFactory(), platform::AddressFamily::IPv6) {}
+    : serviceHost_(std::move(serviceHost)),
+      http_(platform::TcpTransportFactory(), platform::AddressFamily::IPv6, net::FetchLimits{.whole = kWholeFetchLimit}) {}
 
 IPv6Outcome IPv6Refresh::Fetch() noexcept {
     try {

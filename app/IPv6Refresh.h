@@ -3,6 +3,7 @@
 // notices: the same address page fetched from the IPv6 address service
 // (ServiceHost6), over IPv6, by an HTTP client and connection of its own.
 // Its replies never reach the window and its failures never open a box.
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -22,10 +23,14 @@ struct IPv6Outcome {
 
 class IPv6Refresh {
 public:
+    // A fetch ends this long after it began, its connect included: a broken
+    // IPv6 path, common as it is, holds the window a few seconds at most.
+    static constexpr std::chrono::milliseconds kWholeFetchLimit{3000};
+
     explicit IPv6Refresh(ServiceHostSource serviceHost);
 
-    // One fetch of the address page. Bounded as the IPv4 fetch is, and ended
-    // by a termination request as it is.
+    // One fetch of the address page, within kWholeFetchLimit besides the
+    // IPv4 fetch's limits, and ended by a termination request as it is.
     [[nodiscard]] IPv6Outcome Fetch() noexcept;
 
 private:

@@ -312,10 +312,14 @@ std::vector<PeerScript> Scripts(const std::vector<ReplyPlan>& plans, std::vector
 }
 
 // Whether the reply reaches the client whole, up to `end`, with nothing but
-// cuts and stalls on the way (a successful reply waits without a limit, so a
-// stall only moves the clock).
+// cuts and stalls on the way (a successful reply waits up to the client's
+// silence limit, so a shorter stall only moves the clock).
+bool ShortStall(const ReplyPlan& plan) {
+    return plan.event == Event::Stall && plan.eventNumber < tovrin::net::FetchLimits{}.silence.count();
+}
+
 bool ArrivesWhole(const ReplyPlan& plan, std::size_t end) {
-    return plan.event == Event::None || plan.event == Event::Stall || plan.eventAt >= end;
+    return plan.event == Event::None || ShortStall(plan) || plan.eventAt >= end;
 }
 
 // ------------------------------------------------------------------ the checks
@@ -426,7 +430,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A reply with nothing after it leaves a kept connection ready for
         // the next, unless a reset, close or error waits behind it.
         nextStartsClean = reference->second == plan.bytes.size() && plan.ending == Ending::Keep &&
-                          (plan.event == Event::None || plan.event == Event::Stall);
+                          (plan.event == Event::None || ShortStall(plan));
     }
     CheckRequests(peer.Sent());
     return 0;

@@ -91,14 +91,15 @@ void Connection::OpenConnection(std::string_view host, std::uint16_t port, const
         if (platform::TerminationRequest::Requested()) RaiseAbort();
         const platform::AddressLookup found = platform::LookupAddress(host, family_);
         if (found.error != 0) RaiseSocketError(found.error);
-        if (const int error = socket_->Connect(found.address, port)) {
+        if (MillisecondsToDeadline() == 0) RaiseSocketError(platform::kWsaTimedOut);
+        if (const int error = socket_->Connect(found.address, port, MillisecondsToDeadline())) {
             if (error == platform::kTerminationRequested) RaiseAbort();
             RaiseSocketError(error);
         }
         if (const int error = socket_->ReadBackAddresses()) RaiseSocketError(error);
         if (secure != nullptr) {
             securedHost_ = secure->hostName;
-            if (const int error = socket_->Secure(*secure)) RaiseTransportError(error);
+            if (const int error = socket_->Secure(*secure, MillisecondsToDeadline())) RaiseTransportError(error);
         }
     } catch (...) {
         (void)DropSocket();
@@ -156,6 +157,17 @@ bool Connection::TakeReceived() {
     return true;
 }
 
+int Connection::MillisecondsToDeadline() const noexcept {
+    if (!deadline_) return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - socket_->Now()).count();
+    return static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
+}
+
+void Connection::RaiseOwnReadTimeout() {
+    (void)DropSocket();
+    throw EIdReadTimeout(kReadTimeoutMessage);
+}
+
 void Connection::LimitReads(ReadLimit limit) {
     readLimit_ = ReadAllowance{limit.bytes, socket_->Now() + limit.time};
 }
@@ -166,20 +178,32 @@ bool Connection::AwaitData(std::size_t pending) {
         case State::Dropped: return false;  // the close has been seen
         case State::Open: break;
     }
+    // The shortest of the limits ends the wait, and says how it fails.
+    enum class Bound { Timeout, Own, Allowance };
     int timeoutMs = readTimeout_ > 0 ? readTimeout_ : -1;
-    bool waitEndsAtReadLimit = false;
+    Bound endsAt = Bound::Timeout;
+    const auto takeShorter = [&timeoutMs, &endsAt](long long left, Bound bound) {
+        if (timeoutMs < 0 || left < timeoutMs) {
+            timeoutMs = static_cast<int>(std::min<long long>(left, INT_MAX));
+            endsAt = bound;
+        }
+    };
+    if (silenceLimit_.count() > 0) takeShorter(silenceLimit_.count(), Bound::Own);
+    if (deadline_) {
+        const int left = MillisecondsToDeadline();
+        if (left == 0) RaiseOwnReadTimeout();
+        takeShorter(left, Bound::Own);
+    }
     if (readLimit_) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(readLimit_->deadline - socket_->Now()).count();
         if (readLimit_->bytesLeft == 0 || left <= 0) RaiseReadLimitReached();
-        if (timeoutMs < 0 || left < timeoutMs) {
-            timeoutMs = static_cast<int>(std::min<decltype(left)>(left, INT_MAX));
-            waitEndsAtReadLimit = true;
-        }
+        takeShorter(left, Bound::Allowance);
     }
     int error = 0;
     switch (socket_->WaitReadable(timeoutMs, error)) {
         case platform::Readiness::TimedOut:
-            if (waitEndsAtReadLimit) RaiseReadLimitReached();
+            if (endsAt == Bound::Allowance) RaiseReadLimitReached();
+            if (endsAt == Bound::Own) RaiseOwnReadTimeout();
             throw EIdReadTimeout(kReadTimeoutMessage);
         case platform::Readiness::TerminationRequested: RaiseAbort();
         case platform::Readiness::Failed: return HandleReceiveError(error, pending);

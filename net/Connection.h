@@ -83,6 +83,18 @@ public:
     [[nodiscard]] int ReadTimeout() const noexcept { return readTimeout_; }
     void SetReadTimeout(int milliseconds) noexcept { readTimeout_ = milliseconds; }
 
+    // Limits of the connection's own beside ReadTimeout, so that no peer can
+    // hold a read for ever: every wait for data ends after `silence` without
+    // any (0: no such limit), and none goes past the deadline, while there is
+    // one, on the transport's clock; the connect and the TLS handshake end
+    // there too. A read that meets either raises EIdReadTimeout and drops the
+    // socket, as the rest of that reply would be read as the next one; a
+    // connect fails with socket error 10060.
+    void SetSilenceLimit(std::chrono::milliseconds silence) noexcept { silenceLimit_ = silence; }
+    using Deadline = std::optional<std::chrono::steady_clock::time_point>;
+    void SetDeadline(Deadline deadline) noexcept { deadline_ = deadline; }
+    [[nodiscard]] Deadline CurrentDeadline() const noexcept { return deadline_; }
+
     [[nodiscard]] std::size_t BufferedBytes() const noexcept { return buffer_.size() - start_; }
     [[nodiscard]] const platform::Transport& Socket() const noexcept { return *socket_; }
 
@@ -120,6 +132,10 @@ private:
     // A transport's error number as its exception: a socket error, the
     // termination request's EAbort, or the TLS failure the transport holds.
     [[noreturn]] void RaiseTransportError(int number);
+    // Milliseconds left until the deadline, at least 0; -1 without a deadline.
+    [[nodiscard]] int MillisecondsToDeadline() const noexcept;
+    // The deadline, or the silence, ended a read: the socket goes.
+    [[noreturn]] void RaiseOwnReadTimeout();
 
     // Where the connection stands. The socket is open exactly in Open.
     //  - Closed: no socket at all, as at the start and after CloseConnection;
@@ -143,6 +159,8 @@ private:
     std::unique_ptr<char[]> receiveArea_;  // kReceiveSize bytes, made at the first receive
     std::size_t start_ = 0;  // bytes before it are consumed
     int readTimeout_ = 0;
+    std::chrono::milliseconds silenceLimit_{0};
+    Deadline deadline_;
     struct ReadAllowance {
         std::size_t bytesLeft;
         std::chrono::steady_clock::time_point deadline;

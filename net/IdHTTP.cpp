@@ -9,6 +9,7 @@
 #include "net/CookieStore.h"
 #include "net/IdExceptions.h"
 #include "net/ReplyFields.h"
+#include "net/TlsFailureText.h"
 #include "net/UrlParts.h"
 #include "base/ScopeGuard.h"
 #include "base/TextTrim.h"
@@ -35,9 +36,11 @@ platform::TlsPeer TlsPeerFor(std::string_view host, const std::optional<platform
 
 }  // namespace
 
-TIdHTTP::TIdHTTP() : port_(kDefaultHttpPort) {}
-TIdHTTP::TIdHTTP(const platform::TransportFactory& makeTransport, platform::AddressFamily family)
-    : connection_(makeTransport, family), port_(kDefaultHttpPort) {}
+TIdHTTP::TIdHTTP() : port_(kDefaultHttpPort) { connection_.SetSilenceLimit(limits_.silence); }
+TIdHTTP::TIdHTTP(const platform::TransportFactory& makeTransport, platform::AddressFamily family, FetchLimits limits)
+    : connection_(makeTransport, family), limits_(limits), port_(kDefaultHttpPort) {
+    connection_.SetSilenceLimit(limits_.silence);
+}
 TIdHTTP::~TIdHTTP() = default;
 
 std::string TIdHTTP::Get(std::string_view url) {
@@ -48,6 +51,8 @@ std::string TIdHTTP::Get(std::string_view url) {
     const platform::ScopeGuard closeUnlessKept([this] {
         if (!KeepAlive()) connection_.CloseConnection();
     });
+    const platform::ScopeGuard liftDeadline([this] { connection_.SetDeadline(std::nullopt); });
+    if (limits_.whole) connection_.SetDeadline(connection_.Socket().Now() + *limits_.whole);
 
     if (!KeepAlive()) connection_.CloseConnection();
     connection_.ProbeForClose();
@@ -62,6 +67,8 @@ std::string TIdHTTP::Get(std::string_view url) {
     }
 
     try {
+        const auto replyDue = connection_.Socket().Now() + limits_.reply;
+        if (!connection_.CurrentDeadline() || replyDue < *connection_.CurrentDeadline()) connection_.SetDeadline(replyDue);
         SendRequest(parts);
         const ReplyHead reply = ReadReplyHead();
 
@@ -226,7 +233,10 @@ void TIdHTTP::ReadCountedBody(std::string& body, std::size_t count, BodyUse use)
             connection_.Skip(count);
         }
     } catch (const EIdConnClosedGracefully&) {
-        // A body cut short by the close is what the service had to say.
+        // A body cut short by the close is what the service had to say; over
+        // TLS only when its TLS close says so, as anyone on the way can cut
+        // the connection itself.
+        if (use == BodyUse::Keep && connection_.Socket().CloseWasCut()) throw ETlsStreamBroken(kCutCountedBodyMessage);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "net/Connection.h"
+#include "net/FetchLimits.h"
 #include "net/ReplyHead.h"
 
 namespace tovrin::net {
@@ -44,9 +45,9 @@ public:
 
     TIdHTTP();
     // A client whose connection runs over transports from `makeTransport`,
-    // to the hosts' addresses of `family`.
+    // to the hosts' addresses of `family`, each fetch within `limits`.
     explicit TIdHTTP(const platform::TransportFactory& makeTransport,
-                     platform::AddressFamily family = platform::AddressFamily::IPv4);
+                     platform::AddressFamily family = platform::AddressFamily::IPv4, FetchLimits limits = {});
     ~TIdHTTP();
     TIdHTTP(const TIdHTTP&) = delete;
     TIdHTTP& operator=(const TIdHTTP&) = delete;
@@ -87,6 +88,7 @@ private:
     [[noreturn]] void FailWithStatusLine(const ReplyHead& reply);
 
     Connection connection_;
+    FetchLimits limits_;
     bool secure_ = false;
     std::string host_;
     std::uint16_t port_;

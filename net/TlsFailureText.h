@@ -14,6 +14,10 @@ namespace tovrin::net {
 // The failure of a read until the close that ended without the TLS close.
 inline constexpr const char* kCutCloseMessage =
     "The secure connection to the address service ended without its TLS close, so the reply may be cut short.";
+// The same for a body of declared length that had not all come.
+inline constexpr const char* kCutCountedBodyMessage =
+    "The secure connection to the address service ended without its TLS close before the reply's declared length, "
+    "so the reply is cut short.";
 
 // The name of a TLS alert as the TLS standards write it ("handshake_failure"),
 // empty for a number they do not name.

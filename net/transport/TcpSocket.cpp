@@ -28,17 +28,19 @@ int TcpSocket::Create(AddressFamily family) noexcept {
 
 int TcpSocket::BindAnyAddress() noexcept { return sockets::BindAnyAddress(socket_, family_); }
 
-int TcpSocket::Connect(const IpAddress& address, std::uint16_t port) noexcept {
-    // The attempt runs as long as the system's own does, but a termination
-    // request must not wait for it: connect without blocking and wait for the
-    // outcome next to the request.
+int TcpSocket::Connect(const IpAddress& address, std::uint16_t port, int timeoutMs) noexcept {
+    // The attempt runs as long as the system's own does, or until timeoutMs,
+    // but a termination request must not wait for it: connect without
+    // blocking and wait for the outcome next to the request.
     if (!sockets::SetBlocking(socket_, false)) return sockets::LastError();
     const int started = sockets::StartConnect(socket_, address, port);
     if (started == sockets::kConnectPending) {
-        switch (sockets::WaitFor(socket_, Direction::Write, -1)) {
+        switch (sockets::WaitFor(socket_, Direction::Write, timeoutMs)) {
             case Wait::TerminationRequested: return kTerminationRequested;
             case Wait::Failed: return sockets::LastError();
             case Wait::TimedOut:
+                if (timeoutMs >= 0) return kWsaTimedOut;
+                break;
             case Wait::Ready: break;
         }
         if (const int error = sockets::ConnectOutcome(socket_)) return error;

@@ -34,7 +34,7 @@ public:
 
     [[nodiscard]] int Create(AddressFamily family) noexcept override;
     [[nodiscard]] int BindAnyAddress() noexcept override;
-    [[nodiscard]] int Connect(const IpAddress& address, std::uint16_t port) noexcept override;
+    [[nodiscard]] int Connect(const IpAddress& address, std::uint16_t port, int timeoutMs) noexcept override;
     [[nodiscard]] int ReadBackAddresses() noexcept override;
 
     [[nodiscard]] Readiness WaitReadable(int timeoutMs, int& error) noexcept override;

@@ -43,7 +43,7 @@ int TlsTransport::Fail(TlsFailure failure) noexcept {
     return kTlsFailed;
 }
 
-int TlsTransport::Secure(const TlsPeer& peer) noexcept {
+int TlsTransport::Secure(const TlsPeer& peer, int timeoutMs) noexcept {
     EndSession();
     cut_ = false;
     try {
@@ -58,7 +58,8 @@ int TlsTransport::Secure(const TlsPeer& peer) noexcept {
         EndSession();
         return Fail(FailureOf(TlsFailure::Kind::LibraryUnavailable));
     }
-    int outcome = Handshake();
+    const auto limit = timeoutMs >= 0 ? std::min(handshakeTimeout_, std::chrono::milliseconds(timeoutMs)) : handshakeTimeout_;
+    int outcome = Handshake(limit);
     if (outcome == 0) outcome = CheckCertificate(peer);
     if (outcome != 0) {
         EndSession();
@@ -69,8 +70,8 @@ int TlsTransport::Secure(const TlsPeer& peer) noexcept {
     return 0;
 }
 
-int TlsTransport::Handshake() noexcept {
-    const auto deadline = beneath_->Now() + handshakeTimeout_;
+int TlsTransport::Handshake(std::chrono::milliseconds limit) noexcept {
+    const auto deadline = beneath_->Now() + limit;
     std::string_view incoming;
     for (;;) {
         TlsSession::Step step;

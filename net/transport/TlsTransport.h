@@ -31,12 +31,12 @@ public:
     [[nodiscard]] SocketsStart Start() override { return beneath_->Start(); }
     [[nodiscard]] int Create(AddressFamily family) noexcept override;
     [[nodiscard]] int BindAnyAddress() noexcept override { return beneath_->BindAnyAddress(); }
-    [[nodiscard]] int Connect(const IpAddress& address, std::uint16_t port) noexcept override {
-        return beneath_->Connect(address, port);
+    [[nodiscard]] int Connect(const IpAddress& address, std::uint16_t port, int timeoutMs) noexcept override {
+        return beneath_->Connect(address, port, timeoutMs);
     }
     [[nodiscard]] int ReadBackAddresses() noexcept override { return beneath_->ReadBackAddresses(); }
 
-    [[nodiscard]] int Secure(const TlsPeer& peer) noexcept override;
+    [[nodiscard]] int Secure(const TlsPeer& peer, int timeoutMs) noexcept override;
     [[nodiscard]] const TlsFailure& LastTlsFailure() const noexcept override { return failure_; }
     // Whether the stream is secured now, and whether its handshake resumed an
     // earlier session.
@@ -63,7 +63,7 @@ private:
     // Sends all of `outgoing_` through the transport beneath, then empties it.
     [[nodiscard]] int Flush() noexcept;
     [[nodiscard]] int Fail(TlsFailure failure) noexcept;
-    [[nodiscard]] int Handshake() noexcept;
+    [[nodiscard]] int Handshake(std::chrono::milliseconds limit) noexcept;
     [[nodiscard]] int CheckCertificate(const TlsPeer& peer) noexcept;
     // One receive from beneath, decrypted; the outcome is kept in the members.
     void ReceiveAndDecrypt() noexcept;

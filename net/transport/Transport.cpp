@@ -11,7 +11,7 @@ const TlsFailure& NoTlsHere() {
 
 }  // namespace
 
-int Transport::Secure(const TlsPeer& /*peer*/) noexcept { return kTlsFailed; }
+int Transport::Secure(const TlsPeer& /*peer*/, int /*timeoutMs*/) noexcept { return kTlsFailed; }
 
 const TlsFailure& Transport::LastTlsFailure() const noexcept { return NoTlsHere(); }
 

@@ -63,8 +63,10 @@ public:
     // port the system picks.
     [[nodiscard]] virtual int BindAnyAddress() noexcept = 0;
     // `address` is of the family the socket was made for. kTerminationRequested
-    // when a termination request cut the attempt short.
-    [[nodiscard]] virtual int Connect(const IpAddress& address, std::uint16_t port) noexcept = 0;
+    // when a termination request cut the attempt short. timeoutMs < 0 lets
+    // the attempt run as long as the system's own does; an attempt past
+    // timeoutMs fails with kWsaTimedOut.
+    [[nodiscard]] virtual int Connect(const IpAddress& address, std::uint16_t port, int timeoutMs) noexcept = 0;
     // The local and the peer end as address text (dotted for IPv4, as the
     // system writes it for IPv6) and port, read back after connecting.
     [[nodiscard]] virtual int ReadBackAddresses() noexcept = 0;
@@ -83,7 +85,8 @@ public:
     // receive, send and wait goes through TLS until the stream is closed.
     // kTlsFailed with LastTlsFailure set, a sockets error number, or
     // kTerminationRequested. A transport without TLS says LibraryUnavailable.
-    [[nodiscard]] virtual int Secure(const TlsPeer& peer) noexcept;
+    // timeoutMs >= 0 bounds the handshake further than its own limit does.
+    [[nodiscard]] virtual int Secure(const TlsPeer& peer, int timeoutMs) noexcept;
     // How the last kTlsFailed came about.
     [[nodiscard]] virtual const TlsFailure& LastTlsFailure() const noexcept;
     // Once the peer's close has been seen on a secured stream: whether it came

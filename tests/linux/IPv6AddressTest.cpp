@@ -3,13 +3,17 @@
 // scripted address service on 127.0.0.1 and another on ::1.
 #include <gtest/gtest.h>
 
+#include <QWidget>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/DesktopExtras.h"
 #include "app/ErrorDisplay.h"
+#include "app/IPv6Refresh.h"
 #include "app/Menus.h"
 #include "app/ServiceHost.h"
 #include "app/WindowCommands.h"
@@ -160,6 +164,46 @@ TEST_F(IPv6AddressTest, AFailureMarksOnlyTheTrayUntilAnIPv6RefreshSucceeds) {
         program.form.RefreshNow();
         EXPECT_EQ(program.ToolTip(), "10.0.0.2\n2001:db8::1") << "a success clears the mark";
         service.SetBody("10.0.0.1\n");
+    }
+}
+
+// An IPv6 service that accepts and then stalls or drips cannot hold the
+// window: the IPv6 fetch ends at its whole-fetch limit, the window shows
+// with the IPv4 address, and only the tray's IPv6 line is marked.
+TEST_F(IPv6AddressTest, AStallingOrDrippingIPv6ServiceLeavesTheWindowPromptAndMarksTheTray) {
+    const struct {
+        const char* what;
+        std::function<void(test::ServerConnection&)> misbehave;
+    } cases[] = {
+        {"a stall after the request", [](test::ServerConnection& peer) { (void)peer.WaitForClientClose(); }},
+        {"a dripping reply",
+         [](test::ServerConnection& peer) {
+             for (const char c : std::string("HTTP/1.1 200 OK\r\nContent-Length: 12\r\n\r\n2001:db8::2\n")) {
+                 if (!peer.Send(std::string(1, c)) || peer.WaitForClientClose(std::chrono::milliseconds(500))) return;
+             }
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ScriptedServer broken(
+            [&c](test::ServerConnection& peer) {
+                if (!peer.ReadRequestHead().empty()) c.misbehave(peer);
+            },
+            Loopback::IPv6);
+        WriteApplicationKey("\"TrayIcon\"=dword:00000001\r\n\"ShowIPv6\"=dword:00000001\r\n\"ServiceHost6\"=\"" +
+                            broken.HostAndPort() + "\"\r\n");
+        Program program(*this);
+        const auto start = std::chrono::steady_clock::now();
+        program.form.Show();
+        // Well within the half minute any fetch may wait for data.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, IPv6Refresh::kWholeFetchLimit + std::chrono::seconds(5));
+        EXPECT_TRUE(program.form.Widget()->isVisible());
+        EXPECT_EQ(program.form.Memo.Text(), "10.0.0.1\n");
+        EXPECT_TRUE(failures.empty()) << "no box";
+        const std::string tip = program.ToolTip();
+        const std::string address = "10.0.0.1\n";
+        EXPECT_EQ(tip.substr(0, address.size()), address) << tip;
+        EXPECT_TRUE(IsIPv6FailureLine(tip.substr(std::min(tip.size(), address.size())), "Read Timeout.")) << tip;
     }
 }
 

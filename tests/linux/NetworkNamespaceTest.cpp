@@ -14,7 +14,9 @@
 #include <cstring>
 #include <string>
 
+#include "app/IPv6Refresh.h"
 #include "app/NetworkChangeRule.h"
+#include "app/ServiceHost.h"
 #include "app/WindowCommands.h"
 #include "app/fMain.h"
 #include "platform/posix/RouteChangeSocket.h"
@@ -106,6 +108,46 @@ TEST_F(NetworkNamespaceTest, AnInterfaceComingUpFetchesOnceAfterSettling) {
     test::PumpFor(kNetworkSettlingDelay + 1s);
     EXPECT_EQ(service.Requests(), 2) << "one fetch for the whole burst";
     EXPECT_TRUE(failures.empty());
+}
+
+// A broken IPv6 path, as home and hotel networks often have: the route to
+// the IPv6 service leads where every packet is dropped unheard, so the
+// connect hears nothing. The IPv6 fetch gives up at its whole-fetch limit:
+// the window shows with the IPv4 address and only the tray's IPv6 line is
+// marked.
+TEST_F(NetworkNamespaceTest, ABlackHoledIPv6RouteLeavesTheWindowPromptAndMarksTheTray) {
+    // A dummy interface drops what it is given; else a veth pair whose far
+    // end drops what is sent to a gateway that no interface is.
+    if (Ip("link add tovrin0 type dummy")) {
+        ASSERT_TRUE(Ip("-6 addr add 2001:db8::1/64 dev tovrin0 nodad"));
+        ASSERT_TRUE(Ip("link set tovrin0 up"));
+        ASSERT_TRUE(Ip("-6 route add 2001:db8:dead::/64 dev tovrin0"));
+    } else if (Ip("link add tovrin0 type veth peer name tovrin1")) {
+        ASSERT_TRUE(Ip("-6 addr add 2001:db8::1/64 dev tovrin0 nodad"));
+        ASSERT_TRUE(Ip("link set tovrin1 up"));
+        ASSERT_TRUE(Ip("link set tovrin0 up"));
+        ASSERT_TRUE(Ip("-6 neigh add 2001:db8::2 lladdr 02:00:00:00:00:02 dev tovrin0 nud permanent"));
+        ASSERT_TRUE(Ip("-6 route add 2001:db8:dead::/64 via 2001:db8::2 dev tovrin0"));
+    } else {
+        GTEST_SKIP() << "the kernel makes neither a dummy nor a veth interface";
+    }
+    test::AddressService service;
+    WriteApplicationKey("\"TrayIcon\"=dword:00000001\r\n\"ShowIPv6\"=dword:00000001\r\n");
+    TForm1 form([&] { return service.Host(); }, Location());
+    const WindowCommands commands(form, Location(), nullptr,
+                                  ServiceHostFrom(Location(), "[2001:db8:dead::1]:80", kServiceHost6Value));
+    ui::TApplication::Instance()->SetMainForm(form);
+    const auto start = std::chrono::steady_clock::now();
+    form.Show();
+    // The system's own connect attempt would last minutes.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, IPv6Refresh::kWholeFetchLimit + 5s);
+    EXPECT_EQ(form.Memo.Text(), "10.0.0.1\n");
+    EXPECT_TRUE(failures.empty()) << "no box";
+    ASSERT_NE(commands.Extras(), nullptr);
+    const std::string tip = ui::ForTesting::TrayProbe::ToolTip(commands.Extras()->Tray());
+    const std::string mark = "IPv6: last refresh failed at ";
+    EXPECT_EQ(tip.rfind("10.0.0.1\n" + mark, 0), 0U) << tip;
+    EXPECT_TRUE(tip.ends_with(": Socket Error # 10060 Connection timed out.")) << tip;
 }
 
 }  // namespace

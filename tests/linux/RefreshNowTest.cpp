@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
+#include <atomic>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +17,8 @@
 #include "app/fMain.h"
 #include "ui/Application.h"
 #include "ui/UiTestSeam.h"
+#include "net/HttpTestSeam.h"
+#include "tests/support/ScriptedServer.h"
 #include "tests/support/AddressService.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/WindowExtrasFixture.h"
@@ -93,6 +97,29 @@ TEST_F(RefreshNowTest, TheWindowsMenuItemRefreshesNowAndAFailureGoesToTheErrorDi
     EXPECT_EQ(form.Memo.Text(), "10.0.0.2\n");
     EXPECT_EQ(TimerProbe::Phase(form.Timer1), phase);
     EXPECT_TRUE(TimerProbe::Running(form.Timer1));
+}
+
+// A service that accepts and then says nothing cannot hold the window: the
+// refresh ends with Read Timeout at the fetch's limit (made short here), the
+// window shows and goes on, and the next refresh gets the address.
+TEST_F(RefreshNowTest, ASilentServiceEndsTheRefreshWithReadTimeoutAndTheWindowGoesOn) {
+    std::atomic<int> connections{0};
+    test::ScriptedServer server([&](test::ServerConnection& peer) {
+        if (peer.ReadRequestHead().empty()) return;
+        if (connections++ > 0) (void)peer.Send("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n10.0.0.3\n");
+        (void)peer.WaitForClientClose();
+    });
+    TForm1 form([&server] { return server.HostAndPort(); });
+    net::ForTesting::HttpProbe::SetLimits(
+        form.HTTP, {.silence = std::chrono::milliseconds(200), .reply = std::chrono::milliseconds(120000), .whole = {}});
+    form.Show();
+    EXPECT_TRUE(form.Widget()->isVisible());
+    EXPECT_EQ(failures, std::vector<std::string>{"Read Timeout"});
+    EXPECT_TRUE(TimerProbe::Running(form.Timer1));
+    form.RefreshNow();
+    EXPECT_EQ(form.Memo.Text(), "10.0.0.3\n");
+    EXPECT_EQ(failures.size(), 1U);
+    EXPECT_EQ(server.Connections(), 2) << "the silent connection was given up";
 }
 
 }  // namespace

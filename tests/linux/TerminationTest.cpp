@@ -198,7 +198,7 @@ public:
         }
         port_ = ntohs(address.sin_port);
         (void)filler_.Create(platform::AddressFamily::IPv4);
-        (void)filler_.Connect(platform::IpAddress::V4(htonl(INADDR_LOOPBACK)), port_);
+        (void)filler_.Connect(platform::IpAddress::V4(htonl(INADDR_LOOPBACK)), port_, -1);
     }
     ~FullListener() { ::close(fd_); }
     FullListener(const FullListener&) = delete;
@@ -217,7 +217,7 @@ TEST_F(TerminationTest, ConnectThatGetsNoAnswerGivesUp) {
     platform::TcpSocket socket;
     ASSERT_EQ(socket.Create(platform::AddressFamily::IPv4), 0);
     TerminationRequest::Request();
-    EXPECT_EQ(socket.Connect(platform::IpAddress::V4(htonl(INADDR_LOOPBACK)), listener.Port()),
+    EXPECT_EQ(socket.Connect(platform::IpAddress::V4(htonl(INADDR_LOOPBACK)), listener.Port(), -1),
               platform::kTerminationRequested);
 }
 

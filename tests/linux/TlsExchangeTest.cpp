@@ -17,11 +17,13 @@
 
 #include "net/HttpTestSeam.h"
 #include "net/IdHTTP.h"
+#include "net/TlsFailureText.h"
 #include "base/Exception.h"
 #include "net/transport/TcpSocket.h"
 #include "net/transport/TlsTransport.h"
 #include "tests/support/FetchOutcome.h"
 #include "tests/support/ScriptedServer.h"
+#include "tests/support/ScriptedTlsServer.h"
 #include "tests/support/TlsNginxServer.h"
 
 namespace tovrin::net {
@@ -291,6 +293,39 @@ TEST(TlsHandshakeTest, AHandshakeThatGoesWrongFailsWithItsReason) {
         ASSERT_GE(hello.size(), 6U);
         EXPECT_EQ(hello[0], '\x16');
         EXPECT_EQ(hello[5], '\x01');
+    }
+}
+
+// A service whose replies misbehave after a sound handshake: a counted body
+// cut short without the TLS close fails, as anyone on the way could have cut
+// it; a silent or dripping one ends with Read Timeout at the fetch's limits
+// (made short here), and the client connects anew for the next fetch.
+TEST(TlsMisbehavingServiceTest, ACutBodyFailsAndASilentOrDrippingOneTimesOut) {
+    test::TrustForTlsTests();
+    const test::ScriptedTlsServer server;
+    const Outcome cut{"", "ETlsStreamBroken", kCutCountedBodyMessage};
+    const Outcome timedOut{"", "EIdReadTimeout", "Read Timeout"};
+    const struct {
+        const char* path;
+        FetchLimits limits;
+        Outcome outcome;
+    } cases[] = {
+        {"/cut", {}, cut},
+        {"/cut-middle", {}, cut},
+        {"/silent", {.silence = std::chrono::milliseconds(300), .reply = std::chrono::milliseconds(120000), .whole = {}},
+         timedOut},
+        // A byte every 50 ms: never silent for long, and never done in time.
+        {"/drip", {.silence = std::chrono::milliseconds(5000), .reply = std::chrono::milliseconds(300), .whole = {}},
+         timedOut},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        SecureClient client;
+        ForTesting::HttpProbe::SetLimits(client.http, c.limits);
+        for (int fetch = 0; fetch < 2; ++fetch) {
+            EXPECT_EQ(client.Fetch(Url("localhost", server.Port(), c.path)), c.outcome);
+            EXPECT_FALSE(ForTesting::HttpProbe::ConnectionOf(client.http).IsOpen());
+        }
     }
 }
 

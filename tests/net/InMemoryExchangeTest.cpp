@@ -158,9 +158,9 @@ TEST(InMemoryExchangeTest, ErrorBodyWaitsEndAfterTwoSecondsOnTheClock) {
              .Deliver(notFound + "\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n")
              .Stall(5000).Deliver("0\r\n\r\n"),
          timedOut, 2000},
-        {"a successful reply's body has no limit",
-         PeerScript().AwaitRequest().Deliver("HTTP/1.1 200 OK\r\n\r\n").Stall(3600000).Deliver("late").Close(),
-         Success("late"), 3600000},
+        {"a successful reply's body waits longer",
+         PeerScript().AwaitRequest().Deliver("HTTP/1.1 200 OK\r\n\r\n").Stall(29000).Deliver("late").Close(),
+         Success("late"), 29000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -348,11 +348,15 @@ TEST(InMemoryExchangeTest, TerminationRequestDuringAWaitEndsTheFetchQuietlyAndCl
 }
 
 // A wait without a limit on a peer with nothing more to say would last for
-// ever; the in-memory peer ends it as its close and counts it.
+// ever; the in-memory peer ends it as its close and counts it. Only a bare
+// connection waits so: the client always bounds its waits.
 TEST(InMemoryExchangeTest, EndlessWaitEndsAsThePeersCloseAndIsCounted) {
-    ScriptedPeer peer({PeerScript().AwaitRequest().Deliver("HTTP/1.1 200 OK\r\n\r\nuntil close")});
-    TIdHTTP http(peer.Factory());
-    EXPECT_EQ(Fetch(http), Success("until close"));
+    ScriptedPeer peer({PeerScript().Deliver("until close")});
+    net::Connection connection(peer.Factory());
+    connection.OpenConnection("127.0.0.1", 80);
+    std::string body;
+    connection.ReceiveToStreamUntilClose(body, 100);
+    EXPECT_EQ(body, "until close");
     EXPECT_EQ(peer.EndlessWaits(), 1);
     EXPECT_EQ(peer.Now(), milliseconds(0));
 }
@@ -377,8 +381,8 @@ public:
 
     int Create(platform::AddressFamily family) noexcept override { return inner_->Create(family); }
     int BindAnyAddress() noexcept override { return inner_->BindAnyAddress(); }
-    int Connect(const platform::IpAddress& address, std::uint16_t port) noexcept override {
-        return inner_->Connect(address, port);
+    int Connect(const platform::IpAddress& address, std::uint16_t port, int timeoutMs) noexcept override {
+        return inner_->Connect(address, port, timeoutMs);
     }
     int ReadBackAddresses() noexcept override { return inner_->ReadBackAddresses(); }
     platform::Readiness WaitReadable(int timeoutMs, int& error) noexcept override {

@@ -221,6 +221,24 @@ TEST(TlsStreamTest, OnlyTheTlsCloseEndsABodyReadUntilTheClose) {
         // A counted body knows its end, so a plain close after it cuts nothing.
         {"a counted body and a plain close", PeerScript().Deliver("cert:trusted\n").AwaitRequest().Deliver(Ok("1.2.3.4")).Close(),
          {"1.2.3.4", "", ""}},
+        {"a counted body cut short by a plain close",
+         PeerScript().Deliver("cert:trusted\n").AwaitRequest().Deliver("HTTP/1.1 200 OK\r\nContent-Length: 14\r\n\r\n").Close(),
+         {"", "ETlsStreamBroken", kCutCountedBodyMessage}},
+        {"a counted body cut short in its middle by a plain close",
+         PeerScript()
+             .Deliver("cert:trusted\n")
+             .AwaitRequest()
+             .Deliver("HTTP/1.1 200 OK\r\nContent-Length: 14\r\n\r\n1.2.3")
+             .Close(),
+         {"", "ETlsStreamBroken", kCutCountedBodyMessage}},
+        // The service itself ended the stream: what it sent is what it had to say.
+        {"a counted body cut short by the TLS close",
+         PeerScript()
+             .Deliver("cert:trusted\n")
+             .AwaitRequest()
+             .Deliver("HTTP/1.1 200 OK\r\nContent-Length: 14\r\n\r\n1.2.3<close>")
+             .Close(),
+         {"1.2.3", "", ""}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,6 +288,40 @@ TEST(TlsStreamTest, APlainServiceNeverLoadsTheTlsLibraryAndOneThatCannotBeLoaded
     EXPECT_EQ(Fetch(http), (Outcome{"", "ETlsUnavailable", "The system's TLS library could not be loaded."}));
     EXPECT_EQ(clientsMade, 1);
     EXPECT_EQ(peer.Sent(1), "");
+}
+
+// The fetch's limits hold through TLS as over the plain stream, and a
+// whole-fetch limit bounds the handshake too.
+TEST(TlsStreamTest, TheFetchLimitsHoldThroughTls) {
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\n";
+    PeerScript drip = PeerScript().Deliver("cert:trusted\n").AwaitRequest().Deliver(head);
+    for (const char c : std::string("1.2.3.4")) drip.Stall(20000).Deliver(std::string(1, c));
+    const struct {
+        const char* name;
+        PeerScript script;
+        FetchLimits limits;
+        Outcome outcome;
+        std::chrono::milliseconds clock;
+    } cases[] = {
+        {"silent after the request", PeerScript().Deliver("cert:trusted\n").AwaitRequest().Deliver(head + "1.2").Stall(3600000),
+         {}, {"", "EIdReadTimeout", "Read Timeout"}, std::chrono::milliseconds(30000)},
+        {"a body dripping a byte at a time", drip, {}, {"", "EIdReadTimeout", "Read Timeout"},
+         std::chrono::milliseconds(120000)},
+        {"a handshake past the whole-fetch limit", PeerScript().Deliver("cert:tru").Stall(60000),
+         {.whole = std::chrono::milliseconds(300)},
+         {"", "ETlsHandshakeFailed", "The address service did not complete the secure connection in time."},
+         std::chrono::milliseconds(300)},
+        {"a reply past the whole-fetch limit", PeerScript().Deliver("cert:trusted\n").AwaitRequest().Stall(60000),
+         {.whole = std::chrono::milliseconds(300)}, {"", "EIdReadTimeout", "Read Timeout"}, std::chrono::milliseconds(300)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPeer peer({c.script});
+        TIdHTTP http(SecuredBy(peer), platform::AddressFamily::IPv4, c.limits);
+        EXPECT_EQ(Fetch(http), c.outcome);
+        EXPECT_EQ(peer.Now(), c.clock);
+        EXPECT_TRUE(peer.ClosedByClient(0));
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <string>
 #include <string_view>
@@ -392,6 +393,51 @@ TEST(TransportFailureTest, EndlessErrorBodyFailsWithTheStatusLineAfterTheLimit) 
     // What the service got out before it saw the close: the limit, a receive,
     // and what the two ends' socket buffers hold.
     EXPECT_LT(sent.load(), 2 * TIdHTTP::kMaxBodyBytes);
+}
+
+// A service that accepts and then sends nothing, or drips its reply a byte
+// at a time, cannot hold the fetch: it ends with Read Timeout at the fetch's
+// limits (made short here), the connection is given up, and the next fetch
+// connects anew.
+TEST(TransportFailureTest, ASilentOrDrippingServiceEndsWithReadTimeout) {
+    using std::chrono::milliseconds;
+    const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n127.0.0.1";
+    const struct {
+        const char* name;
+        std::function<void(ServerConnection&)> misbehave;
+        FetchLimits limits;
+    } cases[] = {
+        {"silent", [](ServerConnection& peer) { (void)peer.WaitForClientClose(); },
+         {.silence = milliseconds(200), .reply = milliseconds(120000), .whole = {}}},
+        {"silent in the body",
+         [](ServerConnection& peer) {
+             (void)peer.Send("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n127.");
+             (void)peer.WaitForClientClose();
+         },
+         {.silence = milliseconds(200), .reply = milliseconds(120000), .whole = {}}},
+        {"dripping", [&ok](ServerConnection& peer) { peer.SendInPieces(ok, 1, milliseconds(20)); },
+         {.silence = milliseconds(5000), .reply = milliseconds(200), .whole = {}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> connections{0};
+        ScriptedServer server([&](ServerConnection& peer) {
+            if (peer.ReadRequestHead().empty()) return;
+            if (connections++ == 0) {
+                c.misbehave(peer);
+                return;
+            }
+            (void)peer.Send(ok);
+            (void)peer.WaitForClientClose();
+        });
+        TIdHTTP http;
+        ForTesting::HttpProbe::SetLimits(http, c.limits);
+        EXPECT_EQ(Fetch(http, server), (Outcome{"", "EIdReadTimeout", "Read Timeout"}));
+        EXPECT_FALSE(ForTesting::HttpProbe::ConnectionOf(http).IsOpen());
+        EXPECT_EQ(ForTesting::HttpProbe::ConnectionOf(http).ReadTimeout(), 0);
+        EXPECT_EQ(Fetch(http, server), (Outcome{"127.0.0.1", "", ""}));
+        EXPECT_EQ(server.Connections(), 2);
+    }
 }
 
 TEST(TransportFailureTest, LargeErrorBodyThatStopsArrivingTimesOut) {

@@ -46,7 +46,8 @@ public:
     }
     int BindAnyAddress() noexcept override { return created_ ? 0 : kNotASocket; }
     // The peer answers on any address, of either family.
-    int Connect(const platform::IpAddress& address, std::uint16_t port) noexcept override {
+    // A connect is answered at once, so no limit on it is ever reached.
+    int Connect(const platform::IpAddress& address, std::uint16_t port, int /*timeoutMs*/) noexcept override {
         if (!created_) return kNotASocket;
         int error = 0;
         const int index = peer_.Connect(address.ipv4, port, error);

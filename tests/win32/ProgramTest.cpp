@@ -315,6 +315,30 @@ TEST_F(ProgramTest, StalledFetchEndsOnAPoliteCloseAndOnTheSessionsEnd) {
     }
 }
 
+// A service that accepts and then says nothing holds the first refresh for
+// the half minute any wait for data may last, not for ever: then the Read
+// Timeout box opens, and closing it shows the window, which closes as usual.
+// (The program's own limit, so this test takes that long.)
+TEST_F(ProgramTest, ASilentServiceEndsTheFirstRefreshWithReadTimeout) {
+    FallingSilentService service(0);
+    WriteSettings(service.HostAndPort());
+    Program program;
+    ASSERT_TRUE(program.Started()) << ProgramPath();
+    ASSERT_TRUE(Eventually([&] { return service.Stalled() > 0; })) << "no fetch reached the service";
+
+    std::vector<HWND> boxes;
+    ASSERT_TRUE(Eventually([&] { return !(boxes = program.Boxes()).empty(); }, 45s)) << "no box opened";
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(DescribeBox(boxes.front()), "tovrin|Read Timeout.");
+    ::PostMessageA(boxes.front(), WM_COMMAND, IDOK, 0);
+    HWND window = nullptr;
+    ASSERT_TRUE(Eventually([&] { return (window = program.MainWindow()) != nullptr; })) << "no window showed";
+    EXPECT_EQ(WindowText(MemoOf(window)), "Memo\r\n");
+    ::PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.ExitCode(), 0);
+    EXPECT_EQ(StoredFormValues(), 10u);
+}
+
 TEST_F(ProgramTest, RefusedTimerAtStartEndsWithTheLastResortBox) {
     WriteSettings("127.0.0.1:" + std::to_string(RefusingPort()));
     Program program(WindowsPath(TOVRIN_REFUSED_TIMER_EXECUTABLE));

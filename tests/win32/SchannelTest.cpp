@@ -12,16 +12,20 @@
 #include <wincrypt.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "net/HttpTestSeam.h"
 #include "net/IdExceptions.h"
 #include "net/IdHTTP.h"
+#include "net/TlsFailureText.h"
+#include "base/Exception.h"
 #include "net/transport/LiteralAddress.h"
 #include "net/transport/TcpSocket.h"
 #include "net/transport/TlsTransport.h"
@@ -116,7 +120,7 @@ std::unique_ptr<TlsTransport> ConnectedStream(std::uint16_t port,
     auto stream = std::make_unique<TlsTransport>(std::make_unique<TcpSocket>(), &MakeSystemTlsClient, handshakeTimeout);
     EXPECT_EQ(stream->Start().outcome, SocketsStart::Outcome::Started);
     EXPECT_EQ(stream->Create(AddressFamily::IPv4), 0);
-    EXPECT_EQ(stream->Connect(IpAddress::V4(*LiteralAddress("127.0.0.1")), port), 0);
+    EXPECT_EQ(stream->Connect(IpAddress::V4(*LiteralAddress("127.0.0.1")), port, -1), 0);
     return stream;
 }
 
@@ -183,7 +187,7 @@ TEST_F(SchannelTest, FetchesThroughTheStreamByNameAndByAddress) {
     ASSERT_TRUE(authority.Added());
     for (const char* host : {"localhost", "127.0.0.1"}) {
         const auto stream = ConnectedStream(PortOf("good"));
-        ASSERT_EQ(stream->Secure(TlsPeer{host, std::nullopt}), 0) << host << ": " << stream->LastTlsFailure().detail;
+        ASSERT_EQ(stream->Secure(TlsPeer{host, std::nullopt}, -1), 0) << host << ": " << stream->LastTlsFailure().detail;
         EXPECT_TRUE(stream->Secured());
         const std::string request = std::string("GET /ip.php3 HTTP/1.1\r\nHost: ") + host + "\r\nConnection: close\r\n\r\n";
         const IoResult sent = stream->Send(request.data(), request.size());
@@ -229,7 +233,7 @@ TEST_F(SchannelTest, EachUntrustedCertificateSaysWhy) {
                           Case{"selfsigned", CertificateProblem::SelfSigned, "CERT_E_UNTRUSTEDROOT"}}) {
         const TrustedTestAuthority authority;
         const auto stream = ConnectedStream(PortOf(c.server));
-        EXPECT_EQ(stream->Secure(TlsPeer{"localhost", std::nullopt}), kTlsFailed) << c.server;
+        EXPECT_EQ(stream->Secure(TlsPeer{"localhost", std::nullopt}, -1), kTlsFailed) << c.server;
         const TlsFailure& failure = stream->LastTlsFailure();
         EXPECT_EQ(failure.kind, TlsFailure::Kind::CertificateNotTrusted) << c.server << ": " << failure.detail;
         EXPECT_EQ(failure.problem, c.problem) << c.server << ": " << failure.detail;
@@ -264,7 +268,7 @@ TEST_F(SchannelTest, ACertificateFromAnAuthorityNotInTheStoreIsUntrusted) {
         return;
     }
     const auto stream = ConnectedStream(PortOf("good"));
-    EXPECT_EQ(stream->Secure(TlsPeer{"localhost", std::nullopt}), kTlsFailed);
+    EXPECT_EQ(stream->Secure(TlsPeer{"localhost", std::nullopt}, -1), kTlsFailed);
     const TlsFailure& failure = stream->LastTlsFailure();
     EXPECT_EQ(failure.kind, TlsFailure::Kind::CertificateNotTrusted) << failure.detail;
     EXPECT_EQ(failure.problem, CertificateProblem::UntrustedIssuer) << failure.detail;
@@ -274,7 +278,7 @@ TEST_F(SchannelTest, ACertificateFromAnAuthorityNotInTheStoreIsUntrusted) {
 TEST_F(SchannelTest, AServerThatRefusesTheHandshakeIsHeardAsItsAlert) {
     if (PortOf("alert") == 0) GTEST_SKIP() << "no alert server";
     const auto stream = ConnectedStream(PortOf("alert"));
-    EXPECT_EQ(stream->Secure(TlsPeer{"localhost", std::nullopt}), kTlsFailed);
+    EXPECT_EQ(stream->Secure(TlsPeer{"localhost", std::nullopt}, -1), kTlsFailed);
     const TlsFailure& failure = stream->LastTlsFailure();
     EXPECT_EQ(failure.kind, TlsFailure::Kind::AlertReceived) << failure.detail;
     EXPECT_EQ(failure.alert, 40) << "handshake_failure: no cipher in common";
@@ -314,7 +318,7 @@ TEST(SchannelHandshakeFailures, AreTheStreamsOwnKinds) {
         ScriptedServer scripted([&server, script = c.script](ServerConnection& connection) { script(server, connection); });
         server = &scripted;
         const auto stream = ConnectedStream(scripted.Port(), std::chrono::milliseconds(500));
-        EXPECT_EQ(stream->Secure(TlsPeer{"localhost", std::nullopt}), kTlsFailed) << c.name;
+        EXPECT_EQ(stream->Secure(TlsPeer{"localhost", std::nullopt}, -1), kTlsFailed) << c.name;
         EXPECT_EQ(stream->LastTlsFailure().kind, c.kind) << c.name << ": " << stream->LastTlsFailure().detail;
         if (c.kind == TlsFailure::Kind::HandshakeFailed) {
             EXPECT_EQ(stream->LastTlsFailure().detail.rfind("SEC_E_", 0), 0U) << stream->LastTlsFailure().detail;
@@ -331,7 +335,7 @@ TEST(SchannelHandshakeFailures, AResetDuringTheHandshakeEndsIt) {
     });
     server = &scripted;
     const auto stream = ConnectedStream(scripted.Port());
-    const int outcome = stream->Secure(TlsPeer{"localhost", std::nullopt});
+    const int outcome = stream->Secure(TlsPeer{"localhost", std::nullopt}, -1);
     if (test::UnderWine()) {
         // Wine 8 reports a reset as an orderly close.
         EXPECT_EQ(outcome, kTlsFailed);
@@ -340,6 +344,46 @@ TEST(SchannelHandshakeFailures, AResetDuringTheHandshakeEndsIt) {
         EXPECT_EQ(outcome, kWsaConnectionReset);
     }
     EXPECT_FALSE(stream->Secured());
+}
+
+// The scripted service's replies misbehave after a sound handshake: a
+// counted body cut short without the TLS close fails, as anyone on the way
+// could have cut it; a silent or dripping one ends with Read Timeout at the
+// fetch's limits (made short here), and the next fetch connects anew.
+TEST_F(SchannelTest, ACutBodyFailsAndASilentOrDrippingOneTimesOut) {
+    ASSERT_NE(PortOf("scripted"), 0);
+    const TrustedTestAuthority authority;
+    ASSERT_TRUE(authority.Added());
+    const auto fetch = [](net::TIdHTTP& http, const std::string& path) -> std::pair<std::string, std::string> {
+        try {
+            return {http.Get("https://localhost:" + std::to_string(PortOf("scripted")) + path), ""};
+        } catch (const Exception& e) {
+            return {e.ClassName(), e.Message()};
+        }
+    };
+    using std::chrono::milliseconds;
+    const std::pair<std::string, std::string> cut{"ETlsStreamBroken", net::kCutCountedBodyMessage};
+    const std::pair<std::string, std::string> timedOut{"EIdReadTimeout", "Read Timeout"};
+    const struct {
+        const char* path;
+        net::FetchLimits limits;
+        std::pair<std::string, std::string> outcome;
+    } cases[] = {
+        {"/cut", {}, cut},
+        {"/cut-middle", {}, cut},
+        {"/silent", {.silence = milliseconds(300), .reply = milliseconds(120000), .whole = {}}, timedOut},
+        // A byte every 50 ms: never silent for long, and never done in time.
+        {"/drip", {.silence = milliseconds(5000), .reply = milliseconds(300), .whole = {}}, timedOut},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        net::TIdHTTP http(TlsOverTcp());
+        net::ForTesting::HttpProbe::SetLimits(http, c.limits);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            EXPECT_EQ(fetch(http, c.path), c.outcome);
+            EXPECT_FALSE(net::ForTesting::HttpProbe::ConnectionOf(http).IsOpen());
+        }
+    }
 }
 
 }  // namespace

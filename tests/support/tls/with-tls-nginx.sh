@@ -4,9 +4,10 @@
 # made by make-certificates.sh (in $TOVRIN_TLS_CERTS when set, else in the
 # scratch folder). The command sees
 #   TOVRIN_TLS_TEST_CERTS  the certificates' folder (ca.pem, NAME.sha256, ...)
-#   TOVRIN_TLS_TEST_PORTS  "good=P expired=P othername=P selfsigned=P alert=P"
-# and its exit code is this script's. nginx is stopped after it, and the
-# scratch folder removed.
+#   TOVRIN_TLS_TEST_PORTS  "good=P expired=P othername=P selfsigned=P alert=P scripted=P"
+# (scripted: scripted-tls-server.py, whose replies misbehave on purpose)
+# and its exit code is this script's. nginx and that server are stopped
+# after it, and the scratch folder removed.
 #
 #   with-tls-nginx.sh [--] command args...
 set -euo pipefail
@@ -26,10 +27,14 @@ fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tovrin-tls-nginx.XXXXXX")
 pid=
+scripted_pid=
 cleanup() {
     if [ -n "$pid" ]; then
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
+    fi
+    if [ -n "$scripted_pid" ]; then
+        kill "$scripted_pid" 2>/dev/null || true
     fi
     rm -rf "$scratch"
 }
@@ -112,6 +117,18 @@ for attempt in 1 2 3 4 5; do
         exit 1
     fi
 done
+
+python3 "$here/scripted-tls-server.py" "$certs" > "$scratch/scripted" &
+for _ in $(seq 500); do
+    [ -s "$scratch/scripted" ] && break
+    sleep 0.01
+done
+read -r scripted_port scripted_pid < "$scratch/scripted" || true
+if [ -z "${scripted_port:-}" ]; then
+    echo "scripted-tls-server.py did not start" >&2
+    exit 1
+fi
+portlist="$portlist scripted=$scripted_port"
 
 export TOVRIN_TLS_TEST_CERTS=$certs
 export TOVRIN_TLS_TEST_PORTS=$portlist
