@@ -17,7 +17,8 @@ OptIns ReadOptIns(const std::optional<SettingsLocation>& settings) noexcept {
     try {
         const settings::SettingsStore store(settings->file, settings->applicationKey);
         return OptIns{IsOn(store, kNotifyOnChangeValue), IsOn(store, kTrayIconValue),
-                      IsOn(store, kRefreshOnNetworkChangeValue), IsOn(store, kShowIPv6Value)};
+                      IsOn(store, kRefreshOnNetworkChangeValue), IsOn(store, kShowIPv6Value),
+                      IsOn(store, kFailuresInTrayValue)};
     } catch (...) {
         return {};
     }

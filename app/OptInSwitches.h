@@ -18,6 +18,8 @@ inline constexpr std::string_view kNotifyOnChangeValue = "NotifyOnChange";
 inline constexpr std::string_view kTrayIconValue = "TrayIcon";
 inline constexpr std::string_view kRefreshOnNetworkChangeValue = "RefreshOnNetworkChange";
 inline constexpr std::string_view kShowIPv6Value = "ShowIPv6";
+// While the tray icon is shown, failed refreshes are told there, not in boxes.
+inline constexpr std::string_view kFailuresInTrayValue = "FailuresInTray";
 
 struct OptIns {
     bool notifyOnChange = false;
@@ -25,6 +27,8 @@ struct OptIns {
     bool refreshOnNetworkChange = false;
     // The IPv6 address fetched too, from ServiceHost6, for the tray and the notices.
     bool showIPv6 = false;
+    // Failures told by the tray icon alone, while it is shown.
+    bool failuresInTray = false;
     friend bool operator==(const OptIns&, const OptIns&) = default;
 };
 
