@@ -1,0 +1,59 @@
+#pragma once
+// The settings window: every value a user may set (SettingsForm.h), with
+// "Test" and "Trust the certificate it shows now" for the services
+// (ServiceProbe.h). One at a time, beside the main window, which goes on
+// refreshing while it is open. Each port draws it natively: app/qt/ with Qt
+// widgets, app/win32/ as a dialog from the program's resources.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/SettingsForm.h"
+#include "app/SettingsLocation.h"
+
+namespace tovrin::ui {
+class TForm;
+}
+
+namespace tovrin::app {
+
+struct SettingsWindowEvents {
+    // OK wrote what changed (WriteChangedSettings); the program makes the
+    // switches act at once. Not called when nothing changed.
+    std::function<void(const SettingsFormValues& before, const SettingsFormValues& after)> saved;
+};
+
+// Opens the window over `owner`, filled from the store, or brings the one
+// already open to the front. Returns once it is shown; OK, Cancel, Escape
+// and its close box end it. Without `settings` (no home folder) it shows
+// the values and saves nothing.
+void ShowSettingsWindow(ui::TForm& owner, const std::optional<SettingsLocation>& settings,
+                        SettingsWindowEvents events);
+
+// Whether it is open; closes it without saving (the main window closes).
+[[nodiscard]] bool SettingsWindowOpen();
+void CloseSettingsWindow();
+
+namespace ForTesting {
+// Drives the open window as a user would, through its real controls.
+struct SettingsWindowProbe {
+    static void SetText(SettingsField field, const std::string& text);
+    static void SetChecked(SettingsField field, bool on);
+    [[nodiscard]] static std::string Text(SettingsField field);
+    [[nodiscard]] static bool Checked(SettingsField field);
+    // What the label beside the field says (empty: nothing wrong).
+    [[nodiscard]] static std::string Problem(SettingsField field);
+    // "Test" beside a service field (ServiceHost or ServiceHost6), and what
+    // the window then shows of the outcome.
+    static void ClickTest(SettingsField service);
+    [[nodiscard]] static std::string TestOutcome(SettingsField service);
+    // "Trust the certificate it shows now": the certificate is shown for the
+    // user to confirm; `confirm` answers that question (Yes puts its hash in
+    // the pin field), and the shown text is returned.
+    static std::string ClickTrust(SettingsField service, bool confirm);
+    static void ClickOk();
+    static void ClickCancel();
+};
+}  // namespace ForTesting
+
+}  // namespace tovrin::app
