@@ -50,7 +50,7 @@ How each figure is taken:
   and makes one request before it shows, as tovrin.exe must.
 
 nginx listens on --port to --port + 2 and, over TLS, on --port + 12, and
-this script's own loopback services on --port + 3 to --port + 11: fixed
+this script's own loopback services on --port + 3 to --port + 11 and 13: fixed
 ports below the range the system hands out to programs that ask for any
 port (32768 and up on Linux), so a test suite running beside it never takes
 them; a second run of this script at the same time fails at once and says
@@ -78,6 +78,8 @@ MINGW_OBJCOPY = "x86_64-w64-mingw32-objcopy"
 # Runs a Windows program under Wine with the build's own prefix, making it first.
 WINE_RUN = pathlib.Path(__file__).resolve().parents[1] / "tests" / "win32" / "wine-run.sh"
 COOKIES_PER_REPLY = 300  # the cookie store's limit
+# A reply of three times as many: every cookie past the first 300 pushes out one set before.
+COOKIES_PAST_THE_LIMIT = 900
 SETTINGS_FILE_BYTES = 1_000_000  # a valid file just under the settings reader's 1 MiB limit
 # Fetches per timed run: enough that the work measured dwarfs a program's start.
 LARGE_FETCHES = 16
@@ -386,10 +388,15 @@ class Bench:
     def cookie_rows(self):
         with_cookies = CannedService(self.port + 3, reply_with_cookies(COOKIES_PER_REPLY))
         without = CannedService(self.port + 4, reply_with_cookies(0))
-        cookies, plain = self.take_turns(self.tovrin_fetch_cpu(with_cookies.port, SMALL_FETCHES),
-                                         self.tovrin_fetch_cpu(without.port, SMALL_FETCHES))
+        past_the_limit = CannedService(self.port + 13, reply_with_cookies(COOKIES_PAST_THE_LIMIT))
+        cookies, plain, evicting = self.take_turns(self.tovrin_fetch_cpu(with_cookies.port, SMALL_FETCHES),
+                                                   self.tovrin_fetch_cpu(without.port, SMALL_FETCHES),
+                                                   self.tovrin_fetch_cpu(past_the_limit.port, SMALL_FETCHES))
         return [Row(f"CPU per reply with {COOKIES_PER_REPLY} cookies set on each, fetch loop",
-                    "a reply without cookies", "us", [r[0] for r in cookies], [r[0] for r in plain], 1.5, "≤ 1.5×")]
+                    "a reply without cookies", "us", [r[0] for r in cookies], [r[0] for r in plain], 1.5, "≤ 1.5×"),
+                Row(f"CPU per reply of {COOKIES_PAST_THE_LIMIT} cookies, past the store's {COOKIES_PER_REPLY}, "
+                    "fetch loop", "a reply without cookies", "us", [r[0] for r in evicting], [r[0] for r in plain],
+                    3.0, "≤ 3×", note="every reply's cookies new to the store: each pushes out the least recently set")]
 
     # The whole program.
     def tovrin_env(self, config_home):
@@ -735,7 +742,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build", help="a build folder configured with -DTOVRIN_BUILD_BENCHMARKS=ON, built")
     parser.add_argument("--runs", type=int, default=7)
-    parser.add_argument("--port", type=int, default=18380, help="the first of the thirteen ports used")
+    parser.add_argument("--port", type=int, default=18380, help="the first of the fourteen ports used")
     parser.add_argument("--only", nargs="+", choices=sorted(FIGURES), help="only these figures")
     parser.add_argument("--windows", help="a Windows build folder configured with -DTOVRIN_BUILD_BENCHMARKS=ON, built (the figures under Wine)")
     arguments = parser.parse_args()

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "net/CookieIndex.h"
 #include "net/IdExceptions.h"
 #include "platform/TextTrim.h"
 #include "platform/Exception.h"
@@ -501,29 +500,16 @@ TEST(CookieStoreTest, ARepeatedOfferIsTakenAsWhatItSaysNow) {
     }
 }
 
-// The index alone: keys that fall on the same place are told apart by the
-// caller's confirmation, and a rebuild notes every position anew.
-TEST(CookieIndexTest, FindsThePositionItsCallerConfirmsAmongKeysThatMeet) {
-    EXPECT_EQ(CookieIndex::KeyOf("WWW.Example.com", "SID"), CookieIndex::KeyOf("www.example.com", "sid"));
-    EXPECT_NE(CookieIndex::KeyOf("ab", "c"), CookieIndex::KeyOf("a", "bc"));
-
-    CookieIndex index(8);
-    // Four keys on the same slot, the last two with the same low bits too.
-    const std::vector<std::uint64_t> keys = {0x0000000700000001ULL, 0x0000000700000002ULL, 0x0000000700000003ULL,
-                                             0x0000000700000003ULL};
-    for (std::size_t position = 0; position < keys.size(); ++position) index.Add(keys[position], position);
-    const auto only = [](std::size_t wanted) { return [wanted](std::size_t position) { return position == wanted; }; };
-    const auto any = [](std::size_t) { return true; };
-    EXPECT_EQ(index.Find(keys[1], any), 1u);
-    EXPECT_EQ(index.Find(keys[3], any), 2u) << "the first candidate the caller takes";
-    EXPECT_EQ(index.Find(keys[3], only(3)), 3u);
-    EXPECT_EQ(index.Find(keys[3], only(1)), std::nullopt) << "only positions noted under the key are asked about";
-    EXPECT_EQ(index.Find(0x0000000700000004ULL, any), std::nullopt);
-
-    index.Rebuild({keys[3], keys[0]});
-    EXPECT_EQ(index.Find(keys[0], any), 1u);
-    EXPECT_EQ(index.Find(keys[3], any), 0u);
-    EXPECT_EQ(index.Find(keys[1], any), std::nullopt) << "forgotten by the rebuild";
+// A cookie is known by its domain and name together, letter case ignored,
+// and by nothing less: two pairs that run into the same text stay apart.
+TEST(CookieStoreTest, DomainAndNameTogetherTellCookiesApart) {
+    CookieStore store;
+    store.Offer("ca=1", false, "b", kNow);
+    store.Offer("c=2", false, "ab", kNow);
+    store.Offer("C=3", false, "AB", kNow);
+    ASSERT_EQ(store.Cookies().size(), 2u);
+    EXPECT_EQ(store.Cookies()[0], (Cookie{"ca", "1", "", "b", std::nullopt, false}));
+    EXPECT_EQ(store.Cookies()[1], (Cookie{"C", "3", "", "AB", std::nullopt, false}));
 }
 
 struct SizeCase {
