@@ -156,10 +156,9 @@ bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
     return found != text.end() || part.empty();
 }
 
-bool MaySend(const Cookie& cookie, std::string_view host, std::string_view requestDirectory) {
-    // The connection is never encrypted, so a secure cookie never leaves.
+bool MaySend(const Cookie& cookie, std::string_view host, std::string_view requestDirectory, bool overTls) {
     return ContainsIgnoringCase(host, cookie.domain) && requestDirectory.starts_with(cookie.path) &&
-           !cookie.secure && !cookie.value.empty();
+           (overTls || !cookie.secure) && !cookie.value.empty();
 }
 
 // A CR or LF would end the "Cookie" line early and let the rest pass as
@@ -301,17 +300,18 @@ std::vector<Cookie> CookieStore::Cookies() const {
     return cookies;
 }
 
-std::string CookieStore::CookieHeaderValue(std::string_view host, std::string_view requestDirectory,
+std::string CookieStore::CookieHeaderValue(std::string_view host, std::string_view requestDirectory, bool overTls,
                                            TimePoint now) {
     DropExpired(now);
-    if (lastHeader_.changes == changes_ && lastHeader_.host == host && lastHeader_.directory == requestDirectory) {
+    if (lastHeader_.changes == changes_ && lastHeader_.overTls == overTls && lastHeader_.host == host &&
+        lastHeader_.directory == requestDirectory) {
         return lastHeader_.value;
     }
 
     std::vector<const Cookie*> chosen;
     chosen.reserve(kept_.size());
     for (const Kept& kept : kept_) {
-        if (MaySend(kept.cookie, host, requestDirectory)) chosen.push_back(&kept.cookie);
+        if (MaySend(kept.cookie, host, requestDirectory, overTls)) chosen.push_back(&kept.cookie);
     }
     // Among equal paths the store's order stands. Most services give every
     // cookie the same path, and a sort of what is in order already costs
@@ -334,7 +334,7 @@ std::string CookieStore::CookieHeaderValue(std::string_view host, std::string_vi
         header += '=';
         header += cookie->value;
     }
-    lastHeader_ = {changes_, std::string(host), std::string(requestDirectory), header};
+    lastHeader_ = {changes_, overTls, std::string(host), std::string(requestDirectory), header};
     return header;
 }
 

@@ -71,9 +71,10 @@ public:
     // Drops the cookies that have expired by now, then gives the "Cookie" value
     // for a request to host whose directory is requestDirectory: the cookies
     // that may go there, greatest path first, or empty text when none may.
+    // A "Secure" cookie goes only over an encrypted exchange (overTls).
     // Cookies that would take the value past kMaxCookieHeaderBytes are left out.
     [[nodiscard]] std::string CookieHeaderValue(std::string_view host, std::string_view requestDirectory,
-                                                TimePoint now);
+                                                bool overTls, TimePoint now);
 
     // The cookies held, in the store's order: the order in which each was
     // first stored (a cookie set again keeps its place).
@@ -133,6 +134,7 @@ private:
     // The last "Cookie" value given, for the request it was given for.
     struct LastHeader {
         std::uint64_t changes = UINT64_MAX;
+        bool overTls = false;
         std::string host;
         std::string directory;
         std::string value;
