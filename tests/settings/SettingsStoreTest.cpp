@@ -26,7 +26,7 @@
 #include "settings/RegistryText.h"
 #include "settings/SettingsTestSeam.h"
 #include "settings/posix/SettingsFile.h"
-#include "settings/posix/SettingsFileCache.h"
+#include "settings/posix/FileStamp.h"
 #include "tests/support/LockHolder.h"
 #include "tests/support/RaisedBy.h"
 #include "tests/support/ScratchFolder.h"
