@@ -34,8 +34,9 @@ How each figure is taken:
 - Peak memory is the largest resident set of the process (wait4's maxrss).
   The baseline is the same program with a reply of a few bytes; the
   figure is what the large reply adds, as a multiple of the body's size.
-- Start to first request is the time from starting tovrin (offscreen) to its
-  request arriving at a loopback service run here.
+- The CPU to close is tovrin's (offscreen) from the end request (SIGTERM),
+  sent once its first reply is in, to its exit: the CPU of the whole run
+  less what its threads had used before.
 - Under Wine (--windows, a Windows build folder configured with
   -DTOVRIN_BUILD_BENCHMARKS=ON and built): tovrin.exe, as a copy with a
   settings key of its own, and bench/bare_window.exe, each stripped of its
@@ -431,7 +432,7 @@ class Bench:
     def run_tovrin_until(self, env, service, settle):
         """Starts tovrin, waits for its first request to `service` and then for
         `settle` to say it is done, ends it as a signal does, and gives the
-        seconds to the first request and the process's peak memory."""
+        seconds to the first request and what the process measured at its end."""
         seen = len(service.requests)
         run = Timed([str(self.tovrin)], env)
         pid = run.command_pid()
@@ -446,7 +447,7 @@ class Bench:
             settle(pid)
         finally:
             os.kill(pid, signal.SIGTERM)
-        return first_request, run.wait(must_succeed=False).peak_kib
+        return first_request, run.wait(must_succeed=False)
 
     @staticmethod
     def until_idle(pid):
@@ -469,18 +470,30 @@ class Bench:
         section = text.split("\\TForm1]", 1)[1].split("\r\n\r\n", 1)[0]
         return [line for line in section.split("\r\n") if line]
 
-    def startup_rows(self):
+    def close_cpu(self, env, service):
+        """The CPU tovrin uses from the end request (SIGTERM) to its exit,
+        once its first reply is in: what it used in all less what its
+        threads had used before."""
+        used_before = []
+
+        def settle(pid):
+            self.until_idle(pid)
+            used_before.append(process_cpu_seconds(pid))
+        _, measured = self.run_tovrin_until(env, service, settle)
+        return measured.cpu - used_before[0]
+
+    def close_rows(self):
         service = CannedService(self.port + 5, b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(ADDRESS_REPLY)
                                 + ADDRESS_REPLY)
         host = f"127.0.0.1:{service.port}"
         form = self.form_values(service)
         small = self.tovrin_env(self.write_settings("small", host, form_values=form))
         large = self.tovrin_env(self.write_settings("large", host, form_values=form, filler_bytes=SETTINGS_FILE_BYTES))
-        settle = lambda pid: time.sleep(0.05)  # noqa: E731
-        with_large, with_small = self.take_turns(lambda: self.run_tovrin_until(large, service, settle)[0],
-                                                 lambda: self.run_tovrin_until(small, service, settle)[0])
-        return [Row("Start to first request, valid 1 MB settings file", "the same with a small file", "ms",
-                    with_large, with_small, 1.2, "≤ 1.2×", note="offscreen; the ten stored values and ServiceHost")]
+        with_large, with_small = self.take_turns(lambda: self.close_cpu(large, service),
+                                                 lambda: self.close_cpu(small, service))
+        return [Row("CPU to close, nothing changed, valid 1 MB settings file", "the same with a small file", "ms",
+                    with_large, with_small, 1.2, "≤ 1.2×",
+                    note="offscreen; the ten stored values and ServiceHost, saved back as they are")]
 
     def app_memory_rows(self):
         large = CannedService(self.port + 6, b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % BODY_BYTES
@@ -490,8 +503,9 @@ class Bench:
         notices = ["\"NotifyOnChange\"=dword:00000001"]
         large_env = self.tovrin_env(self.write_settings("app-large", f"127.0.0.1:{large.port}", notices))
         small_env = self.tovrin_env(self.write_settings("app-small", f"127.0.0.1:{small.port}", notices))
-        with_large, with_small = self.take_turns(lambda: self.run_tovrin_until(large_env, large, self.until_idle)[1],
-                                                 lambda: self.run_tovrin_until(small_env, small, self.until_idle)[1])
+        with_large, with_small = self.take_turns(
+            lambda: self.run_tovrin_until(large_env, large, self.until_idle)[1].peak_kib,
+            lambda: self.run_tovrin_until(small_env, small, self.until_idle)[1].peak_kib)
         row = Row("App peak memory, 16 MiB reply, change notices on", "body + the app's baseline", "MiB",
                   with_large, with_small, 1.5, "≤ 1.5× body + baseline",
                   note=f"offscreen; baseline: the same with the address reply, "
@@ -697,7 +711,7 @@ FIGURES = {
     "https": Bench.https_rows,
     "cookies": Bench.cookie_rows,
     "app-memory": Bench.app_memory_rows,
-    "startup": Bench.startup_rows,
+    "close": Bench.close_rows,
     "wine-reply": Bench.wine_reply_to_window_rows,
     "wine-start": Bench.wine_start_rows,
 }

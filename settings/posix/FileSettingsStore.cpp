@@ -138,7 +138,9 @@ ParsedFile ParseFile(std::string_view bytes) {
 class KeptFile {
 public:
     static KeptFile& Instance() {
-        static KeptFile kept;
+        // Never destroyed: freeing a large file's keys one by one would only
+        // slow the program's exit.
+        static KeptFile& kept = *new KeptFile;
         return kept;
     }
 
@@ -325,6 +327,9 @@ public:
     // The file as it is now: the kept parse while the file's stamp vouches
     // for it, or else the file read and parsed anew.
     [[nodiscard]] std::shared_ptr<const RegistryDocument> Load() const;
+    // The kept parse while the file's stamp vouches for it, without reading
+    // the file; none otherwise.
+    [[nodiscard]] std::shared_ptr<const RegistryDocument> KeptIfCurrent() const;
     // Runs `change` on the document read anew under the lock (never a kept
     // one, which a hand edit within its time step could have left stale) and saves
     // the result when `change` says it changed anything. A damaged file, a
@@ -367,6 +372,15 @@ std::shared_ptr<const RegistryDocument> NativeStore::Load() const {
     return std::get<std::shared_ptr<const RegistryDocument>>(*parsed);
 }
 
+std::shared_ptr<const RegistryDocument> NativeStore::KeptIfCurrent() const {
+    struct stat status {};
+    if (::stat(file_.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
+    const std::optional<ParsedFile> parsed = KeptFile::Instance().Find(file_, StampOf(status));
+    if (!parsed) return nullptr;
+    const auto* document = std::get_if<std::shared_ptr<const RegistryDocument>>(&*parsed);
+    return document == nullptr ? nullptr : *document;
+}
+
 NativeStore::ChangeResult NativeStore::Change(const std::function<bool(RegistryDocument&)>& change) {
     const fs::path folder = file_.parent_path();
     if (!folder.empty() && !MakeFolders(folder)) return ChangeResult::Failed;
@@ -376,14 +390,22 @@ NativeStore::ChangeResult NativeStore::Change(const std::function<bool(RegistryD
     if (!lock.IsOpen()) return ChangeResult::Failed;
 
     RegistryDocument document;
-    if (const std::optional<FileRead> read = ReadBounded(file_)) {
+    const std::optional<FileRead> read = ReadBounded(file_);
+    if (read) {
         RegistryParseResult parsed = ParseRegistryFile(read->bytes);
         if (const auto* error = std::get_if<RegistryParseError>(&parsed)) {
             throw ESettingsFileDamaged(DamagedMessage(file_, *error));
         }
         document = std::get<RegistryDocument>(std::move(parsed));
     }
-    if (!change(document)) return ChangeResult::Saved;
+    if (!change(document)) {
+        // Unchanged, the document is the file's as read: the next reads need not parse it again.
+        if (read) {
+            KeptFile::Instance().Keep(file_, read->stamp, read->readAtNs,
+                                      std::make_shared<const RegistryDocument>(std::move(document)));
+        }
+        return ChangeResult::Saved;
+    }
     const std::string bytes = SerializeRegistryFile(document);
     // We would refuse to read a larger file, and so lose all of it.
     if (bytes.size() > kLargestSettingsFile) return ChangeResult::TooLarge;
@@ -423,6 +445,13 @@ void SettingsStore::WriteValue(std::string_view section, std::string_view name, 
     const std::string valueName = Latin1ToUtf8(name);
     if (!IsValidValueName(valueName)) throw ERegistryException(FailedToSetDataMessage(name));
 
+    // A value the file holds already needs no save, nor the file read for one.
+    if (const auto kept = native_->KeptIfCurrent()) {
+        const RegistryKey* key = kept->FindKey(*path);
+        const RegistryValue* value = key == nullptr ? nullptr : key->FindValue(valueName);
+        if (value != nullptr && value->data == data) return;
+    }
+
     // Until the file says otherwise the section is missing: a save that fails
     // before reading it (no folder, no lock) could not have created it.
     bool sectionWasMissing = true;
@@ -449,6 +478,23 @@ void SettingsStore::WriteStrings(std::string_view section, const std::vector<Nam
         std::string name = Latin1ToUtf8(value.name);
         if (!IsValidValueName(name)) break;
         entries.emplace_back(std::move(name), RegistryData{RegistryType::String, Latin1ToRegistryString(value.value)});
+    }
+
+    // Values the file holds already, as at a close after which nothing
+    // changed, need no save, nor the file read for one.
+    if (const auto kept = native_->KeptIfCurrent()) {
+        const RegistryKey* key = kept->FindKey(*path);
+        const bool held = key != nullptr && std::all_of(entries.begin(), entries.end(), [key](const auto& entry) {
+                              const RegistryValue* value = key->FindValue(entry.first);
+                              return value != nullptr && value->data == entry.second;
+                          });
+        if (held) {
+            // A name that cannot be one fails as after a save.
+            if (entries.size() < values.size()) {
+                throw ERegistryException(FailedToSetDataMessage(values[entries.size()].name));
+            }
+            return;
+        }
     }
 
     // Sets one entry; returns whether the document changed, creating the section counting as a change.

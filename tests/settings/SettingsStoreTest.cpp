@@ -619,6 +619,29 @@ TEST_F(SettingsStoreTest, ABatchIsOneSaveHoweverManyValuesItHolds) {
     EXPECT_EQ(saves, 1);
 }
 
+// A close saves the form's values, mostly as the file holds them already:
+// while the file is as last read, such a save neither reads nor parses it
+// (a large file would cost as much again), nor takes the lock.
+TEST_F(SettingsStoreTest, ASaveOfWhatTheFileHoldsReadsNothing) {
+    const std::vector<NamedString> values = {{"OkresE_Text", "1"}, {"Flags", "0"}};
+    WriteBytes(file_, std::string(kHeaderLines) + std::string(kFormKeyLine) +
+                          "\"OkresE_Text\"=\"1\"\r\n\"Flags\"=\"0\"\r\n");
+    const std::string before = BytesOf(file_);
+    AwaitSettled(file_);
+    SettingsStore store = Store();
+    ASSERT_EQ(store.ReadString("TForm1", "OkresE_Text", "5"), "1");
+    int saves = 0;
+    StoreProbe::SetBeforeReplaceHook(store, [&] { ++saves; });
+    const test::LockHolder lock(fs::path(file_) += ".lock");
+
+    const int reads = ForTesting::SettingsFileReads();
+    store.WriteStrings("TForm1", values);
+    StoreProbe::WriteString(store, "TForm1", "Flags", "0");
+    EXPECT_EQ(ForTesting::SettingsFileReads() - reads, 0);
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(BytesOf(file_), before);
+}
+
 TEST_F(SettingsStoreTest, FoldersAndFilesArePrivateWhateverTheUmask) {
     for (const mode_t mask : {mode_t{0}, mode_t{022}, mode_t{0277}}) {
         SCOPED_TRACE(mask);
