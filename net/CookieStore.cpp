@@ -227,7 +227,7 @@ void CookieStore::Offer(std::string_view setCookieValue, bool isSetCookie2, std:
         } else {
             position = kept_.emplace(kept_.end());
             position->whenSet = setOrder_.insert(setOrder_.end(), position);
-            byKey_.emplace(key_, position);
+            position->entry = byKey_.emplace(key_, position).first;
         }
     }
     NoteSet(position);
@@ -263,10 +263,9 @@ void CookieStore::Offer(std::string_view setCookieValue, bool isSetCookie2, std:
 CookieStore::KeptList::iterator CookieStore::TakeLeastRecentlySet() {
     const KeptList::iterator oldest = setOrder_.front();
     // Its entry is kept, under the new key: no memory is given back and taken again.
-    WriteKey(otherKey_, oldest->cookie.domain, oldest->cookie.name);
-    auto entry = byKey_.extract(otherKey_);
+    auto entry = byKey_.extract(oldest->entry);
     entry.key() = key_;
-    byKey_.insert(std::move(entry));
+    oldest->entry = byKey_.insert(std::move(entry)).position;
     kept_.splice(kept_.end(), kept_, oldest);
     ++changes_;
     return oldest;
@@ -282,8 +281,7 @@ void CookieStore::DropExpired(TimePoint now) {
             ++cookie;
             continue;
         }
-        WriteKey(otherKey_, cookie->cookie.domain, cookie->cookie.name);
-        byKey_.erase(otherKey_);
+        byKey_.erase(cookie->entry);
         setOrder_.erase(cookie->whenSet);
         const bool wasNext = nextOffered_ == cookie;
         cookie = kept_.erase(cookie);

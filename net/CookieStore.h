@@ -29,7 +29,9 @@ class CookieStore {
 public:
     using TimePoint = std::chrono::system_clock::time_point;
 
-    CookieStore() = default;
+    // The table of keys is made for the most cookies kept at once: never
+    // rebuilt, it keeps every cookie's place in it (see Kept::entry).
+    CookieStore() { byKey_.reserve(kMaxCookies); }
     // Moved, a store's lists take their cookies along; a copy's would still
     // point into the original.
     CookieStore(const CookieStore&) = delete;
@@ -93,6 +95,7 @@ private:
     struct Kept;
     using KeptList = std::list<Kept>;
     using SetList = std::list<KeptList::iterator>;
+    using ByKey = std::unordered_map<std::string, KeptList::iterator>;
     struct Kept {
         Cookie cookie;
         // What the cookie was last offered in. Services set their cookies in
@@ -102,6 +105,7 @@ private:
         // no lookup.
         Offered offered;
         SetList::iterator whenSet;  // its place in setOrder_
+        ByKey::iterator entry;      // its place in byKey_
     };
     [[nodiscard]] static bool IsOfferedAgain(const Offered& offered, std::string_view setCookieValue,
                                              bool isSetCookie2, std::string_view host) noexcept;
@@ -118,11 +122,9 @@ private:
     // steps and without copying any other.
     KeptList kept_;  // in the store's order
     SetList setOrder_;  // from the least to the most recently set
-    std::unordered_map<std::string, KeptList::iterator> byKey_;
-    // The keys of the cookie being offered and of one leaving, their storage
-    // kept from offer to offer.
+    ByKey byKey_;
+    // The key of the cookie being offered, its storage kept from offer to offer.
     std::string key_;
-    std::string otherKey_;
     // The cookie after the one last set: its offer most likely comes next.
     // Never the list's end, which a move of the store would leave behind.
     std::optional<KeptList::iterator> nextOffered_;
