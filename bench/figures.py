@@ -34,8 +34,9 @@ How each figure is taken:
 - Peak memory is the largest resident set of the process (wait4's maxrss).
   The baseline is the same program with a reply of a few bytes; the
   figure is what the large reply adds, as a multiple of the body's size.
-- Start to first request is the time from starting tovrin (offscreen) to its
-  request arriving at a loopback service run here.
+- The CPU to close is tovrin's (offscreen) from the end request (SIGTERM),
+  sent once its first reply is in, to its exit: the CPU of the whole run
+  less what its threads had used before.
 - Under Wine (--windows, a Windows build folder configured with
   -DTOVRIN_BUILD_BENCHMARKS=ON and built): tovrin.exe, as a copy with a
   settings key of its own, and bench/bare_window.exe, each stripped of its
@@ -50,7 +51,7 @@ How each figure is taken:
   and makes one request before it shows, as tovrin.exe must.
 
 nginx listens on --port to --port + 2 and, over TLS, on --port + 12, and
-this script's own loopback services on --port + 3 to --port + 11: fixed
+this script's own loopback services on --port + 3 to --port + 11 and 13: fixed
 ports below the range the system hands out to programs that ask for any
 port (32768 and up on Linux), so a test suite running beside it never takes
 them; a second run of this script at the same time fails at once and says
@@ -78,6 +79,8 @@ MINGW_OBJCOPY = "x86_64-w64-mingw32-objcopy"
 # Runs a Windows program under Wine with the build's own prefix, making it first.
 WINE_RUN = pathlib.Path(__file__).resolve().parents[1] / "tests" / "win32" / "wine-run.sh"
 COOKIES_PER_REPLY = 300  # the cookie store's limit
+# A reply of three times as many: every cookie past the first 300 pushes out one set before.
+COOKIES_PAST_THE_LIMIT = 900
 SETTINGS_FILE_BYTES = 1_000_000  # a valid file just under the settings reader's 1 MiB limit
 # Fetches per timed run: enough that the work measured dwarfs a program's start.
 LARGE_FETCHES = 16
@@ -386,10 +389,15 @@ class Bench:
     def cookie_rows(self):
         with_cookies = CannedService(self.port + 3, reply_with_cookies(COOKIES_PER_REPLY))
         without = CannedService(self.port + 4, reply_with_cookies(0))
-        cookies, plain = self.take_turns(self.tovrin_fetch_cpu(with_cookies.port, SMALL_FETCHES),
-                                         self.tovrin_fetch_cpu(without.port, SMALL_FETCHES))
+        past_the_limit = CannedService(self.port + 13, reply_with_cookies(COOKIES_PAST_THE_LIMIT))
+        cookies, plain, evicting = self.take_turns(self.tovrin_fetch_cpu(with_cookies.port, SMALL_FETCHES),
+                                                   self.tovrin_fetch_cpu(without.port, SMALL_FETCHES),
+                                                   self.tovrin_fetch_cpu(past_the_limit.port, SMALL_FETCHES))
         return [Row(f"CPU per reply with {COOKIES_PER_REPLY} cookies set on each, fetch loop",
-                    "a reply without cookies", "us", [r[0] for r in cookies], [r[0] for r in plain], 1.5, "≤ 1.5×")]
+                    "a reply without cookies", "us", [r[0] for r in cookies], [r[0] for r in plain], 1.5, "≤ 1.5×"),
+                Row(f"CPU per reply of {COOKIES_PAST_THE_LIMIT} cookies, past the store's {COOKIES_PER_REPLY}, "
+                    "fetch loop", "a reply without cookies", "us", [r[0] for r in evicting], [r[0] for r in plain],
+                    3.0, "≤ 3×", note="every reply's cookies new to the store: each pushes out the least recently set")]
 
     # The whole program.
     def tovrin_env(self, config_home):
@@ -424,7 +432,7 @@ class Bench:
     def run_tovrin_until(self, env, service, settle):
         """Starts tovrin, waits for its first request to `service` and then for
         `settle` to say it is done, ends it as a signal does, and gives the
-        seconds to the first request and the process's peak memory."""
+        seconds to the first request and what the process measured at its end."""
         seen = len(service.requests)
         run = Timed([str(self.tovrin)], env)
         pid = run.command_pid()
@@ -439,7 +447,7 @@ class Bench:
             settle(pid)
         finally:
             os.kill(pid, signal.SIGTERM)
-        return first_request, run.wait(must_succeed=False).peak_kib
+        return first_request, run.wait(must_succeed=False)
 
     @staticmethod
     def until_idle(pid):
@@ -462,18 +470,30 @@ class Bench:
         section = text.split("\\TForm1]", 1)[1].split("\r\n\r\n", 1)[0]
         return [line for line in section.split("\r\n") if line]
 
-    def startup_rows(self):
+    def close_cpu(self, env, service):
+        """The CPU tovrin uses from the end request (SIGTERM) to its exit,
+        once its first reply is in: what it used in all less what its
+        threads had used before."""
+        used_before = []
+
+        def settle(pid):
+            self.until_idle(pid)
+            used_before.append(process_cpu_seconds(pid))
+        _, measured = self.run_tovrin_until(env, service, settle)
+        return measured.cpu - used_before[0]
+
+    def close_rows(self):
         service = CannedService(self.port + 5, b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(ADDRESS_REPLY)
                                 + ADDRESS_REPLY)
         host = f"127.0.0.1:{service.port}"
         form = self.form_values(service)
         small = self.tovrin_env(self.write_settings("small", host, form_values=form))
         large = self.tovrin_env(self.write_settings("large", host, form_values=form, filler_bytes=SETTINGS_FILE_BYTES))
-        settle = lambda pid: time.sleep(0.05)  # noqa: E731
-        with_large, with_small = self.take_turns(lambda: self.run_tovrin_until(large, service, settle)[0],
-                                                 lambda: self.run_tovrin_until(small, service, settle)[0])
-        return [Row("Start to first request, valid 1 MB settings file", "the same with a small file", "ms",
-                    with_large, with_small, 1.2, "≤ 1.2×", note="offscreen; the ten stored values and ServiceHost")]
+        with_large, with_small = self.take_turns(lambda: self.close_cpu(large, service),
+                                                 lambda: self.close_cpu(small, service))
+        return [Row("CPU to close, nothing changed, valid 1 MB settings file", "the same with a small file", "ms",
+                    with_large, with_small, 1.2, "≤ 1.2×",
+                    note="offscreen; the ten stored values and ServiceHost, saved back as they are")]
 
     def app_memory_rows(self):
         large = CannedService(self.port + 6, b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % BODY_BYTES
@@ -483,8 +503,9 @@ class Bench:
         notices = ["\"NotifyOnChange\"=dword:00000001"]
         large_env = self.tovrin_env(self.write_settings("app-large", f"127.0.0.1:{large.port}", notices))
         small_env = self.tovrin_env(self.write_settings("app-small", f"127.0.0.1:{small.port}", notices))
-        with_large, with_small = self.take_turns(lambda: self.run_tovrin_until(large_env, large, self.until_idle)[1],
-                                                 lambda: self.run_tovrin_until(small_env, small, self.until_idle)[1])
+        with_large, with_small = self.take_turns(
+            lambda: self.run_tovrin_until(large_env, large, self.until_idle)[1].peak_kib,
+            lambda: self.run_tovrin_until(small_env, small, self.until_idle)[1].peak_kib)
         row = Row("App peak memory, 16 MiB reply, change notices on", "body + the app's baseline", "MiB",
                   with_large, with_small, 1.5, "≤ 1.5× body + baseline",
                   note=f"offscreen; baseline: the same with the address reply, "
@@ -690,7 +711,7 @@ FIGURES = {
     "https": Bench.https_rows,
     "cookies": Bench.cookie_rows,
     "app-memory": Bench.app_memory_rows,
-    "startup": Bench.startup_rows,
+    "close": Bench.close_rows,
     "wine-reply": Bench.wine_reply_to_window_rows,
     "wine-start": Bench.wine_start_rows,
 }
@@ -735,7 +756,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build", help="a build folder configured with -DTOVRIN_BUILD_BENCHMARKS=ON, built")
     parser.add_argument("--runs", type=int, default=7)
-    parser.add_argument("--port", type=int, default=18380, help="the first of the thirteen ports used")
+    parser.add_argument("--port", type=int, default=18380, help="the first of the fourteen ports used")
     parser.add_argument("--only", nargs="+", choices=sorted(FIGURES), help="only these figures")
     parser.add_argument("--windows", help="a Windows build folder configured with -DTOVRIN_BUILD_BENCHMARKS=ON, built (the figures under Wine)")
     arguments = parser.parse_args()

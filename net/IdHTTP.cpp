@@ -116,7 +116,8 @@ void TIdHTTP::SendRequest(const UrlParts& url) {
     if (sendAuthorization_) connection_.SendLine(std::string("Authorization: ") + kEmptyBasicCredentials);
     if (sendProxyAuthorization_) connection_.SendLine(std::string("Proxy-Authorization: ") + kEmptyBasicCredentials);
     if (cookies_) {
-        const std::string cookies = cookies_->CookieHeaderValue(host_, url.path, std::chrono::system_clock::now());
+        const std::string cookies =
+            cookies_->CookieHeaderValue(host_, url.path, url.secure, std::chrono::system_clock::now());
         // One line, however long: servers refuse folded request headers.
         if (!cookies.empty()) connection_.SendLine("Cookie: " + cookies);
     }

@@ -358,15 +358,6 @@ RegistryData DecodeValueData(std::string_view rawData) {
     return data;
 }
 
-bool RawNameEquals(std::string_view rawName, std::string_view name) noexcept {
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < rawName.size(); ++i, ++at) {
-        if (rawName[i] == '\\') ++i;
-        if (at == name.size() || AsciiLower(rawName[i]) != AsciiLower(name[at])) return false;
-    }
-    return at == name.size();
-}
-
 std::uint64_t FoldedPathHash(std::string_view text) noexcept {
     constexpr std::uint64_t kMultiplier = 0x9e3779b97f4a7c15ULL;
     std::uint64_t hash = text.size();

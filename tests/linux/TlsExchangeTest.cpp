@@ -133,6 +133,22 @@ TEST_F(TlsExchangeTest, TheProgramsTransportFetchesOverHttps) {
     EXPECT_EQ(http.Get(Url("localhost", nginx.Port().good)), "127.0.0.1\n");
 }
 
+// A "Secure" cookie goes back over HTTPS, and never over plain HTTP to the
+// same host, while the plain cookie goes both ways.
+TEST_F(TlsExchangeTest, ASecureCookieGoesOverHttpsOnly) {
+    SecureClient client;
+    const std::string url = Url("127.0.0.1", nginx.Port().good, "/cookies");
+    EXPECT_EQ(client.Fetch(url), (Outcome{"[]", "", ""}));
+    EXPECT_EQ(client.Fetch(url), (Outcome{"[s=1; a=2]", "", ""}));
+
+    test::ScriptedServer plain(test::ScriptedServer::Replies({"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}));
+    EXPECT_EQ(client.Fetch("http://" + plain.HostAndPort() + "/ip.php3"), (Outcome{"ok", "", ""}));
+    const std::string received = plain.Received();
+    EXPECT_NE(received.find("\r\nCookie: a=2\r\n"), std::string::npos) << received;
+
+    EXPECT_EQ(client.Fetch(url), (Outcome{"[s=1; a=2]", "", ""}));
+}
+
 // A new connection to the same host resumes the last one's session, and
 // does so again after a resumed one.
 TEST_F(TlsExchangeTest, ANewConnectionResumesTheSession) {
