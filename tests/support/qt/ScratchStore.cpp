@@ -34,6 +34,9 @@ settings::SettingsStore ScratchStore::Store() const {
     return settings::SettingsStore(native_->file, std::string(kApplicationKey));
 }
 
+std::string ScratchStore::File() const { return native_->file.string(); }
+std::string ScratchStore::ApplicationKey() const { return std::string(kApplicationKey); }
+
 void ScratchStore::Plant(std::string_view section, std::string_view name, const settings::RegistryData& data) const {
     settings::RegistryDocument document;
     if (fs::exists(native_->file)) {
