@@ -4,8 +4,8 @@
 // doubling copies every byte again at each step and touches twice the
 // memory the body ends up needing; a large body gets room up to its limit
 // at once instead. Untouched room costs address space only: the system
-// gives memory to the pages the body fills, and a body that stays far
-// below its room is cut down to size when it is done.
+// gives memory to the pages the body fills, so a body that stays far below
+// its room keeps it rather than being copied into less.
 #include <algorithm>
 #include <cstddef>
 
