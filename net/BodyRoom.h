@@ -16,10 +16,14 @@ namespace tovrin::net {
 inline constexpr std::size_t kSmallBodyBytes = 64 * 1024;
 
 // The capacity to give a body that needs `needed` bytes of room and has
-// `capacity`, when it may never hold more than `limit` bytes.
+// `capacity`, when it may never hold more than `limit` bytes. A body that
+// outgrows half the small size is no address reply: it gets room to its
+// limit before it is copied again, the copies left behind staying small.
 [[nodiscard]] constexpr std::size_t BodyRoom(std::size_t needed, std::size_t capacity, std::size_t limit) noexcept {
     if (needed <= capacity) return capacity;
-    if (needed <= kSmallBodyBytes) return std::max(needed, std::min(2 * capacity, kSmallBodyBytes));
+    if (needed <= kSmallBodyBytes && capacity < kSmallBodyBytes / 2) {
+        return std::max(needed, std::min(2 * capacity, kSmallBodyBytes));
+    }
     return std::max(needed, limit);
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "net/AppendWritten.h"
 #include "net/BodyRoom.h"
+#include "net/GrowUncleared.h"
 #include "net/IdExceptions.h"
 #include "net/SocketError.h"
 #include "net/TlsFailureText.h"
@@ -197,14 +197,11 @@ bool Connection::Fill() {
     return open;
 }
 
-bool Connection::ReceiveOnto(std::string& stream, std::size_t size, std::size_t pending, std::size_t& received) {
+bool Connection::ReceiveInto(char* destination, std::size_t size, std::size_t pending, std::size_t& received) {
     received = 0;
     if (!AwaitData(pending)) return false;
-    platform::IoResult result;
-    received = AppendWritten(stream, size, [this, &result](char* at, std::size_t room) noexcept {
-        result = socket_->Receive(at, room);
-        return result.count;
-    });
+    const platform::IoResult result = socket_->Receive(destination, size);
+    received = std::min(result.count, size);
     CountAgainstReadLimit(received);
     if (result.error != 0) return HandleReceiveError(result.error, pending + received);
     if (result.count == 0) {
@@ -310,8 +307,9 @@ void Connection::ReceiveToStreamUntilClose(std::string& stream, std::size_t maxB
     stream.append(Buffered());
     Consume(BufferedBytes());
     // Received bytes count as the stream's at once, as if appended from the
-    // buffer after each receive, which appends to the stream itself; the
-    // byte that passes the limit goes back to the buffer, unread.
+    // buffer after each receive. The stream is grown a receive's worth at a
+    // time, uncleared where the library allows, and cut back to what came;
+    // the byte that passes the limit goes back to the buffer, unread.
     std::size_t kept = stream.size();
     // The limit and the one byte past it that fails the read.
     const std::size_t mostEverHeld = maxBytes < SIZE_MAX ? maxBytes + 1 : maxBytes;
@@ -324,9 +322,12 @@ void Connection::ReceiveToStreamUntilClose(std::string& stream, std::size_t maxB
         // One byte past the limit is enough to know it was passed.
         const std::size_t room = maxBytes - kept;
         const std::size_t wanted = room < kReceiveSize ? room + 1 : kReceiveSize;
-        stream.reserve(BodyRoom(kept + wanted, stream.capacity(), mostEverHeld));
+        if (stream.size() - kept < wanted) {
+            stream.reserve(BodyRoom(kept + wanted, stream.capacity(), mostEverHeld));
+            GrowUncleared(stream, kept + wanted);
+        }
         std::size_t received = 0;
-        const bool more = ReceiveOnto(stream, wanted, 0, received);
+        const bool more = ReceiveInto(stream.data() + kept, wanted, 0, received);
         kept += received;
         if (!more) {
             if (kept > maxBytes) throw EIdReplyTooLarge(BodyTooLargeMessage(maxBytes));
@@ -366,6 +367,7 @@ void Connection::ReceiveChunksInto(std::string& stream, std::size_t count) {
     while (count > 0) {
         const std::size_t chunk = std::min(count, kReceiveSize);
         const std::size_t start = stream.size();
+        GrowUncleared(stream, start + chunk);
         std::size_t filled = 0;
         platform::ScopeGuard keepUnfinished([this, &stream, start, &filled] {
             buffer_.append(stream, start, filled);
@@ -373,7 +375,7 @@ void Connection::ReceiveChunksInto(std::string& stream, std::size_t count) {
         });
         while (filled < chunk) {
             std::size_t received = 0;
-            const bool more = ReceiveOnto(stream, chunk - filled, filled, received);
+            const bool more = ReceiveInto(stream.data() + start + filled, chunk - filled, filled, received);
             filled += received;
             if (!more) throw EIdConnClosedGracefully(kConnClosedGracefullyMessage);
         }

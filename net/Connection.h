@@ -106,10 +106,10 @@ private:
     // Waits until the socket has something to collect; false once the
     // peer's close is known. `pending` as for HandleReceiveError.
     [[nodiscard]] bool AwaitData(std::size_t pending);
-    // One wait and one receive of up to `size` bytes appended to `stream`,
+    // One wait and one receive of up to `size` bytes into `destination`,
     // outside the buffer; `received` says how many came. False once the
     // peer's close is known. `pending` as for HandleReceiveError.
-    [[nodiscard]] bool ReceiveOnto(std::string& stream, std::size_t size, std::size_t pending, std::size_t& received);
+    [[nodiscard]] bool ReceiveInto(char* destination, std::size_t size, std::size_t pending, std::size_t& received);
     // Receive errors that mean the connection is gone count as the peer's
     // close while received bytes are still waiting: in the buffer, or the
     // `pending` bytes of an unfinished chunk received outside it.
