@@ -1,6 +1,6 @@
 #pragma once
 // The current user's registry, kept in one file per user in the text format
-// of exported registry files (see RegistryDocument.h). It offers what the
+// of exported registry files (see settings/posix/RegistryDocument.h). It offers what the
 // form storage needs of the registry: the application key under
 // HKEY_CURRENT_USER and its subkeys, the "sections", holding named values.
 //
@@ -45,7 +45,7 @@
 #include <string_view>
 #include <vector>
 
-#include "settings/RegistryDocument.h"
+#include "settings/RegistryData.h"
 
 namespace tovrin::settings {
 

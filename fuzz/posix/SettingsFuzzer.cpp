@@ -32,7 +32,7 @@
 
 #include "base/Exception.h"
 #include "base/TextTrim.h"
-#include "settings/RegistryDocument.h"
+#include "settings/posix/RegistryDocument.h"
 #include "settings/RegistryException.h"
 #include "settings/SettingsStore.h"
 #include "settings/posix/SettingsFile.h"

@@ -1,5 +1,6 @@
 // The settings store on POSIX: the current user's registry kept in one file.
 #include "settings/SettingsStore.h"
+#include "settings/posix/RegistryDocument.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/SettingsForm.h"
-#include "settings/RegistryDocument.h"
+#include "settings/RegistryData.h"
 #include "settings/SettingsStore.h"
 #include "tests/support/ScratchStore.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "settings/RegistryDocument.h"
+#include "settings/RegistryData.h"
 #include "settings/SettingsStore.h"
 
 namespace tovrin::test {

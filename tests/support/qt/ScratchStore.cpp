@@ -1,5 +1,5 @@
 // The settings file of a scratch folder, written with the file format's own
-// reader and writer (settings/RegistryDocument.h).
+// reader and writer (settings/posix/RegistryDocument.h).
 #include "tests/support/ScratchStore.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "settings/RegistryText.h"
+#include "settings/posix/RegistryDocument.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace tovrin::test {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "settings/RegistryDocument.h"
+#include "settings/posix/RegistryDocument.h"
 
 namespace tovrin::settings {
 

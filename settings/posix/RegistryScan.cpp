@@ -1,4 +1,4 @@
-#include "settings/RegistryScan.h"
+#include "settings/posix/RegistryScan.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "settings/RegistryDocument.h"
+#include "settings/posix/RegistryDocument.h"
 
 #include <gtest/gtest.h>
 
