@@ -23,8 +23,7 @@ OneCopyPlace OneCopyPlaceFor(const SettingsLocation& settings, const std::option
     // The session's namespace is every program's: the program's own mark first.
     if (settings.file.empty()) return {{}, std::string(kSettingsFolder) + "." + name};
     if (runtimeFolder && !runtimeFolder->empty() && !settingsFolderIdentity.empty()) {
-        return {(std::filesystem::path(*runtimeFolder) / kSettingsFolder).string(),
-                name + "." + std::string(settingsFolderIdentity)};
+        return {*runtimeFolder + "/" + kSettingsFolder, name + "." + std::string(settingsFolderIdentity)};
     }
     return {std::filesystem::path(settings.file).parent_path().string(), name};
 }
