@@ -225,10 +225,11 @@ def main():
             check(desktop.wait(lambda: active_window_name(environment) == "Tovrin", 30), "the window has the focus again")
 
             # The window's menu: the Menu key in the address box opens its
-            # menu with the window's items last; Up picks "Tray icon".
+            # menu with the window's items last; Up twice picks "Tray icon".
             before = shown_windows(environment)
             keys.press(XK_MENU)
             check(desktop.wait(lambda: shown_windows(environment) - before, 10), "the Menu key opens a menu")
+            keys.press(XK_UP)
             keys.press(XK_UP)
             keys.press(XK_RETURN)
             check(desktop.wait(lambda: '"TrayIcon"=dword:00000000' in desktop_fakes.read_settings(settings), 10),
@@ -261,7 +262,7 @@ def main():
                     keys.press(XK_UP)
                 keys.press(XK_RETURN)
 
-            from_label_menu(1)
+            from_label_menu(2)
             check(desktop.wait(lambda: '"TrayIcon"=dword:00000001' in desktop_fakes.read_settings(settings), 10),
                   "and on again")
             check(desktop.wait(lambda: len(desktop.items) > registered, 30), "the icon is back in the tray")
@@ -272,7 +273,7 @@ def main():
             desktop.click(owner, items.get("Change notices", -1))
             check(desktop.wait(lambda: '"NotifyOnChange"=dword:00000000' in desktop_fakes.read_settings(settings),
                                10), "the tray menu switches the notices off")
-            from_label_menu(3)
+            from_label_menu(4)
             check(desktop.wait(lambda: '"NotifyOnChange"=dword:00000001' in desktop_fakes.read_settings(settings),
                                10), "the window's menu switches them on")
 
