@@ -33,7 +33,8 @@ using ui::ForTesting::WindowMenuProbe;
 
 constexpr const char* kBothOn = "\"NotifyOnChange\"=dword:00000001\r\n\"TrayIcon\"=dword:00000001\r\n";
 constexpr const char* kAllOn =
-    "\"NotifyOnChange\"=dword:00000001\r\n\"TrayIcon\"=dword:00000001\r\n\"RefreshOnNetworkChange\"=dword:00000001\r\n";
+    "\"NotifyOnChange\"=dword:00000001\r\n\"TrayIcon\"=dword:00000001\r\n\"RefreshOnNetworkChange\"=dword:00000001\r\n"
+    "\"FailuresInTray\"=dword:00000001\r\n";
 
 class WindowCommandsTest : public test::WindowExtrasFixture {
 protected:
@@ -103,6 +104,7 @@ TEST_F(WindowCommandsTest, TheWindowsMenuWritesWhatTheTrayMenuWrites) {
         {"NotifyOnChange", WindowItem::ChangeNotices, TrayItem::ChangeNotices},
         {"TrayIcon", WindowItem::TrayIcon, TrayItem::TrayIcon},
         {"RefreshOnNetworkChange", WindowItem::NetworkRefresh, TrayItem::NetworkRefresh},
+        {"FailuresInTray", WindowItem::FailuresInTray, TrayItem::FailuresInTray},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
