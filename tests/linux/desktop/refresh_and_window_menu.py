@@ -224,6 +224,37 @@ def main():
             check(desktop.wait(lambda: window_origin(name, environment) is None, 30), "the box closes")
             check(desktop.wait(lambda: active_window_name(environment) == "Tovrin", 30), "the window has the focus again")
 
+            # Failures in the tray, switched on in its menu: a failed refresh
+            # opens no box; one notice when the failures start, one when they end.
+            desktop.click(owner, items.get("Failures in the tray", -1))
+            check(desktop.wait(lambda: '"FailuresInTray"=dword:00000001' in desktop_fakes.read_settings(settings),
+                               10), "the tray menu switches failures in the tray on and writes it")
+            told = len(desktop.notices)
+            service.set(failing=True)
+            # The program asks the tray whether it is there before it holds a
+            # box back: the test, as the tray, must go on answering meanwhile.
+            desktop.click_without_waiting(owner, items.get("Refresh now", -1))
+            check(desktop.wait(lambda: len(desktop.notices) > told, 30), "a notice that refreshes fail")
+            fetched = service.count()
+            desktop.click_without_waiting(owner, items.get("Refresh now", -1))
+            check(desktop.wait(lambda: service.count() > fetched, 30), "the next refresh")
+            desktop.wait(lambda: False, 1)  # the tray's answer, before a call that the program answers
+            check(desktop.wait(lambda: "last refresh failed at" in desktop.tooltip(owner)[2], 30),
+                  "the tooltip tells of the failure")
+            service.set(failing=False)
+            desktop.click_without_waiting(owner, items.get("Refresh now", -1))
+            check(desktop.wait(lambda: len(desktop.notices) > told + 1, 30), "a notice that refreshes work again")
+            desktop.wait(lambda: False, 0.3)
+            shown = [tuple(notice[3:5]) for notice in desktop.notices[told:]]
+            check(len(shown) == 2 and shown[0][0] == "The address cannot be refreshed" and
+                  shown[0][1].startswith("HTTP/1.1 500 ") and shown[1] == ("The address is refreshed again", "10.0.0.1"),
+                  "one notice each, the failure's text and the address (got %r)" % shown)
+            check(window_origin(name, environment) is None, "no box opened")
+            check("failed" not in desktop.tooltip(owner)[2], "a success clears the tooltip")
+            desktop.click(owner, items.get("Failures in the tray", -1))
+            check(desktop.wait(lambda: '"FailuresInTray"=dword:00000000' in desktop_fakes.read_settings(settings),
+                               10), "and off again")
+
             # The window's menu: the Menu key in the address box opens its
             # menu with the window's items last; Up twice picks "Tray icon".
             before = shown_windows(environment)
