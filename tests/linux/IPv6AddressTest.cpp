@@ -276,6 +276,23 @@ TEST_F(IPv6AddressTest, ServiceHost6FormsAndBadFormsToldAsServiceHostsAre) {
     }
 }
 
+// The icon switched on while the IPv6 address is fetched has both lines and
+// both copy items at once, before the next refresh.
+TEST_F(IPv6AddressTest, TheIconSwitchedOnHasBothAddressesAtOnce) {
+    WriteApplicationKey("\"ShowIPv6\"=dword:00000001\r\n");
+    Program program(*this);
+    program.ShowAndFetchIPv6();
+    ASSERT_FALSE(program.Extras().Tray().Visible());
+    WindowMenuProbe::Click(program.commands.Menu(), Id(WindowItem::TrayIcon));
+    EXPECT_TRUE(program.Extras().Tray().Visible());
+    EXPECT_EQ(program.ToolTip(), "10.0.0.1\n2001:db8::1");
+    EXPECT_TRUE(TrayProbe::ItemEnabled(program.Extras().Tray(), Id(TrayItem::CopyAddress)));
+    EXPECT_TRUE(TrayProbe::ItemEnabled(program.Extras().Tray(), Id(TrayItem::CopyIPv6Address)));
+    EXPECT_EQ(service.Requests(), 1);
+    EXPECT_EQ(service6.Requests(), 1);
+    EXPECT_TRUE(failures.empty());
+}
+
 TEST_F(IPv6AddressTest, TheSwitchFromEitherMenuIsWrittenBackAndStartsTheFetch) {
     Program program(*this);
     EXPECT_EQ(program.commands.Extras(), nullptr);
