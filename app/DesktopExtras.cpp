@@ -1,6 +1,9 @@
 #include "app/DesktopExtras.h"
 
+#include <utility>
+
 #include "app/ErrorDisplay.h"
+#include "app/FailureNotices.h"
 #include "app/StaleMark.h"
 #include "platform/LocalTime.h"
 #include "platform/StartAtLogin.h"
@@ -48,6 +51,7 @@ DesktopExtras::DesktopExtras(TForm1& form, std::optional<SettingsLocation> setti
         .menuOpening = [this] { ShowStartAtLogin(); },
         .copyIPv6Address = [this] { ui::CopyToClipboard(watch6_.CopyText()); },
         .ipv6Switched = [this](bool on) { SwitchIPv6(on); },
+        .failuresInTraySwitched = [this](bool on) { SwitchFailuresInTray(on); },
     });
     if (!sink_) {
         desktopNotices_ = std::make_unique<ui::TDesktopNotices>(
@@ -57,18 +61,19 @@ DesktopExtras::DesktopExtras(TForm1& form, std::optional<SettingsLocation> setti
             });
         sink_ = [this](const ChangeNoticeText& notice) { desktopNotices_->Show(notice.title, notice.body); };
     }
-    tray_.SetToolTip(watch_.ToolTip(kToolTipBeforeFirstReply));
-    tray_.SetItemEnabled(Id(TrayItem::CopyAddress), false);
-    tray_.SetItemChecked(Id(TrayItem::ChangeNotices), switches_.notifyOnChange);
-    tray_.SetItemChecked(Id(TrayItem::TrayIcon), switches_.trayIcon);
-    tray_.SetItemChecked(Id(TrayItem::ShowIPv6), switches_.showIPv6);
+    // Started from a menu, the extras take the address the window shows now,
+    // as if its reply had just come, but give no notice for it: the tooltip
+    // and "Copy address" have it at once, and the next change is told against it.
+    if (const auto shown = form_.ShownReply()) (void)watch_.Take(*shown);
+    ShowAddress();
+    tray_.SetItemEnabled(Id(TrayItem::CopyAddress), watch_.HasAddress());
     tray_.SetItemEnabled(Id(TrayItem::CopyIPv6Address), false);
     tray_.SetItemVisible(Id(TrayItem::CopyIPv6Address), switches_.showIPv6);
-    tray_.SetItemChecked(Id(TrayItem::NetworkRefresh), switches_.refreshOnNetworkChange);
+    ShowSwitches();
     ShowStartAtLogin();
     tray_.SetVisible(switches_.trayIcon);
     form_.OnReply = [this](std::string_view reply) { TakeReply(reply); };
-    form_.OnRefreshFailed = [this](std::exception_ptr failure) { RefreshFailed(std::move(failure)); };
+    form_.OnRefreshFailed = [this](std::exception_ptr failure) { return RefreshFailed(std::move(failure)); };
     form_.OnExchangeDone = [this] { FetchIPv6(); };
     if (switches_.refreshOnNetworkChange) FollowNetworkChanges(true);
 }
@@ -87,21 +92,42 @@ void DesktopExtras::TakeReply(std::string_view reply) {
     failureLine_.reset();
     ShowAddress();
     tray_.SetItemEnabled(Id(TrayItem::CopyAddress), watch_.HasAddress());
+    if (std::exchange(failingTold_, false)) sink_(RefreshesBackNotice(watch_.ToolTip(kToolTipBeforeFirstReply)));
     if (notice && switches_.notifyOnChange) sink_(*notice);
 }
 
 // The failure as its box tells it, with the time; a failure that opens no box
-// (a fetch cut short as the program ends) marks nothing.
-void DesktopExtras::RefreshFailed(std::exception_ptr failure) {
+// (a fetch cut short as the program ends) marks nothing. While the icon
+// tells failures alone, the first of a run of them gives a notice, and the
+// others only their mark.
+bool DesktopExtras::RefreshFailed(std::exception_ptr failure) {
     const std::optional<std::string> boxText = ErrorBoxTextOf(std::move(failure));
-    if (!boxText) return;
+    if (!boxText) return false;
     failureLine_ = FailedRefreshLine(platform::LocalClockTimeNow(), *boxText);
     ShowAddress();
+    if (!FailuresToldHere()) return false;
+    if (!std::exchange(failingTold_, true)) sink_(RefreshesFailNotice(*boxText));
+    return true;
+}
+
+// Only an icon that the desktop shows tells anything: without a tray (none
+// yet at the start of a session, or none at all), failures open their boxes.
+bool DesktopExtras::FailuresToldHere() const {
+    return switches_.failuresInTray && tray_.Visible() && ui::TTrayIcon::Available();
+}
+
+// The first show's fetch waits until the window is on the screen, so that a
+// broken IPv6 path does not keep it from showing; the others go at once.
+void DesktopExtras::FetchIPv6() noexcept {
+    if (!switches_.showIPv6 || !serviceHost6_) return;
+    if (!form_.Visible() && ipv6Soon_.FireAt(ui::TimerClock::now())) return;
+    FetchIPv6Now();
 }
 
 // Nothing of the IPv6 fetch may reach the window's error display: whatever
 // goes wrong here is dropped, and the next refresh tries again.
-void DesktopExtras::FetchIPv6() noexcept {
+void DesktopExtras::FetchIPv6Now() noexcept {
+    ipv6Soon_.Cancel();
     if (!switches_.showIPv6 || !serviceHost6_) return;
     try {
         if (!ipv6_) ipv6_ = std::make_unique<IPv6Refresh>(serviceHost6_);
@@ -139,35 +165,50 @@ void DesktopExtras::ShowAddress() {
 
 // A switch flipped in the menu is written back at once. Should that fail,
 // the switch and its check mark stay as they were, and the failure is shown.
-void DesktopExtras::StoreSwitch(TrayItem item, std::string_view name, bool& current, bool on) {
-    tray_.SetItemChecked(Id(item), current);
+void DesktopExtras::StoreSwitch(TrayItem item, std::string_view name, bool OptIns::*field, bool on) {
+    tray_.SetItemChecked(Id(item), switches_.*field);
     if (settings_) WriteOptIn(*settings_, name, on);
-    current = on;
-    tray_.SetItemChecked(Id(item), on);
+    OptIns switches = switches_;
+    switches.*field = on;
+    TakeSwitches(switches);
 }
 
 void DesktopExtras::SwitchNotices(bool on) {
-    StoreSwitch(TrayItem::ChangeNotices, kNotifyOnChangeValue, switches_.notifyOnChange, on);
-    if (OnSwitched) OnSwitched();
+    StoreSwitch(TrayItem::ChangeNotices, kNotifyOnChangeValue, &OptIns::notifyOnChange, on);
 }
 
-void DesktopExtras::SwitchIcon(bool on) {
-    StoreSwitch(TrayItem::TrayIcon, kTrayIconValue, switches_.trayIcon, on);
-    tray_.SetVisible(on);
-    if (OnSwitched) OnSwitched();
-}
+void DesktopExtras::SwitchIcon(bool on) { StoreSwitch(TrayItem::TrayIcon, kTrayIconValue, &OptIns::trayIcon, on); }
 
-void DesktopExtras::SwitchIPv6(bool on) {
-    StoreSwitch(TrayItem::ShowIPv6, kShowIPv6Value, switches_.showIPv6, on);
-    tray_.SetItemVisible(Id(TrayItem::CopyIPv6Address), on);
-    ShowAddress();
-    if (OnSwitched) OnSwitched();
-}
+void DesktopExtras::SwitchIPv6(bool on) { StoreSwitch(TrayItem::ShowIPv6, kShowIPv6Value, &OptIns::showIPv6, on); }
 
 void DesktopExtras::SwitchNetworkRefresh(bool on) {
-    StoreSwitch(TrayItem::NetworkRefresh, kRefreshOnNetworkChangeValue, switches_.refreshOnNetworkChange, on);
-    FollowNetworkChanges(on);
+    StoreSwitch(TrayItem::NetworkRefresh, kRefreshOnNetworkChangeValue, &OptIns::refreshOnNetworkChange, on);
+}
+
+void DesktopExtras::SwitchFailuresInTray(bool on) {
+    StoreSwitch(TrayItem::FailuresInTray, kFailuresInTrayValue, &OptIns::failuresInTray, on);
+}
+
+// The tooltip and "Copy address" follow the address whatever the switches
+// say, so a switch turned on has them from its first moment on.
+void DesktopExtras::TakeSwitches(const OptIns& switches) {
+    const OptIns before = std::exchange(switches_, switches);
+    ShowSwitches();
+    if (switches.trayIcon != before.trayIcon) tray_.SetVisible(switches.trayIcon);
+    if (switches.showIPv6 != before.showIPv6) {
+        tray_.SetItemVisible(Id(TrayItem::CopyIPv6Address), switches.showIPv6);
+        ShowAddress();
+    }
+    FollowNetworkChanges(switches.refreshOnNetworkChange);
     if (OnSwitched) OnSwitched();
+}
+
+void DesktopExtras::ShowSwitches() {
+    tray_.SetItemChecked(Id(TrayItem::ChangeNotices), switches_.notifyOnChange);
+    tray_.SetItemChecked(Id(TrayItem::TrayIcon), switches_.trayIcon);
+    tray_.SetItemChecked(Id(TrayItem::FailuresInTray), switches_.failuresInTray);
+    tray_.SetItemChecked(Id(TrayItem::ShowIPv6), switches_.showIPv6);
+    tray_.SetItemChecked(Id(TrayItem::NetworkRefresh), switches_.refreshOnNetworkChange);
 }
 
 // The watch exists only while the switch is on: off, nothing listens to the network.

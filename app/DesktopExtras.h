@@ -8,8 +8,11 @@
 // refresh also fetches the IPv6 address (IPv6Refresh.h) for a second line of
 // the tooltip, its own copy item and its own change notices; its failures
 // only mark that line. With its switch on, a change of the system's network
-// refreshes (NetworkChangeRefresh.h). With every switch off none of this
-// exists, and the program runs as it would without it.
+// refreshes (NetworkChangeRefresh.h). With FailuresInTray on, while the icon
+// is shown in a tray, a failed refresh opens no box: the icon and its
+// tooltip tell it, and a notice when the failures start and when they end
+// (FailureNotices.h). With every switch off none of this exists, and the
+// program runs as it would without it.
 #include <exception>
 #include <functional>
 #include <memory>
@@ -26,6 +29,7 @@
 #include "app/fMain.h"
 #include "ui/DesktopNotices.h"
 #include "ui/NetworkChanges.h"
+#include "ui/OneShotTimer.h"
 #include "ui/TrayIcon.h"
 
 namespace tovrin::app {
@@ -39,8 +43,8 @@ using NoticeSink = std::function<void(const ChangeNoticeText& notice)>;
 
 class DesktopExtras {
 public:
-    // Follows `form`'s replies from now on and, when `switches.trayIcon` is
-    // on, puts the icon in the tray. `settings` is where the menu writes the
+    // Follows `form`'s replies from now on, starting from the address it
+    // shows now, and, when `switches.trayIcon` is on, puts the icon in the tray. `settings` is where the menu writes the
     // switches back; without it they last for this run only. `serviceHost6`
     // is the IPv6 address service; without it no IPv6 address is fetched.
     // The network is watched through the sources `makeNetworkSource` gives,
@@ -61,6 +65,10 @@ public:
     void SwitchIcon(bool on);
     void SwitchIPv6(bool on);
     void SwitchNetworkRefresh(bool on);
+    void SwitchFailuresInTray(bool on);
+    // Takes switches that are stored already (the settings window wrote
+    // them): each that differs acts as its menu item does, nothing written.
+    void TakeSwitches(const OptIns& switches);
     // Whether network changes are followed now: only while that switch is on.
     [[nodiscard]] bool FollowsNetworkChanges() const noexcept { return networkRefresh_ != nullptr; }
     // Told after a switch has been flipped, in the tray menu or by the calls above.
@@ -68,11 +76,17 @@ public:
 
 private:
     // Writes one switch back and takes it, its tray item's check mark following.
-    void StoreSwitch(TrayItem item, std::string_view name, bool& current, bool on);
+    void StoreSwitch(TrayItem item, std::string_view name, bool OptIns::*field, bool on);
+    void ShowSwitches();
     void TakeReply(std::string_view reply);
-    void RefreshFailed(std::exception_ptr failure);
-    // The IPv6 fetch after the window's exchange, while ShowIPv6 is on.
+    // True when the failure was told here and is to open no box.
+    [[nodiscard]] bool RefreshFailed(std::exception_ptr failure);
+    // Whether failed refreshes are told by the icon alone now.
+    [[nodiscard]] bool FailuresToldHere() const;
+    // The IPv6 fetch after the window's exchange, while ShowIPv6 is on; that
+    // of the first show once the window is on the screen.
     void FetchIPv6() noexcept;
+    void FetchIPv6Now() noexcept;
     void TakeIPv6Reply(std::string_view reply);
     // The tooltip and the icon: the address, and the failure since it came.
     void ShowAddress();
@@ -86,11 +100,15 @@ private:
     AddressWatch watch_;
     // What the tooltip says of the last refresh, while it failed.
     std::optional<std::string> failureLine_;
+    // A notice said that refreshes fail, and none since that they work again.
+    bool failingTold_ = false;
     ServiceHostSource serviceHost6_;
     std::unique_ptr<IPv6Refresh> ipv6_;  // made at the first IPv6 fetch
     AddressWatch watch6_;
     // The same for the IPv6 fetch.
     std::optional<std::string> failureLine6_;
+    // The first show's IPv6 fetch, on the loop's next turn.
+    ui::TOneShotTimer ipv6Soon_{[this] { FetchIPv6Now(); }};
     // The tray icon exists all along, shown only while its switch is on: it
     // is also the fallback for notices where no notification service runs.
     ui::TTrayIcon tray_;

@@ -13,6 +13,7 @@ constexpr const char* kChangeNotices = "Change notices";
 constexpr const char* kShowIPv6 = "IPv6 address";
 constexpr const char* kTrayIcon = "Tray icon";
 constexpr const char* kNetworkRefresh = "Refresh on network change";
+constexpr const char* kFailuresInTray = "Failures in the tray";
 
 [[nodiscard]] ui::MenuItem Command(const char* text, std::function<void()> run) {
     return {.text = text, .command = std::move(run)};
@@ -49,6 +50,7 @@ void FillTrayMenu(ui::TTrayIcon& tray, TrayMenuHandlers handlers) {
                   {TrayItem::ChangeNotices, Switch(kChangeNotices, std::move(handlers.noticesSwitched))},
                   {TrayItem::ShowIPv6, Switch(kShowIPv6, std::move(handlers.ipv6Switched))},
                   {TrayItem::TrayIcon, Switch(kTrayIcon, std::move(handlers.iconSwitched))},
+                  {TrayItem::FailuresInTray, Switch(kFailuresInTray, std::move(handlers.failuresInTraySwitched))},
                   {TrayItem::NetworkRefresh, Switch(kNetworkRefresh, std::move(handlers.networkRefreshSwitched))},
                   {TrayItem::StartAtLogin,
                    WithSeparatorAfter(Switch("Start at login", std::move(handlers.startAtLoginSwitched)))},
@@ -66,6 +68,7 @@ void FillWindowMenu(ui::TWindowMenu& menu, WindowMenuHandlers handlers) {
                   {WindowItem::ChangeNotices, Switch(kChangeNotices, std::move(handlers.noticesSwitched))},
                   {WindowItem::ShowIPv6, Switch(kShowIPv6, std::move(handlers.ipv6Switched))},
                   {WindowItem::TrayIcon, Switch(kTrayIcon, std::move(handlers.iconSwitched))},
+                  {WindowItem::FailuresInTray, Switch(kFailuresInTray, std::move(handlers.failuresInTraySwitched))},
               });
 }
 

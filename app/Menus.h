@@ -20,6 +20,7 @@ enum class TrayItem {
     ChangeNotices,   // checked while they are on
     ShowIPv6,        // checked while it is fetched too
     TrayIcon,        // checked while it is shown; unchecking hides it
+    FailuresInTray,  // checked while failed refreshes are told there, not in boxes
     NetworkRefresh,  // checked while it is on
     StartAtLogin,    // checked while the session starts the program
     Quit,
@@ -34,6 +35,7 @@ enum class WindowItem {
     ChangeNotices,
     ShowIPv6,
     TrayIcon,
+    FailuresInTray,
 };
 
 // An item's id in its menu: its place there.
@@ -63,6 +65,7 @@ struct TrayMenuHandlers {
     std::function<void()> menuOpening = nullptr;
     std::function<void()> copyIPv6Address = nullptr;
     std::function<void(bool on)> ipv6Switched = nullptr;
+    std::function<void(bool on)> failuresInTraySwitched = nullptr;
 };
 
 // The same for the window's menu.
@@ -72,6 +75,7 @@ struct WindowMenuHandlers {
     std::function<void(bool on)> iconSwitched;
     std::function<void(bool on)> networkRefreshSwitched = nullptr;
     std::function<void(bool on)> ipv6Switched = nullptr;
+    std::function<void(bool on)> failuresInTraySwitched = nullptr;
 };
 
 // Puts the program's items in `tray`'s empty menu, every one enabled and

@@ -32,9 +32,11 @@ struct OptIns {
     friend bool operator==(const OptIns&, const OptIns&) = default;
 };
 
-// Whether any switch is on: the extras run only then.
+// Whether any switch is on: the extras run only then (FailuresInTray alone
+// changes nothing, but the extras keep it for the icon switched on later).
 [[nodiscard]] constexpr bool AnyOn(const OptIns& switches) noexcept {
-    return switches.notifyOnChange || switches.trayIcon || switches.refreshOnNetworkChange || switches.showIPv6;
+    return switches.notifyOnChange || switches.trayIcon || switches.refreshOnNetworkChange || switches.showIPv6 ||
+           switches.failuresInTray;
 }
 
 // The switches as the settings file holds them. Nothing is written. A file

@@ -4,10 +4,8 @@
 #include "base/NumberText.h"
 
 namespace tovrin::app {
-std::string FailedRefreshLine(platform::ClockTime at, std::string_view boxText) {
-    const std::string clock = platform::DecimalText(static_cast<unsigned>(at.hour) % 100, 2) + ":" +
-                              platform::DecimalText(static_cast<unsigned>(at.minute) % 100, 2);
-    std::string line = "last refresh failed at " + clock + ": ";
+std::string OnOneLine(std::string_view boxText) {
+    std::string line;
     bool inControls = false;
     for (const char c : boxText) {
         if (IsControlByte(c)) {
@@ -19,6 +17,12 @@ std::string FailedRefreshLine(platform::ClockTime at, std::string_view boxText) 
         }
     }
     return line;
+}
+
+std::string FailedRefreshLine(platform::ClockTime at, std::string_view boxText) {
+    const std::string clock = platform::DecimalText(static_cast<unsigned>(at.hour) % 100, 2) + ":" +
+                              platform::DecimalText(static_cast<unsigned>(at.minute) % 100, 2);
+    return "last refresh failed at " + clock + ": " + OnOneLine(boxText);
 }
 
 std::string ToolTipWithFailure(std::string_view toolTip, std::string_view failureLine, std::size_t limit) {

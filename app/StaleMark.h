@@ -10,8 +10,11 @@
 
 namespace tovrin::app {
 
-// "last refresh failed at 14:05: <the box's text>", on one line: each run of
-// control characters in the box's text (its line breaks) becomes one blank.
+// A box's text on one line: each run of control characters in it (its line
+// breaks) becomes one blank.
+[[nodiscard]] std::string OnOneLine(std::string_view boxText);
+
+// "last refresh failed at 14:05: <the box's text>", on one line as above.
 [[nodiscard]] std::string FailedRefreshLine(platform::ClockTime at, std::string_view boxText);
 
 // The tooltip with the failure's line below it, cut to `limit` bytes with

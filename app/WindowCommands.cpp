@@ -16,6 +16,7 @@ WindowCommands::WindowCommands(TForm1& form, std::optional<SettingsLocation> set
         .iconSwitched = [this](bool on) { Switch(kTrayIconValue, on); },
         .networkRefreshSwitched = [this](bool on) { Switch(kRefreshOnNetworkChangeValue, on); },
         .ipv6Switched = [this](bool on) { Switch(kShowIPv6Value, on); },
+        .failuresInTraySwitched = [this](bool on) { Switch(kFailuresInTrayValue, on); },
     });
     const OptIns switches = ReadOptIns(settings_);
     if (AnyOn(switches)) StartExtras(switches);
@@ -37,6 +38,8 @@ void WindowCommands::Switch(std::string_view name, bool on) {
             extras_->SwitchIPv6(on);
         } else if (name == kTrayIconValue) {
             extras_->SwitchIcon(on);
+        } else if (name == kFailuresInTrayValue) {
+            extras_->SwitchFailuresInTray(on);
         } else {
             extras_->SwitchNetworkRefresh(on);
         }
@@ -46,8 +49,18 @@ void WindowCommands::Switch(std::string_view name, bool on) {
             StartExtras(OptIns{.notifyOnChange = name == kNotifyOnChangeValue,
                                .trayIcon = name == kTrayIconValue,
                                .refreshOnNetworkChange = name == kRefreshOnNetworkChangeValue,
-                               .showIPv6 = name == kShowIPv6Value});
+                               .showIPv6 = name == kShowIPv6Value,
+                               .failuresInTray = name == kFailuresInTrayValue});
         }
+    }
+    ShowSwitches();
+}
+
+void WindowCommands::TakeSwitches(const OptIns& switches) {
+    if (extras_) {
+        extras_->TakeSwitches(switches);
+    } else if (AnyOn(switches)) {
+        StartExtras(switches);
     }
     ShowSwitches();
 }
@@ -63,6 +76,7 @@ void WindowCommands::ShowSwitches() {
     menu_.SetItemChecked(Id(WindowItem::TrayIcon), switches.trayIcon);
     menu_.SetItemChecked(Id(WindowItem::NetworkRefresh), switches.refreshOnNetworkChange);
     menu_.SetItemChecked(Id(WindowItem::ShowIPv6), switches.showIPv6);
+    menu_.SetItemChecked(Id(WindowItem::FailuresInTray), switches.failuresInTray);
 }
 
 }  // namespace tovrin::app

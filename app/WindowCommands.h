@@ -36,6 +36,11 @@ public:
     [[nodiscard]] DesktopExtras* Extras() const noexcept { return extras_.get(); }
     [[nodiscard]] ui::TWindowMenu& Menu() noexcept { return menu_; }
 
+    // Takes switches that are stored already (the settings window wrote
+    // them) as the menus take theirs, at once and without writing them
+    // again: the extras start when one is on, and follow them once they run.
+    void TakeSwitches(const OptIns& switches);
+
 private:
     // A switch flipped in the window's menu: as in the tray menu once the
     // extras run; before, it is written back and starts them.

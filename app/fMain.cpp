@@ -68,7 +68,7 @@ void TForm1::FormShow(const void* /*sender*/) {
     try {
         Timer1.SetInterval(IntervalFor(PeriodMinutes(periodText)));
     } catch (...) {
-        TellFailure();
+        if (TellFailure()) return;
         throw;
     }
     FetchAndShow();
@@ -90,17 +90,24 @@ void TForm1::FetchAndShow() {
         changed = !Memo.TextEquals(reply);
         if (changed) Memo.SetText(std::move(reply));
     } catch (...) {
-        TellFailure();
+        const bool told = TellFailure();
         if (OnExchangeDone) OnExchangeDone();
+        if (told) return;
         throw;
     }
+    replied_ = true;
     if (OnReply) OnReply(changed ? Memo.LastSetText() : std::string_view(reply));
     if (OnExchangeDone) OnExchangeDone();
     if (service.failure) std::rethrow_exception(service.failure);
 }
 
-void TForm1::TellFailure() const {
-    if (OnRefreshFailed) OnRefreshFailed(std::current_exception());
+bool TForm1::TellFailure() const {
+    return OnRefreshFailed && OnRefreshFailed(std::current_exception());
+}
+
+std::optional<std::string> TForm1::ShownReply() const {
+    if (!replied_) return std::nullopt;
+    return Memo.Text();
 }
 
 }  // namespace tovrin::app

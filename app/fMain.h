@@ -59,23 +59,30 @@ public:
     // something beyond the window follows the address.
     std::function<void(std::string_view reply)> OnReply;
     // Told the failure of every refresh that failed, before the failure goes
-    // on to its box. Empty unless something beyond the window follows the address.
-    std::function<void(std::exception_ptr failure)> OnRefreshFailed;
+    // on to its box; true when it has told the user itself, and the refresh
+    // then ends without raising: no box. Empty unless something beyond the
+    // window follows the address.
+    std::function<bool(std::exception_ptr failure)> OnRefreshFailed;
     // Told after every refresh's exchange, whatever its outcome, once the
     // two above have been told and before a failure goes on to its box.
     // Must not raise. Empty unless something beyond the window follows the address.
     std::function<void()> OnExchangeDone;
 
+    // The reply the text box shows now, once a refresh's fetch has
+    // succeeded; none before: the box still holds its first text.
+    [[nodiscard]] std::optional<std::string> ShownReply() const;
+
 private:
     // Fetches the address page and shows its body: the refresh after the timer's part.
     void FetchAndShow();
-    // Tells OnRefreshFailed of the failure being handled.
-    void TellFailure() const;
+    // Tells OnRefreshFailed of the failure being handled; true when it told the user.
+    [[nodiscard]] bool TellFailure() const;
 
     ServiceHostSource serviceHost_;
     const int pixelsPerInch_;
     const int textHeight_;
     ApplicationFormHost applicationHost_;
+    bool replied_ = false;
 
 public:
     // In the order the window loads them; they are torn down in reverse.

@@ -28,6 +28,9 @@ public:
     NativeTray(const NativeTray&) = delete;
     NativeTray& operator=(const NativeTray&) = delete;
 
+    // Whether the desktop has a tray to show an icon in now.
+    [[nodiscard]] static bool Available();
+
     // Adds `item` at the end of the menu, enabled and unchecked, under the
     // next id (the items' count before it).
     void AddItem(const MenuItem& item);

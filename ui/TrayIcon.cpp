@@ -1,9 +1,20 @@
 #include "ui/TrayIcon.h"
 
+#include <optional>
+
 #include "ui/Dispatch.h"
 #include "ui/UiTestSeam.h"
 
 namespace tovrin::ui {
+namespace {
+
+// What a test says of the desktop's tray, instead of the desktop.
+std::optional<bool>& AvailableForTesting() {
+    static std::optional<bool> available;
+    return available;
+}
+
+}  // namespace
 
 TTrayIcon::TTrayIcon()
     : items_([this](MenuItemId id, bool checked) { native_.SetItemChecked(id, checked); }),
@@ -12,6 +23,8 @@ TTrayIcon::TTrayIcon()
                .menuOpening = [this] { if (OnMenuOpening) Dispatch(this, OnMenuOpening); }}) {}
 
 TTrayIcon::~TTrayIcon() = default;
+
+bool TTrayIcon::Available() { return AvailableForTesting().value_or(NativeTray::Available()); }
 
 MenuItemId TTrayIcon::AddItem(MenuItem item) {
     native_.AddItem(item);
@@ -37,6 +50,8 @@ void TTrayIcon::SetItemVisible(MenuItemId id, bool visible) { native_.SetItemVis
 void TTrayIcon::SetItemChecked(MenuItemId id, bool checked) { items_.SetChecked(id, checked); }
 
 void TTrayIcon::ShowMessage(std::string_view title, std::string_view body) { native_.ShowMessage(title, body); }
+
+void ForTesting::SetTrayAvailable(std::optional<bool> available) noexcept { AvailableForTesting() = available; }
 
 std::string ForTesting::TrayProbe::ToolTip(const TTrayIcon& tray) { return tray.native_.ToolTip(); }
 std::string ForTesting::TrayProbe::ItemText(const TTrayIcon& tray, MenuItemId id) {

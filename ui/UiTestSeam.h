@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ void SetModalBoxObserver(std::function<void(ModalBox box)> observer);
 // How many timers the program may hold at once; lowered to see a refusal.
 // Negative means no limit of our own.
 void SetSystemTimerLimit(int limit) noexcept;
+
+// Whether TTrayIcon::Available() says the desktop has a tray; none: as the
+// desktop says.
+void SetTrayAvailable(std::optional<bool> available) noexcept;
 
 }  // namespace tovrin::ui::ForTesting
 

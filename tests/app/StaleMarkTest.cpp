@@ -5,6 +5,7 @@
 
 #include "app/ChangeNotice.h"
 #include "app/ErrorDisplay.h"
+#include "app/FailureNotices.h"
 #include "app/StaleMark.h"
 
 namespace tovrin::app {
@@ -55,6 +56,15 @@ TEST(StaleMarkTest, TheTooltipKeepsTheAddressAboveTheFailureWithinItsLimit) {
         longest, FailedRefreshLine({14, 5}, "Socket Error # 10060\r\nConnection timed out."), kToolTipBytes);
     EXPECT_LE(text.size(), kToolTipBytes);
     EXPECT_EQ(text.substr(0, 46), longest + "\n") << "the address stays whole";
+}
+
+// A service's reason phrase reaches the notice's body as one line of plain
+// text, its controls blanked as in the tooltip.
+TEST(StaleMarkTest, TheFailingNoticeHasTheBoxsTextOnOneLine) {
+    EXPECT_EQ(RefreshesFailNotice("Socket Error # 10061\r\nConnection refused."),
+              (ChangeNoticeText{"The address cannot be refreshed", "Socket Error # 10061 Connection refused."}));
+    EXPECT_EQ(RefreshesFailNotice("HTTP/1.1 502 Bad\x1b[2J\x07\tGateway.").body, "HTTP/1.1 502 Bad [2J Gateway.");
+    EXPECT_EQ(RefreshesBackNotice("10.0.0.1"), (ChangeNoticeText{"The address is refreshed again", "10.0.0.1"}));
 }
 
 }  // namespace

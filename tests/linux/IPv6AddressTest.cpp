@@ -23,6 +23,7 @@
 #include "ui/UiTestSeam.h"
 #include "settings/posix/RegistryDocument.h"
 #include "tests/support/AddressService.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/WindowExtrasFixture.h"
 
@@ -68,6 +69,14 @@ protected:
         }
         [[nodiscard]] DesktopExtras& Extras() { return *commands.Extras(); }
         [[nodiscard]] std::string ToolTip() { return TrayProbe::ToolTip(Extras().Tray()); }
+        // The first show fetches the IPv6 address once the window is on the
+        // screen: then the tooltip has a line for it, an address or a failure.
+        void ShowAndFetchIPv6() {
+            form.Show();
+            EXPECT_TRUE(test::PumpUntil([this] { return ToolTip().find('\n') != std::string::npos; },
+                                        IPv6Refresh::kWholeFetchLimit + std::chrono::seconds(5)))
+                << ToolTip();
+        }
         std::vector<ChangeNoticeText> notices;
         TForm1 form;
         WindowCommands commands;
@@ -102,7 +111,7 @@ TEST_F(IPv6AddressTest, EachRefreshAsksOverIPv6TooWithTheSameRequest) {
     EXPECT_EQ(TrayProbe::ItemText(extras.Tray(), Id(TrayItem::CopyIPv6Address)), "Copy IPv6 address");
     EXPECT_FALSE(TrayProbe::ItemEnabled(extras.Tray(), Id(TrayItem::CopyIPv6Address))) << "nothing to copy yet";
 
-    program.form.Show();
+    program.ShowAndFetchIPv6();
     EXPECT_EQ(service.Requests(), 1);
     EXPECT_EQ(service6.Requests(), 1);
     EXPECT_EQ(service6.Received(), Replaced(service.Received(), service.Host(), service6.Host()));
@@ -140,7 +149,7 @@ TEST_F(IPv6AddressTest, AFailureMarksOnlyTheTrayUntilAnIPv6RefreshSucceeds) {
         WriteApplicationKey("\"TrayIcon\"=dword:00000001\r\n\"ShowIPv6\"=dword:00000001\r\n");
         service6.SetFailing(false);
         Program program(*this);
-        program.form.Show();
+        program.ShowAndFetchIPv6();
         ASSERT_EQ(program.ToolTip(), "10.0.0.1\n2001:db8::1");
 
         if (c.serviceHost6.empty()) {
@@ -168,8 +177,9 @@ TEST_F(IPv6AddressTest, AFailureMarksOnlyTheTrayUntilAnIPv6RefreshSucceeds) {
 }
 
 // An IPv6 service that accepts and then stalls or drips cannot hold the
-// window: the IPv6 fetch ends at its whole-fetch limit, the window shows
-// with the IPv4 address, and only the tray's IPv6 line is marked.
+// window: the window shows with the IPv4 address before the IPv6 fetch of
+// the first show begins, that fetch ends at its whole-fetch limit, and only
+// the tray's IPv6 line is marked.
 TEST_F(IPv6AddressTest, AStallingOrDrippingIPv6ServiceLeavesTheWindowPromptAndMarksTheTray) {
     const struct {
         const char* what;
@@ -195,10 +205,13 @@ TEST_F(IPv6AddressTest, AStallingOrDrippingIPv6ServiceLeavesTheWindowPromptAndMa
         Program program(*this);
         const auto start = std::chrono::steady_clock::now();
         program.form.Show();
-        // Well within the half minute any fetch may wait for data.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, IPv6Refresh::kWholeFetchLimit + std::chrono::seconds(5));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "the window waits for IPv4 alone";
         EXPECT_TRUE(program.form.Widget()->isVisible());
         EXPECT_EQ(program.form.Memo.Text(), "10.0.0.1\n");
+        EXPECT_EQ(program.ToolTip(), "10.0.0.1") << "the IPv6 fetch comes after the show";
+        // Well within the half minute any fetch may wait for data.
+        EXPECT_TRUE(test::PumpUntil([&] { return program.ToolTip() != "10.0.0.1"; },
+                                    IPv6Refresh::kWholeFetchLimit + std::chrono::seconds(5)));
         EXPECT_TRUE(failures.empty()) << "no box";
         const std::string tip = program.ToolTip();
         const std::string address = "10.0.0.1\n";
@@ -211,7 +224,7 @@ TEST_F(IPv6AddressTest, AReplyThatIsNoAddressIsToldOnceAndNeverCopied) {
     WriteApplicationKey("\"TrayIcon\"=dword:00000001\r\n\"NotifyOnChange\"=dword:00000001\r\n"
                         "\"ShowIPv6\"=dword:00000001\r\n");
     Program program(*this);
-    program.form.Show();
+    program.ShowAndFetchIPv6();
     service6.SetBody("<html>Sign in</html>");
     program.form.Timer1Timer(nullptr);
     program.form.Timer1Timer(nullptr);
@@ -233,7 +246,7 @@ TEST_F(IPv6AddressTest, ServiceHost6FormsAndBadFormsToldAsServiceHostsAre) {
                             "\"\r\n");
         const int before = service6.Requests();
         Program program(*this);
-        program.form.Show();
+        program.ShowAndFetchIPv6();
         EXPECT_EQ(service6.Requests(), before + 1);
         EXPECT_EQ(program.ToolTip(), "10.0.0.1\n2001:db8::1");
     }
@@ -254,13 +267,30 @@ TEST_F(IPv6AddressTest, ServiceHost6FormsAndBadFormsToldAsServiceHostsAre) {
                             std::string(bad) + "\"\r\n");
         Program program(*this);
         failures.clear();
-        program.form.Show();
+        program.ShowAndFetchIPv6();
         EXPECT_TRUE(failures.empty());
         const std::string tip = program.ToolTip();
         ASSERT_TRUE(tip.starts_with("10.0.0.1\n")) << tip;
         const std::string told = Replaced(*boxText, "ServiceHost:", "ServiceHost6:");
         EXPECT_TRUE(IsIPv6FailureLine(tip.substr(9), told)) << tip << " / " << told;
     }
+}
+
+// The icon switched on while the IPv6 address is fetched has both lines and
+// both copy items at once, before the next refresh.
+TEST_F(IPv6AddressTest, TheIconSwitchedOnHasBothAddressesAtOnce) {
+    WriteApplicationKey("\"ShowIPv6\"=dword:00000001\r\n");
+    Program program(*this);
+    program.ShowAndFetchIPv6();
+    ASSERT_FALSE(program.Extras().Tray().Visible());
+    WindowMenuProbe::Click(program.commands.Menu(), Id(WindowItem::TrayIcon));
+    EXPECT_TRUE(program.Extras().Tray().Visible());
+    EXPECT_EQ(program.ToolTip(), "10.0.0.1\n2001:db8::1");
+    EXPECT_TRUE(TrayProbe::ItemEnabled(program.Extras().Tray(), Id(TrayItem::CopyAddress)));
+    EXPECT_TRUE(TrayProbe::ItemEnabled(program.Extras().Tray(), Id(TrayItem::CopyIPv6Address)));
+    EXPECT_EQ(service.Requests(), 1);
+    EXPECT_EQ(service6.Requests(), 1);
+    EXPECT_TRUE(failures.empty());
 }
 
 TEST_F(IPv6AddressTest, TheSwitchFromEitherMenuIsWrittenBackAndStartsTheFetch) {
@@ -271,7 +301,7 @@ TEST_F(IPv6AddressTest, TheSwitchFromEitherMenuIsWrittenBackAndStartsTheFetch) {
     EXPECT_EQ(Store().ReadValue("", "ShowIPv6"), settings::DwordData(1));
     ASSERT_NE(program.commands.Extras(), nullptr);
     EXPECT_TRUE(WindowMenuProbe::ItemChecked(program.commands.Menu(), Id(WindowItem::ShowIPv6)));
-    program.form.Show();
+    program.ShowAndFetchIPv6();
     EXPECT_EQ(service6.Requests(), 1);
 
     TrayProbe::Click(program.Extras().Tray(), Id(TrayItem::ShowIPv6));

@@ -112,9 +112,9 @@ TEST_F(NetworkNamespaceTest, AnInterfaceComingUpFetchesOnceAfterSettling) {
 
 // A broken IPv6 path, as home and hotel networks often have: the route to
 // the IPv6 service leads where every packet is dropped unheard, so the
-// connect hears nothing. The IPv6 fetch gives up at its whole-fetch limit:
-// the window shows with the IPv4 address and only the tray's IPv6 line is
-// marked.
+// connect hears nothing. The window shows with the IPv4 address before the
+// IPv6 fetch of the first show begins; that fetch gives up at its
+// whole-fetch limit, and only the tray's IPv6 line is marked.
 TEST_F(NetworkNamespaceTest, ABlackHoledIPv6RouteLeavesTheWindowPromptAndMarksTheTray) {
     // A dummy interface drops what it is given; else a veth pair whose far
     // end drops what is sent to a gateway that no interface is.
@@ -139,12 +139,16 @@ TEST_F(NetworkNamespaceTest, ABlackHoledIPv6RouteLeavesTheWindowPromptAndMarksTh
     ui::TApplication::Instance()->SetMainForm(form);
     const auto start = std::chrono::steady_clock::now();
     form.Show();
-    // The system's own connect attempt would last minutes.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, IPv6Refresh::kWholeFetchLimit + 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << "the window waits for IPv4 alone";
+    EXPECT_TRUE(form.Visible());
     EXPECT_EQ(form.Memo.Text(), "10.0.0.1\n");
-    EXPECT_TRUE(failures.empty()) << "no box";
     ASSERT_NE(commands.Extras(), nullptr);
-    const std::string tip = ui::ForTesting::TrayProbe::ToolTip(commands.Extras()->Tray());
+    const auto toolTip = [&] { return ui::ForTesting::TrayProbe::ToolTip(commands.Extras()->Tray()); };
+    EXPECT_EQ(toolTip(), "10.0.0.1") << "the IPv6 fetch comes after the show";
+    // The system's own connect attempt would last minutes.
+    EXPECT_TRUE(test::PumpUntil([&] { return toolTip() != "10.0.0.1"; }, IPv6Refresh::kWholeFetchLimit + 5s));
+    EXPECT_TRUE(failures.empty()) << "no box";
+    const std::string tip = toolTip();
     const std::string mark = "IPv6: last refresh failed at ";
     EXPECT_EQ(tip.rfind("10.0.0.1\n" + mark, 0), 0U) << tip;
     EXPECT_TRUE(tip.ends_with(": Socket Error # 10060 Connection timed out.")) << tip;

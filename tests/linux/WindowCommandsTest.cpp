@@ -33,7 +33,8 @@ using ui::ForTesting::WindowMenuProbe;
 
 constexpr const char* kBothOn = "\"NotifyOnChange\"=dword:00000001\r\n\"TrayIcon\"=dword:00000001\r\n";
 constexpr const char* kAllOn =
-    "\"NotifyOnChange\"=dword:00000001\r\n\"TrayIcon\"=dword:00000001\r\n\"RefreshOnNetworkChange\"=dword:00000001\r\n";
+    "\"NotifyOnChange\"=dword:00000001\r\n\"TrayIcon\"=dword:00000001\r\n\"RefreshOnNetworkChange\"=dword:00000001\r\n"
+    "\"FailuresInTray\"=dword:00000001\r\n";
 
 class WindowCommandsTest : public test::WindowExtrasFixture {
 protected:
@@ -103,6 +104,7 @@ TEST_F(WindowCommandsTest, TheWindowsMenuWritesWhatTheTrayMenuWrites) {
         {"NotifyOnChange", WindowItem::ChangeNotices, TrayItem::ChangeNotices},
         {"TrayIcon", WindowItem::TrayIcon, TrayItem::TrayIcon},
         {"RefreshOnNetworkChange", WindowItem::NetworkRefresh, TrayItem::NetworkRefresh},
+        {"FailuresInTray", WindowItem::FailuresInTray, TrayItem::FailuresInTray},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,7 +220,7 @@ TEST_F(WindowCommandsTest, TheWindowsItemsOpenOnARightClickAnywhereInTheWindow) 
             if (!action->isSeparator()) texts.push_back(action->text().toStdString());
         }
         const std::vector<std::string> ours = {"Refresh now", "Refresh on network change", "Change notices",
-                                               "IPv6 address", "Tray icon"};
+                                               "IPv6 address", "Tray icon", "Failures in the tray"};
         ASSERT_GE(texts.size(), ours.size());
         EXPECT_EQ(std::vector<std::string>(texts.end() - static_cast<std::ptrdiff_t>(ours.size()), texts.end()), ours);
         EXPECT_EQ(texts.size() > ours.size(), c.ownItemsFirst);

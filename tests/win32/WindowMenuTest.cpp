@@ -78,14 +78,15 @@ TEST_F(WindowMenuTest, ItsItemsEndTheSystemMenuAndRunTheirHandlers) {
     {
         TWindowMenu menu(form);
         app::FillWindowMenu(menu, Handlers());
-        // A separator, "Refresh now" with its key, a separator, the four switches.
-        ASSERT_EQ(GetMenuItemCount(system), before + 7);
+        // A separator, "Refresh now" with its key, a separator, the five switches.
+        ASSERT_EQ(GetMenuItemCount(system), before + 8);
         const auto at = [&](int fromEnd) { return static_cast<UINT>(GetMenuItemCount(system) - fromEnd); };
-        EXPECT_EQ(MenuText(system, at(6)), "Refresh now\tF5");
-        EXPECT_EQ(MenuText(system, at(4)), "Refresh on network change");
-        EXPECT_EQ(MenuText(system, at(3)), "Change notices");
-        EXPECT_EQ(MenuText(system, at(2)), "IPv6 address");
-        EXPECT_EQ(MenuText(system, at(1)), "Tray icon");
+        EXPECT_EQ(MenuText(system, at(7)), "Refresh now\tF5");
+        EXPECT_EQ(MenuText(system, at(5)), "Refresh on network change");
+        EXPECT_EQ(MenuText(system, at(4)), "Change notices");
+        EXPECT_EQ(MenuText(system, at(3)), "IPv6 address");
+        EXPECT_EQ(MenuText(system, at(2)), "Tray icon");
+        EXPECT_EQ(MenuText(system, at(1)), "Failures in the tray");
         EXPECT_EQ(ForTesting::WindowMenuProbe::ItemText(menu, Id(WindowItem::RefreshNow)), "Refresh now");
 
         menu.SetItemChecked(Id(WindowItem::TrayIcon), true);

@@ -124,6 +124,6 @@ void NativeTray::OpenMenu() {
     port_->menu.hide();
 }
 
-bool TTrayIcon::Available() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+bool NativeTray::Available() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 }  // namespace tovrin::ui

@@ -168,6 +168,6 @@ std::vector<std::uint32_t> NativeTray::IconPixels() const {
     return win32::ImageOfIcon(port_->icon.CurrentIcon()).pixels;
 }
 
-bool TTrayIcon::Available() { return FindWindowA("Shell_TrayWnd", nullptr) != nullptr; }
+bool NativeTray::Available() { return FindWindowA("Shell_TrayWnd", nullptr) != nullptr; }
 
 }  // namespace tovrin::ui

@@ -224,11 +224,43 @@ def main():
             check(desktop.wait(lambda: window_origin(name, environment) is None, 30), "the box closes")
             check(desktop.wait(lambda: active_window_name(environment) == "Tovrin", 30), "the window has the focus again")
 
+            # Failures in the tray, switched on in its menu: a failed refresh
+            # opens no box; one notice when the failures start, one when they end.
+            desktop.click(owner, items.get("Failures in the tray", -1))
+            check(desktop.wait(lambda: '"FailuresInTray"=dword:00000001' in desktop_fakes.read_settings(settings),
+                               10), "the tray menu switches failures in the tray on and writes it")
+            told = len(desktop.notices)
+            service.set(failing=True)
+            # The program asks the tray whether it is there before it holds a
+            # box back: the test, as the tray, must go on answering meanwhile.
+            desktop.click_without_waiting(owner, items.get("Refresh now", -1))
+            check(desktop.wait(lambda: len(desktop.notices) > told, 30), "a notice that refreshes fail")
+            fetched = service.count()
+            desktop.click_without_waiting(owner, items.get("Refresh now", -1))
+            check(desktop.wait(lambda: service.count() > fetched, 30), "the next refresh")
+            desktop.wait(lambda: False, 1)  # the tray's answer, before a call that the program answers
+            check(desktop.wait(lambda: "last refresh failed at" in desktop.tooltip(owner)[2], 30),
+                  "the tooltip tells of the failure")
+            service.set(failing=False)
+            desktop.click_without_waiting(owner, items.get("Refresh now", -1))
+            check(desktop.wait(lambda: len(desktop.notices) > told + 1, 30), "a notice that refreshes work again")
+            desktop.wait(lambda: False, 0.3)
+            shown = [tuple(notice[3:5]) for notice in desktop.notices[told:]]
+            check(len(shown) == 2 and shown[0][0] == "The address cannot be refreshed" and
+                  shown[0][1].startswith("HTTP/1.1 500 ") and shown[1] == ("The address is refreshed again", "10.0.0.1"),
+                  "one notice each, the failure's text and the address (got %r)" % shown)
+            check(window_origin(name, environment) is None, "no box opened")
+            check("failed" not in desktop.tooltip(owner)[2], "a success clears the tooltip")
+            desktop.click(owner, items.get("Failures in the tray", -1))
+            check(desktop.wait(lambda: '"FailuresInTray"=dword:00000000' in desktop_fakes.read_settings(settings),
+                               10), "and off again")
+
             # The window's menu: the Menu key in the address box opens its
-            # menu with the window's items last; Up picks "Tray icon".
+            # menu with the window's items last; Up twice picks "Tray icon".
             before = shown_windows(environment)
             keys.press(XK_MENU)
             check(desktop.wait(lambda: shown_windows(environment) - before, 10), "the Menu key opens a menu")
+            keys.press(XK_UP)
             keys.press(XK_UP)
             keys.press(XK_RETURN)
             check(desktop.wait(lambda: '"TrayIcon"=dword:00000000' in desktop_fakes.read_settings(settings), 10),
@@ -261,7 +293,7 @@ def main():
                     keys.press(XK_UP)
                 keys.press(XK_RETURN)
 
-            from_label_menu(1)
+            from_label_menu(2)
             check(desktop.wait(lambda: '"TrayIcon"=dword:00000001' in desktop_fakes.read_settings(settings), 10),
                   "and on again")
             check(desktop.wait(lambda: len(desktop.items) > registered, 30), "the icon is back in the tray")
@@ -272,7 +304,7 @@ def main():
             desktop.click(owner, items.get("Change notices", -1))
             check(desktop.wait(lambda: '"NotifyOnChange"=dword:00000000' in desktop_fakes.read_settings(settings),
                                10), "the tray menu switches the notices off")
-            from_label_menu(3)
+            from_label_menu(4)
             check(desktop.wait(lambda: '"NotifyOnChange"=dword:00000001' in desktop_fakes.read_settings(settings),
                                10), "the window's menu switches them on")
 
