@@ -48,6 +48,9 @@ DesktopExtras::DesktopExtras(TForm1& form, std::optional<SettingsLocation> setti
         .menuOpening = [this] { ShowStartAtLogin(); },
         .copyIPv6Address = [this] { ui::CopyToClipboard(watch6_.CopyText()); },
         .ipv6Switched = [this](bool on) { SwitchIPv6(on); },
+        .openSettings = [this] {
+            if (OnOpenSettings) OnOpenSettings();
+        },
     });
     if (!sink_) {
         desktopNotices_ = std::make_unique<ui::TDesktopNotices>(

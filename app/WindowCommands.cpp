@@ -1,5 +1,9 @@
 #include "app/WindowCommands.h"
 
+#include <utility>
+
+#include "app/SettingsWindow.h"
+
 namespace tovrin::app {
 
 WindowCommands::WindowCommands(TForm1& form, std::optional<SettingsLocation> settings, NoticeSink sink,
@@ -16,6 +20,7 @@ WindowCommands::WindowCommands(TForm1& form, std::optional<SettingsLocation> set
         .iconSwitched = [this](bool on) { Switch(kTrayIconValue, on); },
         .networkRefreshSwitched = [this](bool on) { Switch(kRefreshOnNetworkChangeValue, on); },
         .ipv6Switched = [this](bool on) { Switch(kShowIPv6Value, on); },
+        .openSettings = [this] { OpenSettings(); },
     });
     const OptIns switches = ReadOptIns(settings_);
     if (AnyOn(switches)) StartExtras(switches);
@@ -23,7 +28,35 @@ WindowCommands::WindowCommands(TForm1& form, std::optional<SettingsLocation> set
 }
 
 WindowCommands::~WindowCommands() {
-    if (extras_) extras_->OnSwitched = nullptr;
+    // The settings window goes with the main window; what it would tell is ours.
+    CloseSettingsWindow();
+    if (extras_) {
+        extras_->OnSwitched = nullptr;
+        extras_->OnOpenSettings = nullptr;
+    }
+}
+
+void WindowCommands::OpenSettings() {
+    ShowSettingsWindow(form_, settings_,
+                       SettingsWindowEvents{.saved = [this](const SettingsFormValues& before,
+                                                            const SettingsFormValues& after) {
+                           SettingsSaved(before, after);
+                       }});
+}
+
+// The values are written already; each switch that changed then goes the way
+// its menu item goes (written again, to the same value). Start at login was
+// set through the system with the rest: the tray reads it as its menu opens.
+void WindowCommands::SettingsSaved(const SettingsFormValues& before, const SettingsFormValues& after) {
+    const std::pair<std::string_view, bool SettingsFormValues::*> switches[] = {
+        {kNotifyOnChangeValue, &SettingsFormValues::notifyOnChange},
+        {kTrayIconValue, &SettingsFormValues::trayIcon},
+        {kRefreshOnNetworkChangeValue, &SettingsFormValues::refreshOnNetworkChange},
+        {kShowIPv6Value, &SettingsFormValues::showIPv6},
+    };
+    for (const auto& [name, member] : switches) {
+        if (before.*member != after.*member) Switch(name, after.*member);
+    }
 }
 
 // Should writing the switch back fail, the switch and its check marks stay
@@ -55,6 +88,7 @@ void WindowCommands::Switch(std::string_view name, bool on) {
 void WindowCommands::StartExtras(OptIns switches) {
     extras_ = std::make_unique<DesktopExtras>(form_, settings_, switches, sink_, serviceHost6_, makeNetworkSource_);
     extras_->OnSwitched = [this] { ShowSwitches(); };
+    extras_->OnOpenSettings = [this] { OpenSettings(); };
 }
 
 void WindowCommands::ShowSwitches() {

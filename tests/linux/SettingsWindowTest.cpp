@@ -20,7 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "app/Menus.h"
 #include "app/SettingsWindow.h"
+#include "app/WindowCommands.h"
 #include "app/fMain.h"
 #include "platform/StartAtLogin.h"
 #include "settings/RegistryData.h"
@@ -347,6 +349,46 @@ TEST_F(SettingsWindowTest, OneWindowAtATimeWithItsControlsNamedInTabOrder) {
     EXPECT_FALSE(SettingsWindowOpen());
     EXPECT_EQ(ShownDialogs(), 0);
     EXPECT_EQ(FileBytes(), std::nullopt);
+}
+
+// "Settings..." in either menu opens the one window; what OK switches on
+// acts at once, as the menus' own items would have it.
+TEST_F(SettingsWindowTest, TheMenusOpenOneWindowAndWhatItSwitchesActsAtOnce) {
+    using ui::ForTesting::TrayProbe;
+    using ui::ForTesting::WindowMenuProbe;
+    WindowCommands commands(form, Location(), [](const ChangeNoticeText&) {});
+    EXPECT_EQ(WindowMenuProbe::ItemText(commands.Menu(), Id(WindowItem::Settings)), "Settings...");
+    WindowMenuProbe::Click(commands.Menu(), Id(WindowItem::Settings));
+    WindowMenuProbe::Click(commands.Menu(), Id(WindowItem::Settings));
+    EXPECT_TRUE(SettingsWindowOpen());
+    EXPECT_EQ(ShownDialogs(), 1);
+    ASSERT_EQ(commands.Extras(), nullptr);
+
+    Probe::SetChecked(SettingsField::TrayIcon, true);
+    Probe::SetChecked(SettingsField::NotifyOnChange, true);
+    Probe::ClickOk();
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    ASSERT_NE(commands.Extras(), nullptr);
+    EXPECT_TRUE(commands.Extras()->Switches().trayIcon);
+    EXPECT_TRUE(commands.Extras()->Switches().notifyOnChange);
+    EXPECT_TRUE(commands.Extras()->Tray().Visible());
+    EXPECT_TRUE(WindowMenuProbe::ItemChecked(commands.Menu(), Id(WindowItem::TrayIcon)));
+    EXPECT_TRUE(TrayProbe::ItemChecked(commands.Extras()->Tray(), Id(TrayItem::ChangeNotices)));
+    EXPECT_EQ(Store().ReadValue("", "TrayIcon"), settings::DwordData(1));
+
+    // The tray's item opens the same one window; switched off there, the icon goes.
+    test::PumpPending();
+    EXPECT_EQ(TrayProbe::ItemText(commands.Extras()->Tray(), Id(TrayItem::Settings)), "Settings...");
+    TrayProbe::Click(commands.Extras()->Tray(), Id(TrayItem::Settings));
+    WindowMenuProbe::Click(commands.Menu(), Id(WindowItem::Settings));
+    EXPECT_EQ(ShownDialogs(), 1);
+    EXPECT_TRUE(Probe::Checked(SettingsField::TrayIcon));
+    Probe::SetChecked(SettingsField::TrayIcon, false);
+    Probe::ClickOk();
+    EXPECT_FALSE(commands.Extras()->Switches().trayIcon);
+    EXPECT_FALSE(commands.Extras()->Tray().Visible());
+    EXPECT_TRUE(commands.Extras()->Switches().notifyOnChange);
+    EXPECT_EQ(saves.size(), 0U) << "the menus' window reports to the commands, not to the test";
 }
 
 }  // namespace
