@@ -6,7 +6,6 @@
 #include <chrono>
 #include <ctime>
 #include <fstream>
-#include <regex>
 #include <string>
 
 #include "app/AddressPage.h"
@@ -43,6 +42,17 @@ std::string UtcNow() {
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &parts);
     return text;
+}
+
+// "YYYY-MM-DD hh:mm:ss UTC".
+bool IsUtcDate(const std::string& text) {
+    const std::string form = "dddd-dd-dd dd:dd:dd UTC";
+    if (text.size() != form.size()) return false;
+    for (std::size_t i = 0; i < form.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (form[i] == 'd' ? !digit : text[i] != form[i]) return false;
+    }
+    return true;
 }
 
 class ServiceProbeTest : public testing::Test {
@@ -101,15 +111,14 @@ TEST_F(ServiceProbeTest, TheCertificateShownIsReadWithoutTrustingIt) {
         {"for another name", "  HTTPS://127.0.0.1:" + std::to_string(nginx.Port().otherName) + "/ip  ", false,
          "othername", "CN=Tovrin Test Authority"},
     };
-    const std::regex date(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC)");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const ShownCertificate shown = FetchShownCertificate(c.service, c.ipv6);
         EXPECT_EQ(shown.sha256, PinOf(c.name));
         EXPECT_EQ(shown.subject, "CN=localhost");
         EXPECT_EQ(shown.issuer, c.issuer);
-        EXPECT_TRUE(std::regex_match(shown.notBefore, date)) << shown.notBefore;
-        EXPECT_TRUE(std::regex_match(shown.notAfter, date)) << shown.notAfter;
+        EXPECT_TRUE(IsUtcDate(shown.notBefore)) << shown.notBefore;
+        EXPECT_TRUE(IsUtcDate(shown.notAfter)) << shown.notAfter;
         EXPECT_LT(shown.notBefore, shown.notAfter);
         EXPECT_EQ(shown.notAfter < UtcNow(), std::string(c.name) == "expired");
     }
