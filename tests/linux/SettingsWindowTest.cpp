@@ -1,6 +1,7 @@
 // The settings window on Qt, offscreen, over a settings file and an autostart
 // folder in a temporary XDG_CONFIG_HOME: driven through its real controls as
-// a user would, with "Test" and "Trust" against the real nginx of the TLS tests.
+// a user would, with "Test" and "Trust" against the real nginx of the TLS
+// tests; the file's own bytes, the keys, the focus chain and the menus.
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -118,88 +119,26 @@ protected:
     std::vector<std::string> failures;
 };
 
-TEST_F(SettingsWindowTest, EveryFieldRoundTripsWithTheStore) {
-    const std::string pin(64, 'a');
-    const std::string pin6 = std::string(32, 'B') + std::string(32, '0');
+// The fields every port has are in tests/app/SettingsWindowTest.cpp; start
+// at login is the system's, here the autostart entry.
+TEST_F(SettingsWindowTest, StartAtLoginGoesThroughTheAutostartFolder) {
     Open();
-    Probe::SetText(SettingsField::ServiceHost, "https://127.0.0.1:8443/ip");
-    Probe::SetText(SettingsField::ServiceCertSha256, pin);
-    Probe::SetText(SettingsField::ServiceHost6, "[::1]:8080");
-    Probe::SetText(SettingsField::ServiceCert6Sha256, pin6);
-    for (const SettingsField field : {SettingsField::NotifyOnChange, SettingsField::TrayIcon,
-                                      SettingsField::FailuresInTray, SettingsField::RefreshOnNetworkChange,
-                                      SettingsField::ShowIPv6, SettingsField::StartAtLogin}) {
-        Probe::SetChecked(field, true);
-    }
+    EXPECT_FALSE(Probe::Checked(SettingsField::StartAtLogin));
+    Probe::SetChecked(SettingsField::StartAtLogin, true);
     Probe::ClickOk();
-    EXPECT_FALSE(SettingsWindowOpen());
-    EXPECT_TRUE(failures.empty()) << failures.front();
-
-    const settings::SettingsStore store = Store();
-    EXPECT_EQ(store.ReadString("", "ServiceHost", ""), "https://127.0.0.1:8443/ip");
-    EXPECT_EQ(store.ReadString("", "ServiceCertSha256", ""), pin);
-    EXPECT_EQ(store.ReadString("", "ServiceHost6", ""), "[::1]:8080");
-    EXPECT_EQ(store.ReadString("", "ServiceCert6Sha256", ""), pin6);
-    for (const char* name : {"NotifyOnChange", "TrayIcon", "FailuresInTray", "RefreshOnNetworkChange", "ShowIPv6"}) {
-        EXPECT_EQ(store.ReadValue("", name), settings::DwordData(1)) << name;
-    }
     EXPECT_TRUE(platform::StartsAtLogin());
+    EXPECT_TRUE(fs::exists(config_ / "autostart" / "tovrin.desktop"));
+    EXPECT_EQ(FileBytes(), std::nullopt) << "no value of the file changed";
     ASSERT_EQ(saves.size(), 1U);
-    EXPECT_EQ(saves[0].first, SettingsFormValues{});
-    EXPECT_EQ(saves[0].second, ReadSettingsForm(Location()));
+    EXPECT_TRUE(saves[0].second.startAtLogin);
 
-    // Opened again, it shows what was saved; each back to empty or off.
     test::PumpPending();
     Open();
-    EXPECT_EQ(Probe::Text(SettingsField::ServiceHost), "https://127.0.0.1:8443/ip");
-    EXPECT_EQ(Probe::Text(SettingsField::ServiceCert6Sha256), pin6);
-    EXPECT_TRUE(Probe::Checked(SettingsField::FailuresInTray));
     EXPECT_TRUE(Probe::Checked(SettingsField::StartAtLogin));
-    for (const SettingsField field : {SettingsField::ServiceHost, SettingsField::ServiceCertSha256,
-                                      SettingsField::ServiceHost6, SettingsField::ServiceCert6Sha256}) {
-        Probe::SetText(field, "");
-    }
-    for (const SettingsField field : {SettingsField::NotifyOnChange, SettingsField::TrayIcon,
-                                      SettingsField::FailuresInTray, SettingsField::RefreshOnNetworkChange,
-                                      SettingsField::ShowIPv6, SettingsField::StartAtLogin}) {
-        Probe::SetChecked(field, false);
-    }
+    Probe::SetChecked(SettingsField::StartAtLogin, false);
     Probe::ClickOk();
-    EXPECT_EQ(ReadSettingsForm(Location()), SettingsFormValues{});
     EXPECT_FALSE(platform::StartsAtLogin());
     EXPECT_EQ(saves.size(), 2U);
-}
-
-TEST_F(SettingsWindowTest, AnUnusableValueIsNamedBesideItsFieldAndNothingIsSaved) {
-    const std::string pinProblem = " is not a SHA-256 hash: it must be 64 hexadecimal digits, with or without colons";
-    const struct {
-        SettingsField field;
-        const char* text;
-        std::string problem;
-    } cases[] = {
-        {SettingsField::ServiceHost, "ftp://ip.example.net",
-         "Not an address service: only http:// and https:// services can be asked."},
-        {SettingsField::ServiceHost6, "[::1]:70000", "Not an address service: the port must be a number from 1 to 65535."},
-        {SettingsField::ServiceCertSha256, "abc", "ServiceCertSha256" + pinProblem},
-        {SettingsField::ServiceCert6Sha256, "gggg", "ServiceCert6Sha256" + pinProblem},
-    };
-    Open();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        Probe::SetText(c.field, c.text);
-        Probe::SetChecked(SettingsField::TrayIcon, true);
-        Probe::ClickOk();
-        EXPECT_TRUE(SettingsWindowOpen());
-        EXPECT_EQ(Probe::Problem(c.field), c.problem);
-        EXPECT_EQ(FileBytes(), std::nullopt);
-        Probe::SetText(c.field, "");
-    }
-    // Mended, every label is cleared and OK saves.
-    Probe::SetText(SettingsField::ServiceHost, "http://127.0.0.1:8080/ip");
-    Probe::ClickOk();
-    EXPECT_FALSE(SettingsWindowOpen());
-    EXPECT_EQ(Store().ReadString("", "ServiceHost", ""), "http://127.0.0.1:8080/ip");
-    EXPECT_EQ(saves.size(), 1U);
 }
 
 TEST_F(SettingsWindowTest, TestAndTrustAskTheServiceTypedInAndSaveNothing) {
