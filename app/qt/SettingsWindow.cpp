@@ -298,6 +298,8 @@ private:
                         this);
         box.setTextFormat(Qt::PlainText);
         box.setDefaultButton(QMessageBox::No);
+        // Only the settings window waits for the answer; the main window goes on.
+        box.setWindowModality(Qt::WindowModal);
         return box.exec() == QMessageBox::Yes;
     }
 
