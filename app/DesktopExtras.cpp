@@ -52,6 +52,9 @@ DesktopExtras::DesktopExtras(TForm1& form, std::optional<SettingsLocation> setti
         .copyIPv6Address = [this] { ui::CopyToClipboard(watch6_.CopyText()); },
         .ipv6Switched = [this](bool on) { SwitchIPv6(on); },
         .failuresInTraySwitched = [this](bool on) { SwitchFailuresInTray(on); },
+        .openSettings = [this] {
+            if (OnOpenSettings) OnOpenSettings();
+        },
     });
     if (!sink_) {
         desktopNotices_ = std::make_unique<ui::TDesktopNotices>(

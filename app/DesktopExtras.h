@@ -73,6 +73,8 @@ public:
     [[nodiscard]] bool FollowsNetworkChanges() const noexcept { return networkRefresh_ != nullptr; }
     // Told after a switch has been flipped, in the tray menu or by the calls above.
     std::function<void()> OnSwitched;
+    // "Settings..." in the tray menu: whoever owns the extras opens the window.
+    std::function<void()> OnOpenSettings;
 
 private:
     // Writes one switch back and takes it, its tray item's check mark following.

@@ -14,6 +14,7 @@ constexpr const char* kShowIPv6 = "IPv6 address";
 constexpr const char* kTrayIcon = "Tray icon";
 constexpr const char* kNetworkRefresh = "Refresh on network change";
 constexpr const char* kFailuresInTray = "Failures in the tray";
+constexpr const char* kSettings = "Settings...";
 
 [[nodiscard]] ui::MenuItem Command(const char* text, std::function<void()> run) {
     return {.text = text, .command = std::move(run)};
@@ -46,7 +47,8 @@ void FillTrayMenu(ui::TTrayIcon& tray, TrayMenuHandlers handlers) {
                   {TrayItem::CopyAddress, Command("Copy address", std::move(handlers.copyAddress))},
                   {TrayItem::CopyIPv6Address, Command("Copy IPv6 address", std::move(handlers.copyIPv6Address))},
                   {TrayItem::RefreshNow, Command(kRefreshNow, std::move(handlers.refreshNow))},
-                  {TrayItem::ShowWindow, WithSeparatorAfter(Command("Show Tovrin", std::move(handlers.showWindow)))},
+                  {TrayItem::ShowWindow, Command("Show Tovrin", std::move(handlers.showWindow))},
+                  {TrayItem::Settings, WithSeparatorAfter(Command(kSettings, std::move(handlers.openSettings)))},
                   {TrayItem::ChangeNotices, Switch(kChangeNotices, std::move(handlers.noticesSwitched))},
                   {TrayItem::ShowIPv6, Switch(kShowIPv6, std::move(handlers.ipv6Switched))},
                   {TrayItem::TrayIcon, Switch(kTrayIcon, std::move(handlers.iconSwitched))},
@@ -63,6 +65,7 @@ void FillWindowMenu(ui::TWindowMenu& menu, WindowMenuHandlers handlers) {
     refreshNow.shortcut = ui::MenuKey::F5;
     Fill<ui::TWindowMenu, WindowItem>(
         menu, {
+                  {WindowItem::Settings, Command(kSettings, std::move(handlers.openSettings))},
                   {WindowItem::RefreshNow, std::move(refreshNow)},
                   {WindowItem::NetworkRefresh, Switch(kNetworkRefresh, std::move(handlers.networkRefreshSwitched))},
                   {WindowItem::ChangeNotices, Switch(kChangeNotices, std::move(handlers.noticesSwitched))},

@@ -17,6 +17,7 @@ enum class TrayItem {
     CopyIPv6Address,  // shown while the IPv6 address is fetched
     RefreshNow,
     ShowWindow,
+    Settings,        // opens the settings window
     ChangeNotices,   // checked while they are on
     ShowIPv6,        // checked while it is fetched too
     TrayIcon,        // checked while it is shown; unchecking hides it
@@ -26,10 +27,12 @@ enum class TrayItem {
     Quit,
 };
 
-// The items of the window's menu, top to bottom: a refresh now (also F5
-// anywhere in the window) and the switches of the tray menu, so that they
-// can be reached while the tray icon is off or where there is no tray.
+// The items of the window's menu, top to bottom: the settings window, a
+// refresh now (also F5 anywhere in the window) and the switches of the tray
+// menu, so that they can be reached while the tray icon is off or where
+// there is no tray.
 enum class WindowItem {
+    Settings,    // opens the settings window
     RefreshNow,  // also F5
     NetworkRefresh,
     ChangeNotices,
@@ -66,6 +69,7 @@ struct TrayMenuHandlers {
     std::function<void()> copyIPv6Address = nullptr;
     std::function<void(bool on)> ipv6Switched = nullptr;
     std::function<void(bool on)> failuresInTraySwitched = nullptr;
+    std::function<void()> openSettings = nullptr;
 };
 
 // The same for the window's menu.
@@ -76,6 +80,7 @@ struct WindowMenuHandlers {
     std::function<void(bool on)> networkRefreshSwitched = nullptr;
     std::function<void(bool on)> ipv6Switched = nullptr;
     std::function<void(bool on)> failuresInTraySwitched = nullptr;
+    std::function<void()> openSettings = nullptr;
 };
 
 // Puts the program's items in `tray`'s empty menu, every one enabled and

@@ -1,5 +1,9 @@
 #include "app/WindowCommands.h"
 
+#include <utility>
+
+#include "app/SettingsWindow.h"
+
 namespace tovrin::app {
 
 WindowCommands::WindowCommands(TForm1& form, std::optional<SettingsLocation> settings, NoticeSink sink,
@@ -17,6 +21,7 @@ WindowCommands::WindowCommands(TForm1& form, std::optional<SettingsLocation> set
         .networkRefreshSwitched = [this](bool on) { Switch(kRefreshOnNetworkChangeValue, on); },
         .ipv6Switched = [this](bool on) { Switch(kShowIPv6Value, on); },
         .failuresInTraySwitched = [this](bool on) { Switch(kFailuresInTrayValue, on); },
+        .openSettings = [this] { OpenSettings(); },
     });
     const OptIns switches = ReadOptIns(settings_);
     if (AnyOn(switches)) StartExtras(switches);
@@ -24,7 +29,33 @@ WindowCommands::WindowCommands(TForm1& form, std::optional<SettingsLocation> set
 }
 
 WindowCommands::~WindowCommands() {
-    if (extras_) extras_->OnSwitched = nullptr;
+    // The settings window goes with the main window; what it would tell is ours.
+    CloseSettingsWindow();
+    if (extras_) {
+        extras_->OnSwitched = nullptr;
+        extras_->OnOpenSettings = nullptr;
+    }
+}
+
+void WindowCommands::OpenSettings() {
+    ShowSettingsWindow(form_, settings_,
+                       SettingsWindowEvents{.saved = [this](const SettingsFormValues& before,
+                                                            const SettingsFormValues& after) {
+                           SettingsSaved(before, after);
+                       }});
+}
+
+// The values are written already: the switches take effect as their menu
+// items would make them, without being written again. Start at login was set
+// through the system with the rest: the tray reads it as its menu opens.
+void WindowCommands::SettingsSaved(const SettingsFormValues& /*before*/, const SettingsFormValues& after) {
+    OptIns switches = extras_ ? extras_->Switches() : OptIns{};
+    switches.notifyOnChange = after.notifyOnChange;
+    switches.trayIcon = after.trayIcon;
+    switches.failuresInTray = after.failuresInTray;
+    switches.refreshOnNetworkChange = after.refreshOnNetworkChange;
+    switches.showIPv6 = after.showIPv6;
+    TakeSwitches(switches);
 }
 
 // Should writing the switch back fail, the switch and its check marks stay
@@ -68,6 +99,7 @@ void WindowCommands::TakeSwitches(const OptIns& switches) {
 void WindowCommands::StartExtras(OptIns switches) {
     extras_ = std::make_unique<DesktopExtras>(form_, settings_, switches, sink_, serviceHost6_, makeNetworkSource_);
     extras_->OnSwitched = [this] { ShowSwitches(); };
+    extras_->OnOpenSettings = [this] { OpenSettings(); };
 }
 
 void WindowCommands::ShowSwitches() {

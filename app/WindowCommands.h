@@ -12,6 +12,7 @@
 #include "app/DesktopExtras.h"
 #include "app/Menus.h"
 #include "app/OptInSwitches.h"
+#include "app/SettingsForm.h"
 #include "app/SettingsLocation.h"
 #include "app/fMain.h"
 #include "ui/WindowMenu.h"
@@ -46,6 +47,10 @@ private:
     // extras run; before, it is written back and starts them.
     void Switch(std::string_view name, bool on);
     void StartExtras(OptIns switches);
+    // "Settings..." in either menu; OK there makes the switches it changed act
+    // at once, as their menu items would.
+    void OpenSettings();
+    void SettingsSaved(const SettingsFormValues& before, const SettingsFormValues& after);
     // The menu's check marks as the switches stand.
     void ShowSwitches();
 

@@ -219,8 +219,9 @@ TEST_F(WindowCommandsTest, TheWindowsItemsOpenOnARightClickAnywhereInTheWindow) 
         for (const QAction* action : menu->actions()) {
             if (!action->isSeparator()) texts.push_back(action->text().toStdString());
         }
-        const std::vector<std::string> ours = {"Refresh now", "Refresh on network change", "Change notices",
-                                               "IPv6 address", "Tray icon", "Failures in the tray"};
+        const std::vector<std::string> ours = {"Settings...", "Refresh now", "Refresh on network change",
+                                               "Change notices", "IPv6 address", "Tray icon",
+                                               "Failures in the tray"};
         ASSERT_GE(texts.size(), ours.size());
         EXPECT_EQ(std::vector<std::string>(texts.end() - static_cast<std::ptrdiff_t>(ours.size()), texts.end()), ours);
         EXPECT_EQ(texts.size() > ours.size(), c.ownItemsFirst);

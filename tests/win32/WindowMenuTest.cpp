@@ -78,9 +78,10 @@ TEST_F(WindowMenuTest, ItsItemsEndTheSystemMenuAndRunTheirHandlers) {
     {
         TWindowMenu menu(form);
         app::FillWindowMenu(menu, Handlers());
-        // A separator, "Refresh now" with its key, a separator, the five switches.
-        ASSERT_EQ(GetMenuItemCount(system), before + 8);
+        // A separator, "Settings...", "Refresh now" with its key, a separator, the five switches.
+        ASSERT_EQ(GetMenuItemCount(system), before + 9);
         const auto at = [&](int fromEnd) { return static_cast<UINT>(GetMenuItemCount(system) - fromEnd); };
+        EXPECT_EQ(MenuText(system, at(8)), "Settings...");
         EXPECT_EQ(MenuText(system, at(7)), "Refresh now\tF5");
         EXPECT_EQ(MenuText(system, at(5)), "Refresh on network change");
         EXPECT_EQ(MenuText(system, at(4)), "Change notices");

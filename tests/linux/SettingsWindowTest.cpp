@@ -1,0 +1,334 @@
+// The settings window on Qt, offscreen, over a settings file and an autostart
+// folder in a temporary XDG_CONFIG_HOME: driven through its real controls as
+// a user would, with "Test" and "Trust" against the real nginx of the TLS
+// tests; the file's own bytes, the keys, the focus chain and the menus.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/Menus.h"
+#include "app/SettingsWindow.h"
+#include "app/WindowCommands.h"
+#include "app/fMain.h"
+#include "platform/StartAtLogin.h"
+#include "settings/RegistryData.h"
+#include "settings/SettingsStore.h"
+#include "tests/support/AddressService.h"
+#include "tests/support/PumpUntil.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/TlsNginxServer.h"
+#include "ui/Dispatch.h"
+#include "ui/UiTestSeam.h"
+
+namespace tovrin::app {
+namespace {
+
+namespace fs = std::filesystem;
+using Probe = ForTesting::SettingsWindowProbe;
+using test::TlsNginxServer;
+
+constexpr const char* kKey = "Software\\tovrin";
+
+std::string PinOf(const std::string& name) {
+    std::ifstream in(TlsNginxServer::Certificates() / (name + ".sha256"));
+    std::string pin;
+    in >> pin;
+    return pin;
+}
+
+// The settings window's dialog, while one is shown.
+QDialog* ShownDialog() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(window); dialog != nullptr && dialog->isVisible()) return dialog;
+    }
+    return nullptr;
+}
+
+int ShownDialogs() {
+    int shown = 0;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QDialog*>(window) != nullptr && window->isVisible()) ++shown;
+    }
+    return shown;
+}
+
+class SettingsWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { test::TrustForTlsTests(); }
+
+    void SetUp() override {
+        ::setenv("XDG_CONFIG_HOME", config_.Path().c_str(), 1);
+        fs::create_directories(config_ / "tovrin");
+        ui::SetFailureReporter([this](const void*, std::exception_ptr failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception& e) {
+                failures.emplace_back(e.what());
+            }
+        });
+    }
+    void TearDown() override {
+        CloseSettingsWindow();
+        test::PumpPending();
+        ui::SetFailureReporter(nullptr);
+        ui::ForTesting::ClearMainForm();
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
+
+    [[nodiscard]] SettingsLocation Location() const { return {config_ / "tovrin" / "registry.reg", kKey}; }
+    [[nodiscard]] settings::SettingsStore Store() const { return settings::SettingsStore(Location().file, kKey); }
+    [[nodiscard]] std::optional<std::string> FileBytes() const {
+        std::ifstream in(Location().file, std::ios::binary);
+        if (!in) return std::nullopt;
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // Opens the window over the main window, counting what OK saved.
+    void Open() {
+        ShowSettingsWindow(form, Location(), SettingsWindowEvents{
+                                                 .saved =
+                                                     [this](const SettingsFormValues& before,
+                                                            const SettingsFormValues& after) {
+                                                         saves.push_back({before, after});
+                                                     },
+                                             });
+        ASSERT_TRUE(SettingsWindowOpen());
+    }
+
+    test::ScratchFolder config_{"settings-window"};
+    test::AddressService service;
+    // The main window, never shown: it refreshes nothing here, and without a
+    // settings location of its own it writes nothing to the file.
+    TForm1 form{[this] { return service.Host(); }};
+    std::vector<std::pair<SettingsFormValues, SettingsFormValues>> saves;
+    std::vector<std::string> failures;
+};
+
+// The fields every port has are in tests/app/SettingsWindowTest.cpp; start
+// at login is the system's, here the autostart entry.
+TEST_F(SettingsWindowTest, StartAtLoginGoesThroughTheAutostartFolder) {
+    Open();
+    EXPECT_FALSE(Probe::Checked(SettingsField::StartAtLogin));
+    Probe::SetChecked(SettingsField::StartAtLogin, true);
+    Probe::ClickOk();
+    EXPECT_TRUE(platform::StartsAtLogin());
+    EXPECT_TRUE(fs::exists(config_ / "autostart" / "tovrin.desktop"));
+    EXPECT_EQ(FileBytes(), std::nullopt) << "no value of the file changed";
+    ASSERT_EQ(saves.size(), 1U);
+    EXPECT_TRUE(saves[0].second.startAtLogin);
+
+    test::PumpPending();
+    Open();
+    EXPECT_TRUE(Probe::Checked(SettingsField::StartAtLogin));
+    Probe::SetChecked(SettingsField::StartAtLogin, false);
+    Probe::ClickOk();
+    EXPECT_FALSE(platform::StartsAtLogin());
+    EXPECT_EQ(saves.size(), 2U);
+}
+
+TEST_F(SettingsWindowTest, TestAndTrustAskTheServiceTypedInAndSaveNothing) {
+    const TlsNginxServer nginx;
+    const std::string selfSigned = "https://localhost:" + std::to_string(nginx.Port().selfSigned);
+    Open();
+    Probe::SetText(SettingsField::ServiceHost, selfSigned);
+    Probe::ClickTest(SettingsField::ServiceHost);
+    EXPECT_EQ(Probe::TestOutcome(SettingsField::ServiceHost),
+              "It failed: The address service's certificate is not trusted: it is self-signed.");
+
+    // Asked and refused: the pin field stays as it was.
+    const std::string shown = Probe::ClickTrust(SettingsField::ServiceHost, false);
+    EXPECT_NE(shown.find("SHA-256: " + PinOf("selfsigned")), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Subject: CN=localhost"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Issuer: CN=localhost"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" UTC to "), std::string::npos) << shown;
+    EXPECT_EQ(Probe::Text(SettingsField::ServiceCertSha256), "");
+
+    // Confirmed: the hash goes in the pin field, and the test then passes.
+    EXPECT_EQ(Probe::ClickTrust(SettingsField::ServiceHost, true), shown);
+    EXPECT_EQ(Probe::Text(SettingsField::ServiceCertSha256), PinOf("selfsigned"));
+    Probe::ClickTest(SettingsField::ServiceHost);
+    EXPECT_EQ(Probe::TestOutcome(SettingsField::ServiceHost), "The service answered: 127.0.0.1");
+
+    // The IPv6 field asks over IPv6, with its own pin field.
+    Probe::SetText(SettingsField::ServiceHost6, "https://[::1]:" + std::to_string(nginx.Port().good));
+    Probe::ClickTest(SettingsField::ServiceHost6);
+    EXPECT_EQ(Probe::TestOutcome(SettingsField::ServiceHost6), "The service answered: 127.0.0.1");
+    (void)Probe::ClickTrust(SettingsField::ServiceHost6, true);
+    EXPECT_EQ(Probe::Text(SettingsField::ServiceCert6Sha256), PinOf("localhost"));
+
+    // A plain http service shows no certificate: the button is off.
+    Probe::SetText(SettingsField::ServiceHost, "http://" + service.Host());
+    EXPECT_EQ(Probe::ClickTrust(SettingsField::ServiceHost, true), "");
+    Probe::ClickTest(SettingsField::ServiceHost);
+    EXPECT_EQ(Probe::TestOutcome(SettingsField::ServiceHost), "The service answered: 10.0.0.1");
+
+    Probe::ClickCancel();
+    EXPECT_FALSE(SettingsWindowOpen());
+    EXPECT_EQ(FileBytes(), std::nullopt);
+    EXPECT_TRUE(saves.empty());
+    EXPECT_TRUE(failures.empty()) << failures.front();
+}
+
+TEST_F(SettingsWindowTest, TextFromTheServiceIsShownInertAsPlainText) {
+    service.SetBody("<b>bold</b>\x1b[31m\xe2\x80\xae");
+    Open();
+    Probe::SetText(SettingsField::ServiceHost, service.Host());
+    Probe::ClickTest(SettingsField::ServiceHost);
+    EXPECT_EQ(Probe::TestOutcome(SettingsField::ServiceHost), "The service answered: <b>bold</b>\\x1B[31m\\u202E");
+    int shownAsPlainText = 0;
+    for (const QLabel* label : ShownDialog()->findChildren<QLabel*>()) {
+        if (label->text().startsWith(QStringLiteral("The service answered"))) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+            ++shownAsPlainText;
+        }
+    }
+    EXPECT_EQ(shownAsPlainText, 1);
+}
+
+TEST_F(SettingsWindowTest, OpeningAndClosingLeavesTheFileAsItWas) {
+    // Values of every kind, in a form the store would not write itself.
+    const std::string file =
+        "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\tovrin]\r\n"
+        "\"ServiceHost\"=\"  http://127.0.0.1:8080  \"\r\n\"TrayIcon\"=dword:00000001\r\n"
+        "\"Other\"=hex:01,02\r\n\r\n[HKEY_CURRENT_USER\\Software\\tovrin\\TForm1]\r\n\"OkresE.Text\"=\"7\"\r\n";
+    std::ofstream(Location().file, std::ios::binary) << file;
+    const auto close = {+[] { Probe::ClickCancel(); }, +[] { Probe::ClickOk(); },
+                        +[] { QTest::keyClick(ShownDialog(), Qt::Key_Escape); },
+                        +[] { ASSERT_NE(ShownDialog(), nullptr); ShownDialog()->close(); }};
+    int way = 0;
+    for (const auto closeIt : close) {
+        SCOPED_TRACE(way++);
+        Open();
+        EXPECT_EQ(Probe::Text(SettingsField::ServiceHost), "  http://127.0.0.1:8080  ");
+        EXPECT_TRUE(Probe::Checked(SettingsField::TrayIcon));
+        closeIt();
+        EXPECT_FALSE(SettingsWindowOpen());
+        test::PumpPending();
+        EXPECT_EQ(FileBytes(), file);
+    }
+    EXPECT_TRUE(saves.empty());
+}
+
+TEST_F(SettingsWindowTest, EscapeCancelsAndEnterIsOk) {
+    Open();
+    Probe::SetChecked(SettingsField::NotifyOnChange, true);
+    QTest::keyClick(ShownDialog(), Qt::Key_Escape);
+    EXPECT_FALSE(SettingsWindowOpen());
+    EXPECT_EQ(FileBytes(), std::nullopt);
+
+    test::PumpPending();
+    Open();
+    EXPECT_FALSE(Probe::Checked(SettingsField::NotifyOnChange));
+    Probe::SetChecked(SettingsField::NotifyOnChange, true);
+    auto* edit = ShownDialog()->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_FALSE(SettingsWindowOpen());
+    EXPECT_EQ(Store().ReadValue("", "NotifyOnChange"), settings::DwordData(1));
+    EXPECT_EQ(saves.size(), 1U);
+}
+
+TEST_F(SettingsWindowTest, OneWindowAtATimeWithItsControlsNamedInTabOrder) {
+    Open();
+    Open();
+    EXPECT_EQ(ShownDialogs(), 1);
+    QDialog* dialog = ShownDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->parentWidget(), form.Widget());
+    EXPECT_FALSE(dialog->isModal());
+
+    // The focus chain from the first field: every control named, in the fields' order.
+    std::vector<std::string> names;
+    QWidget* first = dialog->findChild<QLineEdit*>();
+    ASSERT_NE(first, nullptr);
+    QWidget* widget = first;
+    do {
+        if ((widget->focusPolicy() & Qt::TabFocus) != 0 && widget->isVisibleTo(dialog)) {
+            names.push_back(widget->accessibleName().toStdString());
+        }
+        widget = widget->nextInFocusChain();
+    } while (widget != first && names.size() < 40);
+    const std::vector<std::string> expected{
+        "Address service",
+        "Test Address service",
+        "Trust the certificate it shows now: Address service",
+        "Address service's pinned certificate",
+        "IPv6 address service",
+        "Test IPv6 address service",
+        "Trust the certificate it shows now: IPv6 address service",
+        "IPv6 address service's pinned certificate",
+        "Change notices",
+        "Tray icon",
+        "Failures in the tray",
+        "Refresh on network change",
+        "IPv6 address",
+        "Start at login",
+        "OK",
+        "Cancel",
+    };
+    EXPECT_EQ(names, expected);
+
+    // The main window closing takes it along, saving nothing.
+    CloseSettingsWindow();
+    EXPECT_FALSE(SettingsWindowOpen());
+    EXPECT_EQ(ShownDialogs(), 0);
+    EXPECT_EQ(FileBytes(), std::nullopt);
+}
+
+// "Settings..." in either menu opens the one window; what OK switches on
+// acts at once, as the menus' own items would have it.
+TEST_F(SettingsWindowTest, TheMenusOpenOneWindowAndWhatItSwitchesActsAtOnce) {
+    using ui::ForTesting::TrayProbe;
+    using ui::ForTesting::WindowMenuProbe;
+    WindowCommands commands(form, Location(), [](const ChangeNoticeText&) {});
+    EXPECT_EQ(WindowMenuProbe::ItemText(commands.Menu(), Id(WindowItem::Settings)), "Settings...");
+    WindowMenuProbe::Click(commands.Menu(), Id(WindowItem::Settings));
+    WindowMenuProbe::Click(commands.Menu(), Id(WindowItem::Settings));
+    EXPECT_TRUE(SettingsWindowOpen());
+    EXPECT_EQ(ShownDialogs(), 1);
+    ASSERT_EQ(commands.Extras(), nullptr);
+
+    Probe::SetChecked(SettingsField::TrayIcon, true);
+    Probe::SetChecked(SettingsField::NotifyOnChange, true);
+    Probe::ClickOk();
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    ASSERT_NE(commands.Extras(), nullptr);
+    EXPECT_TRUE(commands.Extras()->Switches().trayIcon);
+    EXPECT_TRUE(commands.Extras()->Switches().notifyOnChange);
+    EXPECT_TRUE(commands.Extras()->Tray().Visible());
+    EXPECT_TRUE(WindowMenuProbe::ItemChecked(commands.Menu(), Id(WindowItem::TrayIcon)));
+    EXPECT_TRUE(TrayProbe::ItemChecked(commands.Extras()->Tray(), Id(TrayItem::ChangeNotices)));
+    EXPECT_EQ(Store().ReadValue("", "TrayIcon"), settings::DwordData(1));
+
+    // The tray's item opens the same one window; switched off there, the icon goes.
+    test::PumpPending();
+    EXPECT_EQ(TrayProbe::ItemText(commands.Extras()->Tray(), Id(TrayItem::Settings)), "Settings...");
+    TrayProbe::Click(commands.Extras()->Tray(), Id(TrayItem::Settings));
+    WindowMenuProbe::Click(commands.Menu(), Id(WindowItem::Settings));
+    EXPECT_EQ(ShownDialogs(), 1);
+    EXPECT_TRUE(Probe::Checked(SettingsField::TrayIcon));
+    Probe::SetChecked(SettingsField::TrayIcon, false);
+    Probe::ClickOk();
+    EXPECT_FALSE(commands.Extras()->Switches().trayIcon);
+    EXPECT_FALSE(commands.Extras()->Tray().Visible());
+    EXPECT_TRUE(commands.Extras()->Switches().notifyOnChange);
+    EXPECT_EQ(saves.size(), 0U) << "the menus' window reports to the commands, not to the test";
+}
+
+}  // namespace
+}  // namespace tovrin::app
