@@ -29,10 +29,10 @@ enum class SettingsField {
 // Every field's value. The texts are as the store holds them (empty: none,
 // the built-in service); the switches as their dwords say (1 on).
 struct SettingsFormValues {
-    std::string serviceHost;
-    std::string serviceCertSha256;
-    std::string serviceHost6;
-    std::string serviceCert6Sha256;
+    std::string serviceHost{};
+    std::string serviceCertSha256{};
+    std::string serviceHost6{};
+    std::string serviceCert6Sha256{};
     bool notifyOnChange = false;
     bool trayIcon = false;
     bool failuresInTray = false;

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Tovrin's cost figures, each against its floor, in one table.
 
-    bench/figures.py BUILD [--runs 7] [--port 18380] [--only NAME ...] [--windows BUILD-WINDOWS]
+    bench/figures.py BUILD [--runs 7] [--only NAME ...] [--windows BUILD-WINDOWS]
 
 BUILD is a build folder configured with -DTOVRIN_BUILD_BENCHMARKS=ON and
 built (this script builds nothing). Every figure is measured --runs times,
@@ -18,7 +18,11 @@ How each figure is taken:
   divided by N - 1, so that neither program's start (nor curl's reading of
   its arguments) counts.
 - curl runs as one process over a URL range ("?[1-N]"), so it keeps its
-  connection as Tovrin's client does, against the same nginx.
+  connection as Tovrin's client does, against the same nginx. A refresh on
+  a new connection is the same loop against a server of that nginx that
+  closes every connection after its reply, as a service does with a
+  connection left idle for the refresh period: each fetch of either program
+  connects anew (over HTTPS resuming the session, as both do).
 - Over HTTPS (an nginx server with TLS 1.3 and a certificate of the tests'
   authority, tests/support/tls/make-certificates.sh, made in the scratch folder):
   the fetch loop asks "https://localhost:PORT" over its kept connection, and
@@ -30,12 +34,20 @@ How each figure is taken:
   loaded afresh, no session to resume) against curl asking each URL of the
   range with "Connection: close" and --no-sessionid (a new connection and TLS
   context per URL, no session resumed). Neither program's loading of the TLS
-  library counts, as it comes once per process.
+  library counts, as it comes once per process. The first fetch with the
+  system's roots is the same loop with SSL_CERT_FILE unset and SSL_CERT_DIR
+  naming a folder of the system's roots (/etc/ssl/certs) with the tests'
+  authority among them, hashed as the system's folder is (openssl rehash),
+  against the same loop with a file of that one root.
 - Peak memory is the largest resident set of the process (wait4's maxrss).
   The baseline is the same program with a reply of a few bytes; the
-  figure is what the large reply adds, as a multiple of the body's size.
-- Start to first request is the time from starting tovrin (offscreen) to its
-  request arriving at a loopback service run here.
+  figure is what the large reply adds, as a multiple of the body's size,
+  for bodies from 1 KiB to 16 MiB, counted and chunked.
+- The cost of closing: tovrin is started with a settings file that holds
+  what it would write, so that nothing changes, and ended by SIGTERM once
+  its first reply is in; the figure is its CPU from the signal to its end
+  (its threads' run time just before the signal, from
+  /proc/PID/task/*/schedstat, taken from wait4's total).
 - Under Wine (--windows, a Windows build folder configured with
   -DTOVRIN_BUILD_BENCHMARKS=ON and built): tovrin.exe, as a copy with a
   settings key of its own, and bench/bare_window.exe, each stripped of its
@@ -44,17 +56,16 @@ How each figure is taken:
   Wine prefix on a private X server, Wine's server kept up. The window shows
   once the first refresh is done; reply to window shown runs from the
   request's arrival at a loopback service to the window viewable (xwininfo),
-  the CPU to window shown is the process's user and system time then, and
-  its private dirty memory is read half a second later. For reference, the
-  bare window also runs with "--fetch PORT": it loads the sockets library
-  and makes one request before it shows, as tovrin.exe must.
+  and the CPU to window shown is what the process's threads have run by
+  then together with what Wine's server ran for the same time: the
+  server does what the kernel does for a program on Windows. The floor is
+  the bare window run with "--fetch PORT": it loads the sockets library and
+  makes one request before it shows, as tovrin.exe must.
 
-nginx listens on --port to --port + 2 and, over TLS, on --port + 12, and
-this script's own loopback services on --port + 3 to --port + 11: fixed
-ports below the range the system hands out to programs that ask for any
-port (32768 and up on Linux), so a test suite running beside it never takes
-them; a second run of this script at the same time fails at once and says
-so (give it another --port).
+Every port is the kernel's pick: this script's own services listen on port
+0 and read theirs back, and nginx is given ports the kernel has just handed
+out for a listener, started again on others should one be taken before
+nginx binds it, so runs beside each other and beside the tests never meet.
 """
 import argparse
 import os
@@ -76,18 +87,26 @@ ADDRESS_REPLY = b"203.0.113.7\n"
 # Strips a Windows program's debug information, as the release is made.
 MINGW_OBJCOPY = "x86_64-w64-mingw32-objcopy"
 # Runs a Windows program under Wine with the build's own prefix, making it first.
-WINE_RUN = pathlib.Path(__file__).resolve().parents[1] / "tests" / "win32" / "wine-run.sh"
+WINE_RUN = pathlib.Path(__file__).resolve().parents[1] / "tests" / "support" / "win32" / "wine-run.sh"
 COOKIES_PER_REPLY = 300  # the cookie store's limit
+COOKIES_PAST_THE_CAP = 900  # three times the limit: each reply evicts 600 cookies
 SETTINGS_FILE_BYTES = 1_000_000  # a valid file just under the settings reader's 1 MiB limit
+# Reply sizes of the memory figures, counted and chunked.
+BODY_SIZES = (("1 KiB", 1024), ("64 KiB", 64 * 1024), ("1 MiB", 1024 * 1024), ("4 MiB", 4 * 1024 * 1024),
+              ("16 MiB", BODY_BYTES))
+# Fetches per run of a memory figure: the peak comes with the first.
+MEMORY_FETCHES = 3
 # Fetches per timed run: enough that the work measured dwarfs a program's start.
 LARGE_FETCHES = 16
 SMALL_FETCHES = 2000
 # Fetches per timed run when each one makes a new connection and handshake.
 HANDSHAKE_FETCHES = 200
-# Where nginx listens over TLS, from --port.
-TLS_PORT_OFFSET = 12
 # The tests' certificates: a test authority and one for localhost signed by it.
-MAKE_CERTIFICATES = pathlib.Path(__file__).resolve().parents[1] / "tests" / "tls" / "make-certificates.sh"
+MAKE_CERTIFICATES = pathlib.Path(__file__).resolve().parents[1] / "tests" / "support" / "tls" / "make-certificates.sh"
+# Where the system keeps its roots, hashed.
+SYSTEM_ROOTS = pathlib.Path("/etc/ssl/certs")
+# Starts of nginx on new ports before a port taken by another program ends the run.
+NGINX_STARTS = 5
 
 
 class Measured:
@@ -144,9 +163,45 @@ def run_measured(command, env=None):
 # Servers
 
 
-def nginx_config(prefix, port, body, certs):
+def free_ports(count):
+    """Ports the kernel hands out to listeners that ask for any, just now."""
+    sockets = []
+    try:
+        for _ in range(count):
+            sockets.append(socket.socket())
+            sockets[-1].bind(("127.0.0.1", 0))
+        return [listener.getsockname()[1] for listener in sockets]
+    finally:
+        for listener in sockets:
+            listener.close()
+
+
+def body_name(shape, label):
+    return f"{shape}-{label.replace(' ', '')}"
+
+
+# nginx's servers, each on a port of its own.
+NGINX_SERVERS = ["address", "address-closing", "tls", "tls-closing"] + [
+    body_name(shape, label) for shape in ("counted", "chunked") for label, _ in BODY_SIZES]
+
+
+def nginx_config(prefix, ports, bodies, certs):
     temp = "\n".join(f"    {kind}_temp_path {prefix}/tmp;" for kind in
                      ("client_body", "proxy", "fastcgi", "uwsgi", "scgi"))
+    address = f'location = /ip.php3 {{ default_type text/plain; return 200 "{ADDRESS_REPLY.decode().strip()}\\n"; }}'
+    # TLS 1.3 (nginx before 1.23.4 leaves it out of its default protocols),
+    # with the certificate for localhost of the tests' authority.
+    tls = f"ssl_protocols TLSv1.2 TLSv1.3; ssl_certificate {certs}/localhost.pem; " \
+          f"ssl_certificate_key {certs}/localhost.key;"
+    bodies_config = []
+    for label, size in BODY_SIZES:
+        # Counted ("Content-Length"), and chunked: server-side includes take the length away.
+        bodies_config.append(f"    server {{ listen 127.0.0.1:{ports[body_name('counted', label)]}; "
+                             f"location = /ip.php3 {{ alias {bodies}/{size}; default_type text/plain; }} }}")
+        bodies_config.append(f"    server {{ listen 127.0.0.1:{ports[body_name('chunked', label)]}; "
+                             f"location = /ip.php3 {{ alias {bodies}/{size}; default_type text/plain; "
+                             f"ssi on; ssi_types *; }} }}")
+    body_servers = "\n".join(bodies_config)
     return f"""daemon off;
 master_process off;
 worker_processes 1;
@@ -158,55 +213,42 @@ http {{
 {temp}
     keepalive_requests 1000000;
     sendfile on;
-    # The address reply, as a real service gives it.
-    server {{
-        listen 127.0.0.1:{port};
-        location = /ip.php3 {{ default_type text/plain; return 200 "{ADDRESS_REPLY.decode().strip()}\\n"; }}
-    }}
-    # The largest body the client keeps, counted ("Content-Length").
-    server {{
-        listen 127.0.0.1:{port + 1};
-        location = /ip.php3 {{ alias {body}; default_type text/plain; }}
-    }}
-    # The same body chunked: server-side includes take the length away.
-    server {{
-        listen 127.0.0.1:{port + 2};
-        location = /ip.php3 {{ alias {body}; default_type text/plain; ssi on; ssi_types *; }}
-    }}
-    # The address reply over TLS 1.3 (nginx before 1.23.4 leaves it out of
-    # its default protocols), with the certificate for localhost of the
-    # tests' authority.
-    server {{
-        listen 127.0.0.1:{port + TLS_PORT_OFFSET} ssl;
-        ssl_protocols TLSv1.2 TLSv1.3;
-        ssl_certificate {certs}/localhost.pem;
-        ssl_certificate_key {certs}/localhost.key;
-        location = /ip.php3 {{ default_type text/plain; return 200 "{ADDRESS_REPLY.decode().strip()}\\n"; }}
-    }}
+    # The address reply, as a real service gives it, over a kept connection
+    # and closing each connection after its reply.
+    server {{ listen 127.0.0.1:{ports["address"]}; {address} }}
+    server {{ listen 127.0.0.1:{ports["address-closing"]}; keepalive_timeout 0; {address} }}
+    server {{ listen 127.0.0.1:{ports["tls"]} ssl; {tls} {address} }}
+    server {{ listen 127.0.0.1:{ports["tls-closing"]} ssl; keepalive_timeout 0; {tls} {address} }}
+    # Bodies of every size the memory figures take, up to the largest the client keeps.
+{body_servers}
 }}
 """
 
 
-def start_nginx(prefix, port, body, certs):
+def start_nginx(prefix, bodies, certs):
+    """nginx on ports the kernel just handed out; gives it and its ports by server name."""
     (prefix / "tmp").mkdir()
     config = prefix / "nginx.conf"
-    config.write_text(nginx_config(prefix, port, body, certs))
-    nginx = subprocess.Popen(["/usr/sbin/nginx", "-p", str(prefix), "-c", str(config), "-e", str(prefix / "error.log")],
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    deadline = time.monotonic() + 10
-    while time.monotonic() < deadline:
-        if nginx.poll() is not None:
-            log = (prefix / "error.log").read_text(errors="replace") if (prefix / "error.log").exists() else ""
-            sys.exit(f"nginx did not start on ports {port}-{port + 2} and {port + TLS_PORT_OFFSET} "
-                     f"(give another --port):\n{log}")
-        try:
-            for offset in (0, 1, 2, TLS_PORT_OFFSET):
-                socket.create_connection(("127.0.0.1", port + offset), timeout=1).close()
-            return nginx
-        except OSError:
-            time.sleep(0.02)
-    nginx.kill()
-    sys.exit("nginx did not answer")
+    log = prefix / "error.log"
+    for _ in range(NGINX_STARTS):
+        ports = dict(zip(NGINX_SERVERS, free_ports(len(NGINX_SERVERS))))
+        config.write_text(nginx_config(prefix, ports, bodies, certs))
+        (prefix / "nginx.pid").unlink(missing_ok=True)
+        log.unlink(missing_ok=True)
+        nginx = subprocess.Popen(["/usr/sbin/nginx", "-p", str(prefix), "-c", str(config), "-e", str(log)],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # nginx writes its pid file once every port is bound.
+        deadline = time.monotonic() + 20
+        while nginx.poll() is None and not (prefix / "nginx.pid").exists() and time.monotonic() < deadline:
+            time.sleep(0.01)
+        if nginx.poll() is None and (prefix / "nginx.pid").exists():
+            return nginx, ports
+        nginx.kill()
+        nginx.wait()
+        text = log.read_text(errors="replace") if log.exists() else ""
+        if "Address already in use" not in text:
+            sys.exit(f"nginx did not start:\n{text}")
+    sys.exit(f"nginx found a port taken at each of {NGINX_STARTS} starts")
 
 
 class CannedService:
@@ -215,17 +257,13 @@ class CannedService:
     nginx refuses the folded "Cookie" line that 300 cookies make (obsolete
     line folding), so the cookie figures are taken against this service."""
 
-    def __init__(self, port, reply):
+    def __init__(self, reply):
         self.reply = reply
         self.requests = []  # monotonic times at which requests began to arrive
         self.listener = socket.socket()
-        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        try:
-            self.listener.bind(("127.0.0.1", port))
-        except OSError as error:
-            sys.exit(f"port {port} is taken ({error}); give another --port")
+        self.listener.bind(("127.0.0.1", 0))  # the kernel's pick
         self.listener.listen(16)
-        self.port = port
+        self.port = self.listener.getsockname()[1]
         threading.Thread(target=self._accept, daemon=True).start()
 
     def _accept(self):
@@ -287,10 +325,10 @@ def median_and_spread(values, unit):
 
 
 class Bench:
-    def __init__(self, arguments, scratch):
+    def __init__(self, arguments, scratch, ports):
         self.build = pathlib.Path(arguments.build).resolve()
         self.runs = arguments.runs
-        self.port = arguments.port
+        self.ports = ports  # nginx's, by server name
         self.scratch = scratch
         self.windows = pathlib.Path(arguments.windows).resolve() if arguments.windows else None
         self.certs = scratch / "certs"
@@ -340,56 +378,110 @@ class Bench:
             return (many.cpu - one.cpu) / (fetches - 1), many.peak_kib
         return measure
 
+    def tovrin_fetch_peak(self, port):
+        """The fetch loop's peak memory over a few fetches of `port`."""
+        fetch_bench = str(self.fetch_bench)
+        return lambda: run_measured([fetch_bench, f"127.0.0.1:{port}", str(MEMORY_FETCHES)]).peak_kib
+
     def fetch_rows(self):
         rows = []
-        small, small_curl = self.take_turns(self.tovrin_fetch_cpu(self.port, SMALL_FETCHES),
-                                            self.curl_fetch_cpu(self.port, SMALL_FETCHES))
+        small, small_curl = self.take_turns(self.tovrin_fetch_cpu(self.ports["address"], SMALL_FETCHES),
+                                            self.curl_fetch_cpu(self.ports["address"], SMALL_FETCHES))
         rows.append(Row("CPU per fetch, address reply (12 bytes), fetch loop", "curl, same nginx, one process", "us",
                         [r[0] for r in small], [r[0] for r in small_curl], None, "(for reference)"))
-        for offset, shape in ((1, "counted"), (2, "chunked")):
-            large, large_curl = self.take_turns(self.tovrin_fetch_cpu(self.port + offset, LARGE_FETCHES),
-                                                self.curl_fetch_cpu(self.port + offset, LARGE_FETCHES))
+        closing = self.ports["address-closing"]
+        fresh, fresh_curl = self.take_turns(self.tovrin_fetch_cpu(closing, HANDSHAKE_FETCHES),
+                                            self.curl_fetch_cpu(closing, HANDSHAKE_FETCHES))
+        rows.append(Row("CPU of a refresh on a new connection, plain HTTP", "curl, a new connection per URL, one process",
+                        "us", [r[0] for r in fresh], [r[0] for r in fresh_curl], 0.5, "≤ 0.5×",
+                        note="the server closes every connection after its reply, as a service closes one "
+                             "left idle for the refresh period"))
+        for shape, goal in (("counted", 1.2), ("chunked", 1.5)):
+            port = self.ports[body_name(shape, "16 MiB")]
+            large, large_curl = self.take_turns(self.tovrin_fetch_cpu(port, LARGE_FETCHES),
+                                                self.curl_fetch_cpu(port, LARGE_FETCHES))
             rows.append(Row(f"CPU per fetch, 16 MiB {shape} body, fetch loop", "curl, same nginx, one process", "ms",
-                            [r[0] for r in large], [r[0] for r in large_curl], 1.5, "≤ 1.5×"))
-            baseline = statistics.median(r[1] for r in small)
-            rows.append(Row(f"Peak memory, 16 MiB {shape} body, fetch loop", "the body's size", "MiB",
-                            [r[1] for r in large], [r[1] for r in small], 1.3, "≤ 1.3× body + baseline",
-                            note=f"baseline: the loop with the address reply, {baseline / 1024:.1f} MiB; "
-                                 f"curl {statistics.median(r[1] for r in large_curl) / 1024:.1f} MiB",
-                            body_kib=BODY_BYTES / 1024))
+                            [r[0] for r in large], [r[0] for r in large_curl], goal, f"≤ {goal}×"))
+        measures = [self.tovrin_fetch_peak(self.ports["address"])]
+        for shape in ("counted", "chunked"):
+            measures += [self.tovrin_fetch_peak(self.ports[body_name(shape, label)]) for label, _ in BODY_SIZES]
+        peaks = self.take_turns(*measures)
+        baseline = peaks[0]
+        for index, (shape, (label, size)) in enumerate((shape, body) for shape in ("counted", "chunked")
+                                                        for body in BODY_SIZES):
+            rows.append(Row(f"Peak memory, {label} {shape} body, fetch loop", "the body's size", "MiB",
+                            peaks[index + 1], baseline, 1.1, "≤ 1.1× body + baseline", body_kib=size / 1024))
+        rows[-1].note = (f"baseline: the loop with the address reply, {statistics.median(baseline) / 1024:.1f} MiB; "
+                         f"memory is counted in pages of 4 KiB, a page in the 1 KiB rows is 4× the body")
         return rows
 
+    def system_roots(self):
+        """A folder of the system's roots and the tests' authority, hashed as
+        the system's folder is."""
+        folder = self.scratch / "system-roots"
+        if not folder.exists():
+            folder.mkdir()
+            for root in SYSTEM_ROOTS.glob("*.pem"):
+                (folder / root.name).symlink_to(root.resolve())
+            (folder / "tests-authority.pem").symlink_to(self.certs / "ca.pem")
+            subprocess.run(["openssl", "rehash", str(folder)], check=True, stdout=subprocess.DEVNULL)
+        return folder
+
     def https_rows(self):
-        """The address reply over TLS: over one kept connection, and with a
-        new connection and a full handshake for every fetch."""
-        port = self.port + TLS_PORT_OFFSET
+        """The address reply over TLS: over one kept connection, on a new
+        connection resuming the session, and with a new connection and a full
+        handshake for every fetch, with one root and with the system's."""
+        port = self.ports["tls"]
         service = f"https://localhost:{port}"
         ca = str(self.certs / "ca.pem")
-        env = dict(os.environ, SSL_CERT_FILE=ca)
+        empty = self.scratch / "no-roots"
+        empty.mkdir(exist_ok=True)
+        env = dict(os.environ, SSL_CERT_FILE=ca, SSL_CERT_DIR=str(empty))
+        system = dict(os.environ, SSL_CERT_DIR=str(self.system_roots()))
+        system.pop("SSL_CERT_FILE", None)
         # localhost named, for the certificate's check, and the address pinned
         # to the one nginx listens on, as the fetch loop asks for IPv4.
         curl = ["--cacert", ca, "--resolve", f"localhost:{port}:127.0.0.1"]
         kept, kept_curl = self.take_turns(self.tovrin_fetch_cpu(port, SMALL_FETCHES, service, env=env),
                                           self.curl_fetch_cpu(port, SMALL_FETCHES, service, curl))
-        first, first_curl = self.take_turns(
+        closing = self.ports["tls-closing"]
+        closing_service = f"https://localhost:{closing}"
+        fresh, fresh_curl = self.take_turns(
+            self.tovrin_fetch_cpu(closing, HANDSHAKE_FETCHES, closing_service, env=env),
+            self.curl_fetch_cpu(closing, HANDSHAKE_FETCHES, closing_service,
+                                ["--cacert", ca, "--resolve", f"localhost:{closing}:127.0.0.1"]))
+        first, first_curl, first_system = self.take_turns(
             self.tovrin_fetch_cpu(port, HANDSHAKE_FETCHES, service, ["--new-connection-each"], env),
             self.curl_fetch_cpu(port, HANDSHAKE_FETCHES, service,
-                                curl + ["--no-sessionid", "-H", "Connection: close"]))
+                                curl + ["--no-sessionid", "-H", "Connection: close"]),
+            self.tovrin_fetch_cpu(port, HANDSHAKE_FETCHES, service, ["--new-connection-each"], system))
         return [Row("CPU per fetch over HTTPS, keep-alive, address reply", "curl, same nginx, one process", "us",
                     [r[0] for r in kept], [r[0] for r in kept_curl], 1.0, "≤ 1×"),
+                Row("CPU of a refresh on a new connection, HTTPS", "curl, a new connection per URL, one process", "us",
+                    [r[0] for r in fresh], [r[0] for r in fresh_curl], 0.6, "≤ 0.6×",
+                    note="the server closes every connection after its reply; both programs resume the TLS session"),
                 Row("First fetch over HTTPS (connect and handshake)", "curl, a new connection per URL", "ms",
                     [r[0] for r in first], [r[0] for r in first_curl], 1.0, "≤ 1×",
                     note="every fetch a new TCP connection and a full TLS 1.3 handshake, none resumed; "
                          "Tovrin loads its TLS settings (SSL_CERT_FILE's authority) for each, "
-                         "curl keeps its parsed authority across URLs")]
+                         "curl keeps its parsed authority across URLs"),
+                Row("First fetch over HTTPS with the system's roots", "the same with a one-root file", "ms",
+                    [r[0] for r in first_system], [r[0] for r in first], 1.3, "≤ 1.3×",
+                    note=f"SSL_CERT_FILE unset, SSL_CERT_DIR the {sum(1 for _ in SYSTEM_ROOTS.glob('*.pem'))} roots "
+                         f"of {SYSTEM_ROOTS} with the tests' authority, hashed")]
 
     def cookie_rows(self):
-        with_cookies = CannedService(self.port + 3, reply_with_cookies(COOKIES_PER_REPLY))
-        without = CannedService(self.port + 4, reply_with_cookies(0))
-        cookies, plain = self.take_turns(self.tovrin_fetch_cpu(with_cookies.port, SMALL_FETCHES),
-                                         self.tovrin_fetch_cpu(without.port, SMALL_FETCHES))
+        with_cookies = CannedService(reply_with_cookies(COOKIES_PER_REPLY))
+        past_the_cap = CannedService(reply_with_cookies(COOKIES_PAST_THE_CAP))
+        without = CannedService(reply_with_cookies(0))
+        cookies, evicting, plain = self.take_turns(self.tovrin_fetch_cpu(with_cookies.port, SMALL_FETCHES),
+                                                   self.tovrin_fetch_cpu(past_the_cap.port, SMALL_FETCHES // 4),
+                                                   self.tovrin_fetch_cpu(without.port, SMALL_FETCHES))
+        plain_cpu = [r[0] for r in plain]
         return [Row(f"CPU per reply with {COOKIES_PER_REPLY} cookies set on each, fetch loop",
-                    "a reply without cookies", "us", [r[0] for r in cookies], [r[0] for r in plain], 1.5, "≤ 1.5×")]
+                    "a reply without cookies", "us", [r[0] for r in cookies], plain_cpu, 1.5, "≤ 1.5×"),
+                Row(f"CPU per reply with {COOKIES_PAST_THE_CAP} cookies set on each (past the cap), fetch loop",
+                    "a reply without cookies", "us", [r[0] for r in evicting], plain_cpu, 3.0, "≤ 3×")]
 
     # The whole program.
     def tovrin_env(self, config_home):
@@ -462,23 +554,49 @@ class Bench:
         section = text.split("\\TForm1]", 1)[1].split("\r\n\r\n", 1)[0]
         return [line for line in section.split("\r\n") if line]
 
-    def startup_rows(self):
-        service = CannedService(self.port + 5, b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(ADDRESS_REPLY)
+    def run_tovrin_to_close(self, env, service):
+        """Starts tovrin, waits for its first reply to be in, ends it as a
+        signal does, and gives its CPU from the signal to its end."""
+        seen = len(service.requests)
+        process = subprocess.Popen([str(self.tovrin)], env=env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        started = time.monotonic()
+        try:
+            while len(service.requests) == seen:
+                if process.poll() is not None:
+                    sys.exit("tovrin ended before its first request")
+                if time.monotonic() - started > 60:
+                    sys.exit("tovrin: no request after 60 s")
+                time.sleep(0.001)
+            self.until_idle(process.pid)
+            before = process_cpu_seconds(process.pid)
+        except BaseException:
+            process.kill()
+            process.wait()
+            raise
+        os.kill(process.pid, signal.SIGTERM)
+        _, status, usage = os.wait4(process.pid, 0)
+        process.returncode = os.waitstatus_to_exitcode(status)
+        return usage.ru_utime + usage.ru_stime - before
+
+    def close_rows(self):
+        service = CannedService(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(ADDRESS_REPLY)
                                 + ADDRESS_REPLY)
         host = f"127.0.0.1:{service.port}"
         form = self.form_values(service)
         small = self.tovrin_env(self.write_settings("small", host, form_values=form))
         large = self.tovrin_env(self.write_settings("large", host, form_values=form, filler_bytes=SETTINGS_FILE_BYTES))
-        settle = lambda pid: time.sleep(0.05)  # noqa: E731
-        with_large, with_small = self.take_turns(lambda: self.run_tovrin_until(large, service, settle)[0],
-                                                 lambda: self.run_tovrin_until(small, service, settle)[0])
-        return [Row("Start to first request, valid 1 MB settings file", "the same with a small file", "ms",
-                    with_large, with_small, 1.2, "≤ 1.2×", note="offscreen; the ten stored values and ServiceHost")]
+        with_large, with_small = self.take_turns(lambda: self.run_tovrin_to_close(large, service),
+                                                 lambda: self.run_tovrin_to_close(small, service))
+        return [Row("CPU to close, 1 MB settings file, nothing changed", "the same with a small file", "ms",
+                    with_large, with_small, 1.2, "≤ 1.2×",
+                    note="offscreen; the file holds the ten stored values as tovrin writes them, and "
+                         "ServiceHost; from SIGTERM, once the first reply is in, to the end")]
 
     def app_memory_rows(self):
-        large = CannedService(self.port + 6, b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % BODY_BYTES
+        large = CannedService(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % BODY_BYTES
                               + b"7" * BODY_BYTES)
-        small = CannedService(self.port + 7, b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(ADDRESS_REPLY)
+        small = CannedService(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(ADDRESS_REPLY)
                               + ADDRESS_REPLY)
         notices = ["\"NotifyOnChange\"=dword:00000001"]
         large_env = self.tovrin_env(self.write_settings("app-large", f"127.0.0.1:{large.port}", notices))
@@ -508,8 +626,7 @@ class Bench:
         head = b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: %d\r\n\r\n"
         one_line = (b"203.0.113.7 " * (BODY_BYTES // 12 + 1))[:BODY_BYTES]
         replies = [one_line, b"x" * 4096, ADDRESS_REPLY]
-        services = [CannedService(self.port + 8 + index, head % len(reply) + reply) for index, reply in
-                    enumerate(replies)]
+        services = [CannedService(head % len(reply) + reply) for reply in replies]
         with WineSession(self.windows, self.scratch) as wine:
             def reply_to_window(service):
                 program = wine.tovrin_for(f"127.0.0.1:{service.port}")
@@ -527,40 +644,36 @@ class Bench:
         return rows
 
     def wine_start_rows(self):
-        """Private dirty memory of tovrin.exe under Wine half a second after
-        its window showed, and CPU from its start to the window shown (its
-        first refresh done, against a loopback service), against the bare
-        window."""
-        memory = Row("Private dirty memory of tovrin.exe under Wine", "the bare Win32 window", "MiB",
-                     None, None, 1.15, "≤ 1.15×")
-        cpu = Row("CPU from start to window shown under Wine", "the bare Win32 window", "ms",
-                  None, None, 1.1, "≤ 1.1×")
-        # What the fetch before the window shows costs at the least: the
-        # sockets library loaded and one request, made by the bare window.
+        """CPU from the start of tovrin.exe under Wine to its window shown (its
+        first refresh done, against a loopback service), Wine's server's
+        share included, against the bare window fetching once."""
+        cpu = Row("CPU from start to window shown under Wine, with Wine's server",
+                  "the bare Win32 window fetching once, the same", "ms", None, None, 1.2, "≤ 1.2×")
+        # What the fetch itself costs the bare window.
         fetching = Row("CPU from start to window shown under Wine, the bare window fetching once first",
-                       "the bare Win32 window", "ms", None, None, None, "(for reference)")
+                       "the bare Win32 window, with Wine's server", "ms", None, None, None, "(for reference)")
         if self.windows is None:
-            return [memory, cpu, fetching]
-        service = CannedService(self.port + 11, b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(ADDRESS_REPLY)
+            return [cpu, fetching]
+        service = CannedService(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(ADDRESS_REPLY)
                                 + ADDRESS_REPLY)
         with WineSession(self.windows, self.scratch) as wine:
             program = wine.tovrin_for(f"127.0.0.1:{service.port}")
             ours, bare, bare_fetching = self.take_turns(
                 lambda: wine.run(program, "Tovrin"), lambda: wine.run(wine.bare_window, "Bare"),
                 lambda: wine.run(wine.bare_window, "Bare", ("--fetch", str(service.port))))
-        memory.ours, memory.base = [r.private_dirty_kib for r in ours], [r.private_dirty_kib for r in bare]
-        cpu.ours, cpu.base = [r.cpu for r in ours], [r.cpu for r in bare]
-        fetching.ours, fetching.base = [r.cpu for r in bare_fetching], cpu.base
-        memory.note = "Wine's server and background programs up, as on a desktop where Wine runs"
-        return [memory, cpu, fetching]
+        cpu.ours, cpu.base = [r.cpu for r in ours], [r.cpu for r in bare_fetching]
+        fetching.ours, fetching.base = [r.cpu for r in bare_fetching], [r.cpu for r in bare]
+        cpu.note = "the process's threads and Wine's server from the start to the window shown; Wine's server " \
+                   "and background programs up, as on a desktop where Wine runs"
+        return [cpu, fetching]
 
 
 class WineRun:
-    """One run of a Windows program: when its window showed (monotonic), the
-    CPU its process had used by then, and its private dirty memory after."""
+    """One run of a Windows program: when its window showed (monotonic), and
+    the CPU its process and Wine's server had used from its start to then."""
 
-    def __init__(self, shown, cpu, private_dirty_kib):
-        self.shown, self.cpu, self.private_dirty_kib = shown, cpu, private_dirty_kib
+    def __init__(self, shown, cpu):
+        self.shown, self.cpu = shown, cpu
 
 
 class WineSession:
@@ -582,6 +695,7 @@ class WineSession:
         self.folder = scratch / "wine"
         self.folder.mkdir(exist_ok=True)
         self.copies = []
+        self.server = None  # the pid of the prefix's Wine server, once up
         self.bare_window = self.released(self.bare_window, self.folder / "bare_window.exe")
 
     @staticmethod
@@ -626,7 +740,14 @@ class WineSession:
         result = subprocess.run(["xwininfo", "-name", name], env=self.env, capture_output=True, text=True)
         return result.returncode == 0 and "IsViewable" in result.stdout
 
+    def server_cpu_seconds(self):
+        """What the prefix's Wine server has run, to the nanosecond."""
+        if self.server is None:
+            self.server = wine_server_process(self.prefix)
+        return process_cpu_seconds(self.server)
+
     def run(self, program, window_name, arguments=()):
+        server_before = self.server_cpu_seconds()
         process = subprocess.Popen(["wine", str(program), *arguments], **self.quiet)
         started = time.monotonic()
         try:
@@ -637,10 +758,8 @@ class WineSession:
                     sys.exit(f"{program.name}: no window after 120 s")
                 time.sleep(0.005)
             shown = time.monotonic()
-            pid = program_process(process.pid, program.name)
-            cpu = process_cpu_seconds(pid)
-            time.sleep(0.5)
-            dirty = private_dirty_kib(pid)
+            server = self.server_cpu_seconds() - server_before
+            cpu = process_cpu_seconds(program_process(process.pid, program.name)) + server
         finally:
             process.terminate()
             try:
@@ -648,7 +767,7 @@ class WineSession:
             except subprocess.TimeoutExpired:
                 process.kill()
                 process.wait()
-        return WineRun(shown, cpu, dirty)
+        return WineRun(shown, cpu)
 
 
 def program_process(pid, name):
@@ -680,9 +799,19 @@ def process_cpu_seconds(pid):
     return run_ns / 1e9
 
 
-def private_dirty_kib(pid):
-    with open(f"/proc/{pid}/smaps_rollup") as rollup:
-        return sum(int(line.split()[1]) for line in rollup if line.startswith("Private_Dirty:"))
+def wine_server_process(prefix):
+    """The Wine server of `prefix`: the one working in the folder Wine names
+    after the prefix's device and inode (other prefixes have servers of their own)."""
+    info = os.stat(prefix)
+    folder = f"server-{info.st_dev:x}-{info.st_ino:x}"
+    for candidate in (int(p) for p in os.listdir("/proc") if p.isdigit()):
+        try:
+            if (pathlib.Path(f"/proc/{candidate}/comm").read_text().startswith("wineserver")
+                    and os.path.basename(os.readlink(f"/proc/{candidate}/cwd")) == folder):
+                return candidate
+        except OSError:
+            continue
+    sys.exit(f"no Wine server runs for {prefix}")
 
 
 FIGURES = {
@@ -690,7 +819,7 @@ FIGURES = {
     "https": Bench.https_rows,
     "cookies": Bench.cookie_rows,
     "app-memory": Bench.app_memory_rows,
-    "startup": Bench.startup_rows,
+    "close": Bench.close_rows,
     "wine-reply": Bench.wine_reply_to_window_rows,
     "wine-start": Bench.wine_start_rows,
 }
@@ -735,7 +864,6 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build", help="a build folder configured with -DTOVRIN_BUILD_BENCHMARKS=ON, built")
     parser.add_argument("--runs", type=int, default=7)
-    parser.add_argument("--port", type=int, default=18380, help="the first of the thirteen ports used")
     parser.add_argument("--only", nargs="+", choices=sorted(FIGURES), help="only these figures")
     parser.add_argument("--windows", help="a Windows build folder configured with -DTOVRIN_BUILD_BENCHMARKS=ON, built (the figures under Wine)")
     arguments = parser.parse_args()
@@ -748,15 +876,17 @@ def main():
     print(f"Machine: {machine()}; {arguments.runs} runs of each figure", flush=True)
     with tempfile.TemporaryDirectory(prefix="tovrin-figures-") as folder:
         scratch = pathlib.Path(folder)
-        body = scratch / "body"
+        bodies = scratch / "bodies"
+        bodies.mkdir()
         # Words of a dotted address, a realistic worst: what a broken service might repeat.
-        body.write_bytes((b"203.0.113.7 " * (BODY_BYTES // 12 + 1))[:BODY_BYTES])
+        for _, size in BODY_SIZES:
+            (bodies / str(size)).write_bytes((b"203.0.113.7 " * (size // 12 + 1))[:size])
         certs = scratch / "certs"
         subprocess.run(["sh", str(MAKE_CERTIFICATES), str(certs)], check=True, stdout=subprocess.DEVNULL)
         (scratch / "nginx").mkdir()
-        nginx = start_nginx(scratch / "nginx", arguments.port, body, certs)
+        nginx, ports = start_nginx(scratch / "nginx", bodies, certs)
         try:
-            bench = Bench(arguments, scratch)
+            bench = Bench(arguments, scratch, ports)
             rows = []
             for name, figure in FIGURES.items():
                 if arguments.only and name not in arguments.only:

@@ -2,7 +2,9 @@
 """Start-up time and private memory of Tovrin, on Linux and under Wine.
 
 Times each program from its start to its window shown on a private Xvfb, and
-reads the private memory of its process half a second later. For Tovrin the
+on Linux reads the private memory of its process half a second later. Each
+program runs as a copy stripped of its debug information, as it is shipped
+(Wine reads every section of an image into memory). For Tovrin the
 window shows once the first refresh is done; the loopback service this script
 runs answers it, and a run whose window shows before the request arrived is
 an error. tovrin.exe is compared with bare_window.exe, a plain Win32 program
@@ -32,6 +34,8 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "tests" / "
 from private_xvfb import start_xvfb, stop_xvfb  # noqa: E402
 
 REPLY = b"203.0.113.7\r\n"
+# Strips a Windows program's debug information, as the release is made.
+MINGW_OBJCOPY = "x86_64-w64-mingw32-objcopy"
 
 
 class Service(http.server.BaseHTTPRequestHandler):
@@ -110,12 +114,20 @@ def time_one(command, window_name, executable_name, env, expects_request):
     return shown - start, memory
 
 
-def report(label, results):
+def shipped(program, folder, objcopy):
+    """A copy of `program` in `folder`, under its own name, as it is shipped: stripped."""
+    copy = pathlib.Path(folder) / pathlib.Path(program).name
+    subprocess.run([objcopy, "--strip-all", str(program), str(copy)], check=True)
+    return str(copy)
+
+
+def report(label, results, memory=True):
     seconds = [r[0] for r in results]
-    memory = [r[1] for r in results]
-    print(f"{label:<34} start to window shown: median {statistics.median(seconds) * 1000:6.0f} ms "
-          f"(min {min(seconds) * 1000:.0f}, max {max(seconds) * 1000:.0f}); "
-          f"private memory: median {statistics.median(memory) / 1024:.1f} MiB")
+    line = (f"{label:<34} start to window shown: median {statistics.median(seconds) * 1000:6.0f} ms "
+            f"(min {min(seconds) * 1000:.0f}, max {max(seconds) * 1000:.0f})")
+    if memory:
+        line += f"; private memory: median {statistics.median(r[1] for r in results) / 1024:.1f} MiB"
+    print(line)
 
 
 def main():
@@ -141,12 +153,19 @@ def main():
                 "Windows Registry Editor Version 5.00\r\n\r\n"
                 f"[HKEY_CURRENT_USER\\Software\\tovrin]\r\n\"ServiceHost\"=\"{host}\"\r\n\r\n")
             linux_env = dict(env, XDG_CONFIG_HOME=str(settings.parent), QT_QPA_PLATFORM="xcb")
-            results = [time_one([arguments.linux], "Tovrin", "tovrin", linux_env, True)
+            linux_folder = pathlib.Path(scratch.name, "linux")
+            linux_folder.mkdir()
+            program = shipped(arguments.linux, linux_folder, "objcopy")
+            results = [time_one([program], "Tovrin", "tovrin", linux_env, True)
                        for _ in range(arguments.runs)]
             report("Linux, tovrin (Qt)", results)
 
         if arguments.windows and os.path.exists(arguments.windows):
             prefix = pathlib.Path(arguments.windows).resolve().parent / "bench-wineprefix"
+            windows_folder = pathlib.Path(scratch.name, "windows")
+            windows_folder.mkdir()
+            windows = shipped(arguments.windows, windows_folder, MINGW_OBJCOPY)
+            bare = shipped(arguments.bare, windows_folder, MINGW_OBJCOPY) if os.path.exists(arguments.bare) else None
             wine_env = dict(env, WINEPREFIX=str(prefix), WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree=;mshtml=")
             # Wine's background programs outlive these commands: their output
             # goes nowhere, so that nothing waits for it to end.
@@ -157,15 +176,16 @@ def main():
             subprocess.run(["wine", "reg", "add", "HKCU\\Software\\tovrin", "/v", "ServiceHost", "/t", "REG_SZ",
                             "/d", host, "/f"], **quiet)
             # A first run of each, untimed, starts Wine's background programs.
-            time_one(["wine", arguments.windows], "Tovrin", "tovrin.exe", wine_env, True)
-            results = [time_one(["wine", arguments.windows], "Tovrin", "tovrin.exe", wine_env, True)
+            time_one(["wine", windows], "Tovrin", "tovrin.exe", wine_env, True)
+            results = [time_one(["wine", windows], "Tovrin", "tovrin.exe", wine_env, True)
                        for _ in range(arguments.runs)]
-            report("Wine, tovrin.exe", results)
-            if arguments.bare and os.path.exists(arguments.bare):
-                time_one(["wine", arguments.bare], "Bare", "bare_window.exe", wine_env, False)
-                results = [time_one(["wine", arguments.bare], "Bare", "bare_window.exe", wine_env, False)
+            # An emulator's private memory says little of the program's on Windows.
+            report("Wine, tovrin.exe", results, memory=False)
+            if bare:
+                time_one(["wine", bare], "Bare", "bare_window.exe", wine_env, False)
+                results = [time_one(["wine", bare], "Bare", "bare_window.exe", wine_env, False)
                            for _ in range(arguments.runs)]
-                report("Wine, bare window with 4 controls", results)
+                report("Wine, bare window with 4 controls", results, memory=False)
             subprocess.run(["wineserver", "-k"], env=wine_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     finally:
         stop_xvfb(xvfb)

@@ -71,11 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         if (store.Cookies().size() > CookieStore::kMaxCookies) std::abort();
-        const std::string cookies = store.CookieHeaderValue(host, "/", now);
-        // The "Cookie" line stays bounded and can never split the request head.
-        if (cookies.size() > CookieStore::kMaxCookieHeaderBytes) std::abort();
-        if (cookies.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) std::abort();
-        if (!cookies.empty()) (void)FoldHeaderLine("Cookie: " + cookies);
+        for (const bool overTls : {false, true}) {
+            const std::string cookies = store.CookieHeaderValue(host, "/", overTls, now);
+            // The "Cookie" line stays bounded and can never split the request head.
+            if (cookies.size() > CookieStore::kMaxCookieHeaderBytes) std::abort();
+            if (cookies.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) std::abort();
+            if (!cookies.empty()) (void)FoldHeaderLine("Cookie: " + cookies);
+        }
     }
     return 0;
 }

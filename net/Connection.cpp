@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "net/BodyRoom.h"
+#include "net/GrowUncleared.h"
 #include "net/IdExceptions.h"
 #include "net/SocketError.h"
 #include "net/TlsFailureText.h"
@@ -331,8 +332,8 @@ void Connection::ReceiveToStreamUntilClose(std::string& stream, std::size_t maxB
     Consume(BufferedBytes());
     // Received bytes count as the stream's at once, as if appended from the
     // buffer after each receive. The stream is grown a receive's worth at a
-    // time and cut back to what came, so each byte is cleared once; the byte
-    // that passes the limit goes back to the buffer, unread.
+    // time, uncleared where the library allows, and cut back to what came;
+    // the byte that passes the limit goes back to the buffer, unread.
     std::size_t kept = stream.size();
     // The limit and the one byte past it that fails the read.
     const std::size_t mostEverHeld = maxBytes < SIZE_MAX ? maxBytes + 1 : maxBytes;
@@ -347,7 +348,7 @@ void Connection::ReceiveToStreamUntilClose(std::string& stream, std::size_t maxB
         const std::size_t wanted = room < kReceiveSize ? room + 1 : kReceiveSize;
         if (stream.size() - kept < wanted) {
             stream.reserve(BodyRoom(kept + wanted, stream.capacity(), mostEverHeld));
-            stream.resize(kept + wanted);
+            GrowUncleared(stream, kept + wanted);
         }
         std::size_t received = 0;
         const bool more = ReceiveInto(stream.data() + kept, wanted, 0, received);
@@ -390,7 +391,7 @@ void Connection::ReceiveChunksInto(std::string& stream, std::size_t count) {
     while (count > 0) {
         const std::size_t chunk = std::min(count, kReceiveSize);
         const std::size_t start = stream.size();
-        stream.resize(start + chunk);
+        GrowUncleared(stream, start + chunk);
         std::size_t filled = 0;
         platform::ScopeGuard keepUnfinished([this, &stream, start, &filled] {
             buffer_.append(stream, start, filled);

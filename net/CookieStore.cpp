@@ -156,10 +156,9 @@ bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
     return found != text.end() || part.empty();
 }
 
-bool MaySend(const Cookie& cookie, std::string_view host, std::string_view requestDirectory) {
-    // The connection is never encrypted, so a secure cookie never leaves.
+bool MaySend(const Cookie& cookie, std::string_view host, std::string_view requestDirectory, bool overTls) {
     return ContainsIgnoringCase(host, cookie.domain) && requestDirectory.starts_with(cookie.path) &&
-           !cookie.secure && !cookie.value.empty();
+           (overTls || !cookie.secure) && !cookie.value.empty();
 }
 
 // A CR or LF would end the "Cookie" line early and let the rest pass as
@@ -184,9 +183,24 @@ bool CookieStore::IsOfferedAgain(const Offered& offered, std::string_view setCoo
            offered.host == host;
 }
 
+void CookieStore::WriteKey(std::string& key, std::string_view domain, std::string_view name) {
+    // Both without regard to letter case, with a NUL between: a stored name
+    // holds none, so no other name and domain give the same key.
+    key.resize(name.size() + 1 + domain.size());
+    auto out = std::transform(name.begin(), name.end(), key.begin(), AsciiLower);
+    *out++ = '\0';
+    std::transform(domain.begin(), domain.end(), out, AsciiLower);
+}
+
+void CookieStore::NoteSet(KeptList::iterator cookie) {
+    setOrder_.splice(setOrder_.end(), setOrder_, cookie->whenSet);
+    const auto next = std::next(cookie);
+    nextOffered_ = next == kept_.end() ? std::nullopt : std::optional(next);
+}
+
 void CookieStore::Offer(std::string_view setCookieValue, bool isSetCookie2, std::string_view host, TimePoint now) {
-    if (nextOffered_ < cookies_.size() && IsOfferedAgain(offered_[nextOffered_], setCookieValue, isSetCookie2, host)) {
-        setOrder_[nextOffered_++] = ++offers_;
+    if (nextOffered_ && IsOfferedAgain((*nextOffered_)->offered, setCookieValue, isSetCookie2, host)) {
+        NoteSet(*nextOffered_);
         return;
     }
     const SetCookie read = ReadSetCookie(setCookieValue, isSetCookie2, host);
@@ -194,35 +208,35 @@ void CookieStore::Offer(std::string_view setCookieValue, bool isSetCookie2, std:
     if (!DomainFitsHost(read.domain, host) || !MayStore(read)) return;
     const std::optional<TimePoint> expiry = Expiry(read.attributes, now);
 
-    const std::uint64_t key = CookieIndex::KeyOf(read.domain, read.name);
-    // The name first: the domains of a host's cookies are mostly the same,
-    // so it is the name that tells most of them apart.
-    const auto stored = index_.Find(key, [&](std::size_t position) {
-        const Cookie& old = cookies_[position];
-        return EqualsIgnoringCase(old.name, read.name) && EqualsIgnoringCase(old.domain, read.domain);
-    });
-    ++offers_;
-    if (!stored && cookies_.size() >= kMaxCookies) {
-        // A cookie that has expired already would only be dropped before the
-        // next request; it must not push out one that has not.
-        if (expiry && *expiry <= now) return;
-        MakeRoom(now);
+    WriteKey(key_, read.domain, read.name);
+    const auto found = byKey_.find(key_);
+    const bool stored = found != byKey_.end();
+    KeptList::iterator position;
+    if (stored) {
+        position = found->second;
+    } else {
+        if (kept_.size() >= kMaxCookies) {
+            // A cookie that has expired already would only be dropped before the
+            // next request; it must not push out one that has not.
+            if (expiry && *expiry <= now) return;
+            // A full store makes room: the expired cookies go first.
+            DropExpired(now);
+        }
+        if (kept_.size() >= kMaxCookies) {
+            position = TakeLeastRecentlySet();
+        } else {
+            position = kept_.emplace(kept_.end());
+            position->whenSet = setOrder_.insert(setOrder_.end(), position);
+            position->entry = byKey_.emplace(key_, position).first;
+        }
     }
-    if (!stored) {
-        index_.Add(key, cookies_.size());
-        cookies_.emplace_back();
-        setOrder_.push_back(0);
-        keys_.push_back(key);
-        offered_.emplace_back();
-    }
-    const std::size_t position = stored.value_or(cookies_.size() - 1);
-    setOrder_[position] = offers_;
+    NoteSet(position);
     // A cookie set again is replaced whole, in its place, its texts written
-    // over the old ones' storage; the same key, so the index stays as it is.
-    // Services mostly set the same cookie again unchanged: then nothing changes.
-    Cookie& cookie = cookies_[position];
+    // over the old ones' storage. Services mostly set the same cookie again
+    // unchanged: then nothing changes.
+    Cookie& cookie = position->cookie;
     // Until the cookie and what it was offered in agree again, it is known by no text.
-    Offered& offered = offered_[position];
+    Offered& offered = position->offered;
     offered.known = false;
     const std::string_view path = read.attributes.path.value_or(std::string_view{});
     if (!stored || cookie.name != read.name || cookie.value != read.value || cookie.path != path ||
@@ -233,6 +247,7 @@ void CookieStore::Offer(std::string_view setCookieValue, bool isSetCookie2, std:
         cookie.domain = read.domain;
         cookie.expiry = expiry;
         cookie.secure = read.attributes.secure;
+        if (expiry) earliestExpiry_ = std::min(earliestExpiry_, *expiry);
         ++changes_;
     }
     // Offered again, this value gives this very cookie again, unless its
@@ -243,53 +258,58 @@ void CookieStore::Offer(std::string_view setCookieValue, bool isSetCookie2, std:
         offered.host.assign(host);
         offered.known = true;
     }
-    nextOffered_ = position + 1;
+}
+
+CookieStore::KeptList::iterator CookieStore::TakeLeastRecentlySet() {
+    const KeptList::iterator oldest = setOrder_.front();
+    // Its entry is kept, under the new key: no memory is given back and taken again.
+    auto entry = byKey_.extract(oldest->entry);
+    entry.key() = key_;
+    oldest->entry = byKey_.insert(std::move(entry)).position;
+    kept_.splice(kept_.end(), kept_, oldest);
+    ++changes_;
+    return oldest;
 }
 
 void CookieStore::DropExpired(TimePoint now) {
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < cookies_.size(); ++i) {
-        if (HasExpired(cookies_[i], now)) continue;
-        if (kept != i) {
-            cookies_[kept] = std::move(cookies_[i]);
-            setOrder_[kept] = setOrder_[i];
-            keys_[kept] = keys_[i];
-            offered_[kept] = std::move(offered_[i]);
+    if (now < earliestExpiry_) return;
+    earliestExpiry_ = TimePoint::max();
+    bool dropped = false;
+    for (auto cookie = kept_.begin(); cookie != kept_.end();) {
+        if (!HasExpired(cookie->cookie, now)) {
+            if (cookie->cookie.expiry) earliestExpiry_ = std::min(earliestExpiry_, *cookie->cookie.expiry);
+            ++cookie;
+            continue;
         }
-        ++kept;
+        byKey_.erase(cookie->entry);
+        setOrder_.erase(cookie->whenSet);
+        const bool wasNext = nextOffered_ == cookie;
+        cookie = kept_.erase(cookie);
+        if (wasNext) nextOffered_ = cookie == kept_.end() ? std::nullopt : std::optional(cookie);
+        dropped = true;
     }
-    if (kept == cookies_.size()) return;
-    cookies_.resize(kept);
-    setOrder_.resize(kept);
-    keys_.resize(kept);
-    offered_.resize(kept);
-    index_.Rebuild(keys_);
-    ++changes_;
+    if (dropped) ++changes_;
 }
 
-void CookieStore::MakeRoom(TimePoint now) {
-    DropExpired(now);
-    if (cookies_.size() < kMaxCookies) return;
-    const auto oldest = std::min_element(setOrder_.begin(), setOrder_.end()) - setOrder_.begin();
-    cookies_.erase(cookies_.begin() + oldest);
-    setOrder_.erase(setOrder_.begin() + oldest);
-    keys_.erase(keys_.begin() + oldest);
-    offered_.erase(offered_.begin() + oldest);
-    index_.Rebuild(keys_);
-    ++changes_;
+std::vector<Cookie> CookieStore::Cookies() const {
+    std::vector<Cookie> cookies;
+    cookies.reserve(kept_.size());
+    for (const Kept& kept : kept_) cookies.push_back(kept.cookie);
+    return cookies;
 }
 
-std::string CookieStore::CookieHeaderValue(std::string_view host, std::string_view requestDirectory,
+std::string CookieStore::CookieHeaderValue(std::string_view host, std::string_view requestDirectory, bool overTls,
                                            TimePoint now) {
     DropExpired(now);
-    if (lastHeader_.changes == changes_ && lastHeader_.host == host && lastHeader_.directory == requestDirectory) {
+    if (lastHeader_.changes == changes_ && lastHeader_.overTls == overTls && lastHeader_.host == host &&
+        lastHeader_.directory == requestDirectory) {
         return lastHeader_.value;
     }
 
     std::vector<const Cookie*> chosen;
-    chosen.reserve(cookies_.size());
-    for (const auto& cookie : cookies_) {
-        if (MaySend(cookie, host, requestDirectory)) chosen.push_back(&cookie);
+    chosen.reserve(kept_.size());
+    for (const Kept& kept : kept_) {
+        if (MaySend(kept.cookie, host, requestDirectory, overTls)) chosen.push_back(&kept.cookie);
     }
     // Among equal paths the store's order stands. Most services give every
     // cookie the same path, and a sort of what is in order already costs
@@ -312,7 +332,7 @@ std::string CookieStore::CookieHeaderValue(std::string_view host, std::string_vi
         header += '=';
         header += cookie->value;
     }
-    lastHeader_ = {changes_, std::string(host), std::string(requestDirectory), header};
+    lastHeader_ = {changes_, overTls, std::string(host), std::string(requestDirectory), header};
     return header;
 }
 

@@ -5,12 +5,12 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
-
-#include "net/CookieIndex.h"
 
 namespace tovrin::net {
 
@@ -28,6 +28,16 @@ struct Cookie {
 class CookieStore {
 public:
     using TimePoint = std::chrono::system_clock::time_point;
+
+    // The table of keys is made for the most cookies kept at once: never
+    // rebuilt, it keeps every cookie's place in it (see Kept::entry).
+    CookieStore() { byKey_.reserve(kMaxCookies); }
+    // Moved, a store's lists take their cookies along; a copy's would still
+    // point into the original.
+    CookieStore(const CookieStore&) = delete;
+    CookieStore& operator=(const CookieStore&) = delete;
+    CookieStore(CookieStore&&) = default;
+    CookieStore& operator=(CookieStore&&) = default;
 
     // No real address service needs more; a hostile one must not grow the
     // store without end. A full store makes room for a new cookie rather than
@@ -63,11 +73,14 @@ public:
     // Drops the cookies that have expired by now, then gives the "Cookie" value
     // for a request to host whose directory is requestDirectory: the cookies
     // that may go there, greatest path first, or empty text when none may.
+    // A "Secure" cookie goes only over an encrypted exchange (overTls).
     // Cookies that would take the value past kMaxCookieHeaderBytes are left out.
     [[nodiscard]] std::string CookieHeaderValue(std::string_view host, std::string_view requestDirectory,
-                                                TimePoint now);
+                                                bool overTls, TimePoint now);
 
-    [[nodiscard]] const std::vector<Cookie>& Cookies() const noexcept { return cookies_; }
+    // The cookies held, in the store's order: the order in which each was
+    // first stored (a cookie set again keeps its place).
+    [[nodiscard]] std::vector<Cookie> Cookies() const;
 
 private:
     // The "Set-cookie" value a cookie was last offered in, while offering the
@@ -79,31 +92,51 @@ private:
         std::string value;
         std::string host;
     };
+    struct Kept;
+    using KeptList = std::list<Kept>;
+    using SetList = std::list<KeptList::iterator>;
+    using ByKey = std::unordered_map<std::string, KeptList::iterator>;
+    struct Kept {
+        Cookie cookie;
+        // What the cookie was last offered in. Services set their cookies in
+        // the same order at every reply, mostly unchanged: an offer that
+        // repeats the one of the cookie after the last one set changes
+        // nothing but when the cookie was set, and needs no taking apart and
+        // no lookup.
+        Offered offered;
+        SetList::iterator whenSet;  // its place in setOrder_
+        ByKey::iterator entry;      // its place in byKey_
+    };
     [[nodiscard]] static bool IsOfferedAgain(const Offered& offered, std::string_view setCookieValue,
                                              bool isSetCookie2, std::string_view host) noexcept;
+    // The key a cookie is known by, written into `key`.
+    static void WriteKey(std::string& key, std::string_view domain, std::string_view name);
+    void NoteSet(KeptList::iterator cookie);
     void DropExpired(TimePoint now);
-    // Frees one place in a full store for a cookie that is not stored yet.
-    void MakeRoom(TimePoint now);
+    // The least recently set cookie, moved to the end of the store's order
+    // and known under key_ from now on: its place goes to a new cookie.
+    KeptList::iterator TakeLeastRecentlySet();
 
-    std::vector<Cookie> cookies_;
-    // When each cookie (same index) was last set, counted in offers.
-    std::vector<std::uint64_t> setOrder_;
-    // Each cookie's key (same index) and where each key lies.
-    std::vector<std::uint64_t> keys_;
-    // What each cookie (same index) was last offered in. Services set their
-    // cookies in the same order at every reply, mostly unchanged: an offer
-    // that repeats the one at nextOffered_ changes nothing but when the
-    // cookie was set, and needs no taking apart, no key and no lookup.
-    std::vector<Offered> offered_;
-    std::size_t nextOffered_ = 0;
-    CookieIndex index_{kMaxCookies};
-    std::uint64_t offers_ = 0;
+    // Lists keep every cookie where it is: a cookie leaves from anywhere,
+    // and one that makes room moves to the end, in a constant number of
+    // steps and without copying any other.
+    KeptList kept_;  // in the store's order
+    SetList setOrder_;  // from the least to the most recently set
+    ByKey byKey_;
+    // The key of the cookie being offered, its storage kept from offer to offer.
+    std::string key_;
+    // The cookie after the one last set: its offer most likely comes next.
+    // Never the list's end, which a move of the store would leave behind.
+    std::optional<KeptList::iterator> nextOffered_;
+    // No cookie expires before this: until then there is nothing to drop.
+    TimePoint earliestExpiry_ = TimePoint::max();
     // Counts the changes to what the store holds (not to when cookies were
     // set): the "Cookie" value stays the same while it stays the same.
     std::uint64_t changes_ = 0;
     // The last "Cookie" value given, for the request it was given for.
     struct LastHeader {
         std::uint64_t changes = UINT64_MAX;
+        bool overTls = false;
         std::string host;
         std::string directory;
         std::string value;

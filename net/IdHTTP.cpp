@@ -78,9 +78,9 @@ std::string TIdHTTP::Get(std::string_view url) {
 
         std::string body;
         ReadBody(reply.headers, body, BodyUse::Keep);
-        // Room the body did not fill (a service declared more than it sent,
-        // or a body of unknown length stayed small) goes back, not to the caller.
-        if (body.size() < body.capacity() / 2) body.shrink_to_fit();
+        // Room the body did not fill stays with it: cutting it down would
+        // copy the body while it is alive, twice its size at once, where the
+        // room it leaves untouched costs address space only.
         return body;
     } catch (const EIdReplyTooLarge&) {
         // The rest of a reply we gave up on would be read as the next one.
@@ -116,7 +116,8 @@ void TIdHTTP::SendRequest(const UrlParts& url) {
     if (sendAuthorization_) connection_.SendLine(std::string("Authorization: ") + kEmptyBasicCredentials);
     if (sendProxyAuthorization_) connection_.SendLine(std::string("Proxy-Authorization: ") + kEmptyBasicCredentials);
     if (cookies_) {
-        const std::string cookies = cookies_->CookieHeaderValue(host_, url.path, std::chrono::system_clock::now());
+        const std::string cookies =
+            cookies_->CookieHeaderValue(host_, url.path, url.secure, std::chrono::system_clock::now());
         // One line, however long: servers refuse folded request headers.
         if (!cookies.empty()) connection_.SendLine("Cookie: " + cookies);
     }
@@ -226,7 +227,7 @@ void TIdHTTP::ReadCountedBody(std::string& body, std::size_t count, BodyUse use)
         if (use == BodyUse::Keep) {
             // The whole body's room at once, never beyond the limit whatever
             // the service declares: it never regrows and copies itself while
-            // it fills. A body cut short gives the room back in Get.
+            // it fills.
             body.reserve(std::min(count, kMaxBodyBytes));
             ReceiveKept(body, count);
         } else {

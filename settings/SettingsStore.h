@@ -1,15 +1,16 @@
 #pragma once
 // The current user's registry, kept in one file per user in the text format
-// of exported registry files (see RegistryDocument.h). It offers what the
+// of exported registry files (see settings/posix/RegistryDocument.h). It offers what the
 // form storage needs of the registry: the application key under
 // HKEY_CURRENT_USER and its subkeys, the "sections", holding named values.
 //
 // Every call looks at the file anew, so two copies of the program see each
 // other's saves; it reads and parses it again only when it has changed
-// since the program last did (settings/posix/SettingsFileCache.h). Every
+// since the program last did (settings/posix/FileStamp.h). Every
 // change takes an exclusive lock (flock on a lock file
 // beside the settings file, which a rename cannot break), reads the file
-// again, changes the one value (or the values of a batch) and writes the
+// again, whatever was read before, changes the one value (or the values of
+// a batch) and writes the
 // whole file to a temporary beside it, flushed to disk, which then replaces
 // the file by a rename. A crash at any moment leaves the old file or the new
 // one, and of two copies saving at once, neither loses the other's values.
@@ -44,7 +45,7 @@
 #include <string_view>
 #include <vector>
 
-#include "settings/RegistryDocument.h"
+#include "settings/RegistryData.h"
 
 namespace tovrin::settings {
 

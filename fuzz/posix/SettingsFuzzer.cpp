@@ -4,9 +4,9 @@
 // Whatever parses must hold only what the writer can write (valid, unique key
 // paths and value names), and must write back to text that parses again to
 // the same keys, values, types and bytes, and that writes back to itself.
-// Whatever fails must say why and on a line the file has. The index the
-// store reads values through must agree: the same damage at the same line,
-// or every key and value of the document with the same data.
+// Whatever fails must say why and on a line the file has. Every key and
+// value parsed must be found again, by its name in the other letter case
+// too, as the store looks values up.
 //
 // For a few inputs, chosen by a hash of the input so that a corpus run checks
 // the same ones every time, the bytes also go through the real SettingsStore
@@ -32,9 +32,8 @@
 
 #include "base/Exception.h"
 #include "base/TextTrim.h"
-#include "settings/RegistryDocument.h"
+#include "settings/posix/RegistryDocument.h"
 #include "settings/RegistryException.h"
-#include "settings/RegistryFileIndex.h"
 #include "settings/SettingsStore.h"
 #include "settings/posix/SettingsFile.h"
 
@@ -85,21 +84,27 @@ void CheckWritable(const RegistryDocument& document) {
     }
 }
 
-void CheckIndexAgrees(const RegistryParseResult& parsed, std::string_view bytes) {
-    const RegistryFileIndex::ParseResult indexed = RegistryFileIndex::Parse(std::string(bytes));
-    if (const auto* error = std::get_if<RegistryParseError>(&parsed)) {
-        const auto* indexError = std::get_if<RegistryParseError>(&indexed);
-        Check(indexError != nullptr && *indexError == *error, "the index reads damage other than the document");
-        return;
+std::string SwappedCase(std::string_view text) {
+    std::string swapped(text);
+    for (char& c : swapped) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        } else if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
     }
-    const auto* index = std::get_if<std::shared_ptr<const RegistryFileIndex>>(&indexed);
-    Check(index != nullptr, "the index calls a file damaged that the document reads");
-    const auto& document = std::get<RegistryDocument>(parsed);
-    Check((*index)->Document() == document, "the index's document differs");
+    return swapped;
+}
+
+void CheckLookups(const RegistryDocument& document) {
     for (const RegistryKey& key : document.keys) {
-        Check((*index)->KeyExists(key.path), "the index misses a key");
+        const std::string path = SwappedCase(key.path);
+        Check(document.KeyExists(path), "a parsed key does not exist");
+        const RegistryKey* found = document.FindKey(path);
+        Check(found == &key, "a parsed key is not found as itself");
         for (const RegistryValue& value : key.values) {
-            Check((*index)->FindValue(key.path, value.name) == value.data, "the index reads other data");
+            const RegistryValue* named = found->FindValue(SwappedCase(value.name));
+            Check(named == &value, "a parsed value is not found as itself");
         }
     }
 }
@@ -203,7 +208,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const bool throughStore = Hash(bytes) % kStoreSampling == 0;
     const RegistryParseResult parsed = ParseRegistryFile(bytes);
-    CheckIndexAgrees(parsed, bytes);
 
     if (const auto* error = std::get_if<RegistryParseError>(&parsed)) {
         Check(!error->reason.empty(), "a parse error gives no reason");
@@ -217,6 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto& document = std::get<RegistryDocument>(parsed);
     CheckWritable(document);
+    CheckLookups(document);
     const std::string written = SerializeRegistryFile(document);
     // Numbers and hex bytes grow when written out in full; past the limit the
     // store refuses the save, checked below.

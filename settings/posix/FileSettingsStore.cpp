@@ -1,5 +1,6 @@
 // The settings store on POSIX: the current user's registry kept in one file.
 #include "settings/SettingsStore.h"
+#include "settings/posix/RegistryDocument.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,20 +15,21 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
+#include <variant>
 
 #include "base/ScopeGuard.h"
 #include "platform/TerminationRequest.h"
 #include "platform/posix/LinkedFile.h"
 #include "settings/RegistryException.h"
-#include "settings/RegistryFileIndex.h"
 #include "settings/RegistryText.h"
 #include "settings/SettingsTestSeam.h"
+#include "settings/posix/FileStamp.h"
 #include "settings/posix/SettingsFile.h"
-#include "settings/posix/SettingsFileCache.h"
 
 namespace tovrin::settings {
 namespace {
@@ -119,6 +121,54 @@ std::optional<FileRead> ReadBounded(const fs::path& file) {
     }
     return FileRead{std::move(bytes), StampOf(status), readAtNs};
 }
+
+// A parsed file, or the reason it could not be parsed.
+using ParsedFile = std::variant<std::shared_ptr<const RegistryDocument>, RegistryParseError>;
+
+ParsedFile ParseFile(std::string_view bytes) {
+    RegistryParseResult parsed = ParseRegistryFile(bytes);
+    if (auto* error = std::get_if<RegistryParseError>(&parsed)) return std::move(*error);
+    return std::make_shared<const RegistryDocument>(std::get<RegistryDocument>(std::move(parsed)));
+}
+
+// The settings file as last read and parsed, kept for the whole process, so
+// that a restore (a dozen values) and every refresh (ServiceHost) read and
+// parse the file only when its stamp no longer vouches for it.
+class KeptFile {
+public:
+    static KeptFile& Instance() {
+        // Never destroyed: freeing a large file's keys one by one would only
+        // slow the program's exit.
+        static KeptFile& kept = *new KeptFile;
+        return kept;
+    }
+
+    // The parse of `file` kept from an earlier read, when its stamp `now`
+    // still vouches for it.
+    [[nodiscard]] std::optional<ParsedFile> Find(const fs::path& file, const FileStamp& now) const {
+        const std::lock_guard lock(mutex_);
+        if (!entry_ || entry_->file != file || !StampVouchesFor(now, entry_->stamp, entry_->readAtNs)) {
+            return std::nullopt;
+        }
+        return entry_->parsed;
+    }
+    // Keeps the parse of `file` in place of whatever was kept (one file is
+    // all the program reads).
+    void Keep(const fs::path& file, const FileStamp& stamp, std::int64_t readAtNs, ParsedFile parsed) {
+        const std::lock_guard lock(mutex_);
+        entry_ = Entry{file, stamp, readAtNs, std::move(parsed)};
+    }
+
+private:
+    struct Entry {
+        fs::path file;
+        FileStamp stamp;
+        std::int64_t readAtNs = 0;
+        ParsedFile parsed;
+    };
+    mutable std::mutex mutex_;  // tests read from more than one thread
+    std::optional<Entry> entry_;
+};
 
 // Best effort: without it a crash could forget a rename or a new folder, but
 // some file systems cannot flush a folder, and the change itself is done.
@@ -247,8 +297,14 @@ public:
 
     // The section's key path in the file, or none when the section cannot name a key.
     [[nodiscard]] std::optional<std::string> KeyPath(std::string_view section) const;
-    [[nodiscard]] std::shared_ptr<const RegistryFileIndex> Load() const;
-    // Runs `change` on the freshly read document under the lock and saves
+    // The file as it is now: the kept parse while the file's stamp vouches
+    // for it, or else the file read and parsed anew.
+    [[nodiscard]] std::shared_ptr<const RegistryDocument> Load() const;
+    // The kept parse while the file's stamp vouches for it, without reading
+    // the file; none otherwise.
+    [[nodiscard]] std::shared_ptr<const RegistryDocument> KeptIfCurrent() const;
+    // Runs `change` on the document read anew under the lock (never a kept
+    // one, which a hand edit within its time step could have left stale) and saves
     // the result when `change` says it changed anything. A damaged file, a
     // lock held too long and a link not to be written through raise.
     [[nodiscard]] ChangeResult Change(const std::function<bool(RegistryDocument&)>& change);
@@ -272,21 +328,30 @@ std::optional<std::string> NativeStore::KeyPath(std::string_view section) const 
     return path;
 }
 
-std::shared_ptr<const RegistryFileIndex> NativeStore::Load() const {
-    SettingsFileCache& cache = SettingsFileCache::Instance();
-    std::optional<SettingsFileCache::Parsed> parsed;
+std::shared_ptr<const RegistryDocument> NativeStore::Load() const {
+    KeptFile& kept = KeptFile::Instance();
+    std::optional<ParsedFile> parsed;
     struct stat status {};
-    if (::stat(file_.c_str(), &status) == 0 && S_ISREG(status.st_mode)) parsed = cache.Find(file_, StampOf(status));
+    if (::stat(file_.c_str(), &status) == 0 && S_ISREG(status.st_mode)) parsed = kept.Find(file_, StampOf(status));
     if (!parsed) {
-        std::optional<FileRead> read = ReadBounded(file_);
-        if (!read) return std::get<std::shared_ptr<const RegistryFileIndex>>(RegistryFileIndex::Parse({}));
-        parsed = RegistryFileIndex::Parse(std::move(read->bytes));
-        cache.Keep(file_, read->stamp, read->readAtNs, *parsed);
+        const std::optional<FileRead> read = ReadBounded(file_);
+        if (!read) return std::make_shared<const RegistryDocument>();
+        parsed = ParseFile(read->bytes);
+        kept.Keep(file_, read->stamp, read->readAtNs, *parsed);
     }
     if (const auto* error = std::get_if<RegistryParseError>(&*parsed)) {
         throw ESettingsFileDamaged(DamagedMessage(file_, *error));
     }
-    return std::get<std::shared_ptr<const RegistryFileIndex>>(*parsed);
+    return std::get<std::shared_ptr<const RegistryDocument>>(*parsed);
+}
+
+std::shared_ptr<const RegistryDocument> NativeStore::KeptIfCurrent() const {
+    struct stat status {};
+    if (::stat(file_.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
+    const std::optional<ParsedFile> parsed = KeptFile::Instance().Find(file_, StampOf(status));
+    if (!parsed) return nullptr;
+    const auto* document = std::get_if<std::shared_ptr<const RegistryDocument>>(&*parsed);
+    return document == nullptr ? nullptr : *document;
 }
 
 NativeStore::ChangeResult NativeStore::Change(const std::function<bool(RegistryDocument&)>& change) {
@@ -297,8 +362,23 @@ NativeStore::ChangeResult NativeStore::Change(const std::function<bool(RegistryD
     const FileDescriptor lock = TakeLock(file_, lockFile);
     if (!lock.IsOpen()) return ChangeResult::Failed;
 
-    RegistryDocument document = Load()->Document();
-    if (!change(document)) return ChangeResult::Saved;
+    RegistryDocument document;
+    const std::optional<FileRead> read = ReadBounded(file_);
+    if (read) {
+        RegistryParseResult parsed = ParseRegistryFile(read->bytes);
+        if (const auto* error = std::get_if<RegistryParseError>(&parsed)) {
+            throw ESettingsFileDamaged(DamagedMessage(file_, *error));
+        }
+        document = std::get<RegistryDocument>(std::move(parsed));
+    }
+    if (!change(document)) {
+        // Unchanged, the document is the file's as read: the next reads need not parse it again.
+        if (read) {
+            KeptFile::Instance().Keep(file_, read->stamp, read->readAtNs,
+                                      std::make_shared<const RegistryDocument>(std::move(document)));
+        }
+        return ChangeResult::Saved;
+    }
     const std::string bytes = SerializeRegistryFile(document);
     // We would refuse to read a larger file, and so lose all of it.
     if (bytes.size() > kLargestSettingsFile) return ChangeResult::TooLarge;
@@ -325,7 +405,11 @@ bool SettingsStore::OpenApplicationKey() {
 std::optional<RegistryData> SettingsStore::ReadValue(std::string_view section, std::string_view name) const {
     const auto path = native_->KeyPath(section);
     if (!path) return std::nullopt;
-    return native_->Load()->FindValue(*path, Latin1ToUtf8(name));
+    const auto document = native_->Load();
+    const RegistryKey* key = document->FindKey(*path);
+    const RegistryValue* value = key == nullptr ? nullptr : key->FindValue(Latin1ToUtf8(name));
+    if (value == nullptr) return std::nullopt;
+    return value->data;
 }
 
 void SettingsStore::WriteValue(std::string_view section, std::string_view name, const RegistryData& data) {
@@ -333,6 +417,13 @@ void SettingsStore::WriteValue(std::string_view section, std::string_view name, 
     if (!path) throw ERegistryException(FailedToCreateKeyMessage(section));
     const std::string valueName = Latin1ToUtf8(name);
     if (!IsValidValueName(valueName)) throw ERegistryException(FailedToSetDataMessage(name));
+
+    // A value the file holds already needs no save, nor the file read for one.
+    if (const auto kept = native_->KeptIfCurrent()) {
+        const RegistryKey* key = kept->FindKey(*path);
+        const RegistryValue* value = key == nullptr ? nullptr : key->FindValue(valueName);
+        if (value != nullptr && value->data == data) return;
+    }
 
     // Until the file says otherwise the section is missing: a save that fails
     // before reading it (no folder, no lock) could not have created it.
@@ -360,6 +451,23 @@ void SettingsStore::WriteStrings(std::string_view section, const std::vector<Nam
         std::string name = Latin1ToUtf8(value.name);
         if (!IsValidValueName(name)) break;
         entries.emplace_back(std::move(name), RegistryData{RegistryType::String, Latin1ToRegistryString(value.value)});
+    }
+
+    // Values the file holds already, as at a close after which nothing
+    // changed, need no save, nor the file read for one.
+    if (const auto kept = native_->KeptIfCurrent()) {
+        const RegistryKey* key = kept->FindKey(*path);
+        const bool held = key != nullptr && std::all_of(entries.begin(), entries.end(), [key](const auto& entry) {
+                              const RegistryValue* value = key->FindValue(entry.first);
+                              return value != nullptr && value->data == entry.second;
+                          });
+        if (held) {
+            // A name that cannot be one fails as after a save.
+            if (entries.size() < values.size()) {
+                throw ERegistryException(FailedToSetDataMessage(values[entries.size()].name));
+            }
+            return;
+        }
     }
 
     // Sets one entry; returns whether the document changed, creating the section counting as a change.
@@ -440,8 +548,8 @@ std::vector<std::string> StoreProbe::ValueNames(const SettingsStore& store, std:
     std::vector<std::string> names;
     const auto path = store.native_->KeyPath(section);
     if (!path) return names;
-    const RegistryDocument document = store.native_->Load()->Document();
-    if (const RegistryKey* key = document.FindKey(*path)) {
+    const auto document = store.native_->Load();
+    if (const RegistryKey* key = document->FindKey(*path)) {
         for (const RegistryValue& value : key->values) names.push_back(Utf8ToLatin1(value.name));
     }
     return names;

@@ -12,7 +12,7 @@
 #include "ui/Application.h"
 #include "ui/MessageBox.h"
 #include "ui/UiTestSeam.h"
-#include "settings/RegistryDocument.h"
+#include "settings/posix/RegistryDocument.h"
 #include "settings/SettingsStore.h"
 #include "settings/SettingsTestSeam.h"
 #include "tests/support/AddressService.h"

@@ -21,7 +21,7 @@
 #include "base/Exception.h"
 #include "ui/Application.h"
 #include "ui/UiTestSeam.h"
-#include "settings/RegistryDocument.h"
+#include "settings/posix/RegistryDocument.h"
 #include "tests/support/AddressService.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/WindowExtrasFixture.h"

@@ -26,7 +26,7 @@
 #include "settings/RegistryText.h"
 #include "settings/SettingsTestSeam.h"
 #include "settings/posix/SettingsFile.h"
-#include "settings/posix/SettingsFileCache.h"
+#include "settings/posix/FileStamp.h"
 #include "tests/support/LockHolder.h"
 #include "tests/support/RaisedBy.h"
 #include "tests/support/ScratchFolder.h"
@@ -339,6 +339,70 @@ TEST_F(SettingsStoreTest, TheFileIsReadAgainOnlyWhenItHasChanged) {
     }
 }
 
+// A file system of its own whose times have one-second steps: ext4 made with
+// 128-byte inodes, loop-mounted, as ext3 and many NFS and CIFS homes are.
+// Mounting needs root and a loop device; without them the test is skipped.
+class CoarseTimeFileSystem {
+public:
+    explicit CoarseTimeFileSystem(const test::ScratchFolder& scratch)
+        : image_(scratch / "ext4.img"), mountPoint_(scratch / "mnt") {
+        if (::geteuid() != 0) return;
+        fs::create_directories(mountPoint_);
+        const std::string quiet = " >/dev/null 2>&1";
+        mounted_ = std::system(("truncate -s 8M '" + image_.string() + "'" + quiet).c_str()) == 0 &&
+                   std::system(("mkfs.ext4 -q -F -I 128 '" + image_.string() + "'" + quiet).c_str()) == 0 &&
+                   std::system(("mount -o loop '" + image_.string() + "' '" + mountPoint_.string() + "'" + quiet)
+                                   .c_str()) == 0;
+    }
+    ~CoarseTimeFileSystem() {
+        if (mounted_) (void)std::system(("umount '" + mountPoint_.string() + "' >/dev/null 2>&1").c_str());
+    }
+    CoarseTimeFileSystem(const CoarseTimeFileSystem&) = delete;
+    CoarseTimeFileSystem& operator=(const CoarseTimeFileSystem&) = delete;
+
+    [[nodiscard]] bool Mounted() const noexcept { return mounted_; }
+    [[nodiscard]] const fs::path& Path() const noexcept { return mountPoint_; }
+
+private:
+    fs::path image_;
+    fs::path mountPoint_;
+    bool mounted_ = false;
+};
+
+// Two edits by hand of the same size within one second, written in place as
+// editors such as nano write, look alike to the file's status there: the
+// second is read all the same, and a save keeps it rather than writing back
+// what was read before it.
+TEST(CoarseTimeSettingsTest, TwoSameSizeEditsWithinASecondAreBothSeenAndKept) {
+    const test::ScratchFolder scratch("coarse-times");
+    const CoarseTimeFileSystem fileSystem(scratch);
+    if (!fileSystem.Mounted()) GTEST_SKIP() << "cannot mount a loop file system here";
+    const fs::path file = fileSystem.Path() / "tovrin" / "registry.reg";
+    SettingsStore store(file.string(), "Software\\tovrin");
+    const auto edit = [&](const char* period) {
+        WriteBytes(file, std::string(kHeaderLines) + std::string(kFormKeyLine) + "\"OkresE_Text\"=\"" + period +
+                             "\"\r\n");
+    };
+    edit("1");
+    struct stat status {};
+    ASSERT_EQ(::stat(file.c_str(), &status), 0);
+    ASSERT_EQ(status.st_ctim.tv_nsec, 0) << "the file system keeps finer times than whole seconds";
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // Early in a second, so that what follows most likely stays within it.
+        while (std::chrono::system_clock::now().time_since_epoch() % 1s > 100ms) std::this_thread::sleep_for(5ms);
+        edit("1");
+        EXPECT_EQ(store.ReadString("TForm1", "OkresE_Text", "5"), "1");
+        edit("2");
+        EXPECT_EQ(store.ReadString("TForm1", "OkresE_Text", "5"), "2");
+        edit("3");
+        StoreProbe::WriteString(store, "TForm1", "Other", "x");
+        EXPECT_EQ(store.ReadString("TForm1", "OkresE_Text", "5"), "3");
+        EXPECT_NE(BytesOf(file).find("\"OkresE_Text\"=\"3\""), std::string::npos) << BytesOf(file);
+    }
+}
+
 // A change within the clock step of the read before it is seen all the same.
 TEST_F(SettingsStoreTest, AnEditRightAfterAReadIsSeen) {
     for (int round = 0; round < 20; ++round) {
@@ -553,6 +617,29 @@ TEST_F(SettingsStoreTest, ABatchIsOneSaveHoweverManyValuesItHolds) {
     // The same values again change nothing, and nothing is saved.
     store.WriteStrings("TForm1", values);
     EXPECT_EQ(saves, 1);
+}
+
+// A close saves the form's values, mostly as the file holds them already:
+// while the file is as last read, such a save neither reads nor parses it
+// (a large file would cost as much again), nor takes the lock.
+TEST_F(SettingsStoreTest, ASaveOfWhatTheFileHoldsReadsNothing) {
+    const std::vector<NamedString> values = {{"OkresE_Text", "1"}, {"Flags", "0"}};
+    WriteBytes(file_, std::string(kHeaderLines) + std::string(kFormKeyLine) +
+                          "\"OkresE_Text\"=\"1\"\r\n\"Flags\"=\"0\"\r\n");
+    const std::string before = BytesOf(file_);
+    AwaitSettled(file_);
+    SettingsStore store = Store();
+    ASSERT_EQ(store.ReadString("TForm1", "OkresE_Text", "5"), "1");
+    int saves = 0;
+    StoreProbe::SetBeforeReplaceHook(store, [&] { ++saves; });
+    const test::LockHolder lock(fs::path(file_) += ".lock");
+
+    const int reads = ForTesting::SettingsFileReads();
+    store.WriteStrings("TForm1", values);
+    StoreProbe::WriteString(store, "TForm1", "Flags", "0");
+    EXPECT_EQ(ForTesting::SettingsFileReads() - reads, 0);
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(BytesOf(file_), before);
 }
 
 TEST_F(SettingsStoreTest, FoldersAndFilesArePrivateWhateverTheUmask) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <functional>
 #include <optional>
+#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -21,7 +22,9 @@
 #include "base/Exception.h"
 #include "net/transport/TcpSocket.h"
 #include "net/transport/TlsTransport.h"
+#include "net/transport/posix/SystemRoots.h"
 #include "tests/support/FetchOutcome.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/ScriptedTlsServer.h"
 #include "tests/support/TlsNginxServer.h"
@@ -133,6 +136,22 @@ TEST_F(TlsExchangeTest, TheProgramsTransportFetchesOverHttps) {
     EXPECT_EQ(http.Get(Url("localhost", nginx.Port().good)), "127.0.0.1\n");
 }
 
+// A "Secure" cookie goes back over HTTPS, and never over plain HTTP to the
+// same host, while the plain cookie goes both ways.
+TEST_F(TlsExchangeTest, ASecureCookieGoesOverHttpsOnly) {
+    SecureClient client;
+    const std::string url = Url("127.0.0.1", nginx.Port().good, "/cookies");
+    EXPECT_EQ(client.Fetch(url), (Outcome{"[]", "", ""}));
+    EXPECT_EQ(client.Fetch(url), (Outcome{"[s=1; a=2]", "", ""}));
+
+    test::ScriptedServer plain(test::ScriptedServer::Replies({"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}));
+    EXPECT_EQ(client.Fetch("http://" + plain.HostAndPort() + "/ip.php3"), (Outcome{"ok", "", ""}));
+    const std::string received = plain.Received();
+    EXPECT_NE(received.find("\r\nCookie: a=2\r\n"), std::string::npos) << received;
+
+    EXPECT_EQ(client.Fetch(url), (Outcome{"[s=1; a=2]", "", ""}));
+}
+
 // A new connection to the same host resumes the last one's session, and
 // does so again after a resumed one.
 TEST_F(TlsExchangeTest, ANewConnectionResumesTheSession) {
@@ -217,6 +236,51 @@ TEST_F(TlsExchangeTest, APinnedCertificateIsTheOnlyOneTaken) {
         client.Reconnect();
         EXPECT_EQ(client.Fetch(Url("localhost", c.port)), c.outcome);
     }
+}
+
+// Without SSL_CERT_FILE the roots are looked up in the hashed folders of
+// SSL_CERT_DIR, a colon-separated list; a list in which no folder holds a
+// hashed certificate leaves the system's bundle, which does not hold the
+// tests' authority.
+TEST_F(TlsExchangeTest, TheRootsAreLookedUpInHashedFolders) {
+    const test::ScratchFolder roots("tls-roots");
+    for (const char* folder : {"hashed", "unhashed", "empty"}) std::filesystem::create_directory(roots / folder);
+    for (const char* folder : {"hashed", "unhashed"}) {
+        std::filesystem::copy_file(TlsNginxServer::Certificates() / "ca.pem", roots / folder / "ca.pem");
+    }
+    const std::string rehash = "openssl rehash '" + (roots / "hashed").string() + "'";
+    ASSERT_EQ(std::system(rehash.c_str()), 0);
+    const Outcome untrusted{
+        "", "ETlsCertificateNotTrusted",
+        "The address service's certificate is not trusted: it was not issued by an authority this computer trusts."};
+    const struct {
+        std::string folders;
+        Outcome outcome;
+    } cases[] = {
+        {(roots / "hashed").string(), kAddress},
+        {(roots / "empty").string() + ":" + (roots / "hashed").string(), kAddress},
+        {(roots / "unhashed").string(), untrusted},
+        {(roots / "unhashed").string() + ":" + (roots / "empty").string(), untrusted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folders);
+        ::unsetenv("SSL_CERT_FILE");
+        ::setenv("SSL_CERT_DIR", c.folders.c_str(), 1);
+        SecureClient client;
+        EXPECT_EQ(client.Fetch(Url("localhost", nginx.Port().good)), c.outcome);
+    }
+    test::TrustForTlsTests();
+}
+
+TEST(SystemRootsTest, HashedNamesAreKnown) {
+    const struct {
+        const char* name;
+        bool hashed;
+    } cases[] = {
+        {"002c0b4f.0", true}, {"9D2F0A1b.12", true}, {"002c0b4f.r0", false}, {"002c0b4f.", false},
+        {"002c0b4g.0", false}, {"002c0b4.0", false},  {"ca.pem", false},     {"002c0b4f.0.pem", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::IsHashedCertificateName(c.name), c.hashed) << c.name;
 }
 
 TEST_F(TlsExchangeTest, AServerAlertIsToldByItsNumber) {

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "net/BodyRoom.h"
 #include "net/Connection.h"
 #include "net/IdExceptions.h"
 #include "base/Exception.h"
@@ -485,6 +486,31 @@ TEST(ConnectionTest, BatchIsForgottenAfterAFailedSend) {
     connection.CloseConnection();
     EXPECT_TRUE(server.AwaitReceived([](const std::string& bytes) { return !bytes.empty(); }));
     EXPECT_EQ(server.Received(), "GET\r\n\r\n");
+}
+
+// The room a body grows into: small bodies as strings grow, up to two
+// receives' worth; one that passes half of that, or needs more, gets its
+// limit at once, and room is never taken back.
+TEST(BodyRoomTest, SmallBodiesGrowAsStringsAndLargeOnesTakeTheirLimitAtOnce) {
+    constexpr std::size_t kLimit = 16 * 1024 * 1024;
+    constexpr std::size_t kReceive = Connection::kReceiveSize;
+    const struct {
+        std::size_t needed, capacity, room;
+    } cases[] = {
+        {12, 15, 15},                                   // fits already
+        {100, 15, 100},                                 // a little more than the string had
+        {40, 30, 60},                                   // doubled
+        {kReceive, 15, kReceive},                       // one receive's worth, as needed
+        {kReceive + 12, 15, kReceive + 12},             // a reply read until the close, first receive
+        {2 * kReceive, kReceive, kLimit},               // half the small size filled: the limit
+        {kReceive, kReceive / 2, kReceive},             // doubled to half the small size
+        {kSmallBodyBytes + 1, 15, kLimit},              // more than the small size at once
+        {kLimit + 1, kLimit, kLimit + 1},               // past the limit: as needed, to find it passed
+        {10, kLimit, kLimit},                           // never taken back
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BodyRoom(c.needed, c.capacity, kLimit), c.room) << c.needed << " in " << c.capacity;
+    }
 }
 
 }  // namespace

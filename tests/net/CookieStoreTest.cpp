@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "net/CookieIndex.h"
 #include "net/IdExceptions.h"
 #include "base/TextTrim.h"
 #include "base/Exception.h"
@@ -110,11 +109,11 @@ TEST(CookieStoreTest, MaxAgeNearTheClocksEndStopsThere) {
 TEST(CookieStoreTest, SentCookieIsRemovedBeforeTheNextRequestOnceMaxAgeZeroArrives) {
     CookieStore store;
     store.Offer("a=1; path=/", false, kHost, kNow);
-    EXPECT_EQ(store.CookieHeaderValue(kHost, "/", kNow + 1s), "a=1");
-    EXPECT_EQ(store.CookieHeaderValue(kHost, "/", kNow + 2s), "a=1");  // still there for every later request
+    EXPECT_EQ(store.CookieHeaderValue(kHost, "/", false, kNow + 1s), "a=1");
+    EXPECT_EQ(store.CookieHeaderValue(kHost, "/", false, kNow + 2s), "a=1");  // still there for every later request
 
     store.Offer("a=1; path=/; MAX-AGE=0", false, kHost, kNow + 3s);
-    EXPECT_EQ(store.CookieHeaderValue(kHost, "/", kNow + 3s), "");
+    EXPECT_EQ(store.CookieHeaderValue(kHost, "/", false, kNow + 3s), "");
     EXPECT_TRUE(store.Cookies().empty());
 }
 
@@ -137,7 +136,7 @@ TEST(CookieStoreTest, RemovesCookiesWhoseExpiryHasPassed) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.setCookie);
         auto store = StoreWith({c.setCookie});
-        EXPECT_EQ(store.CookieHeaderValue(kHost, "/", c.requestTime), c.kept ? "a=1" : "");
+        EXPECT_EQ(store.CookieHeaderValue(kHost, "/", false, c.requestTime), c.kept ? "a=1" : "");
         EXPECT_EQ(store.Cookies().size(), c.kept ? 1u : 0u);
     }
 }
@@ -150,7 +149,7 @@ TEST(CookieStoreTest, SameDomainAndNameReplaceTheWholeCookieInItsPlace) {
     EXPECT_EQ(store.Cookies()[0].name, "a");
     EXPECT_EQ(store.Cookies()[1], (Cookie{"B", "20", "", "WWW.EXAMPLE.COM", std::nullopt, false}));
     EXPECT_EQ(store.Cookies()[2].name, "c");
-    EXPECT_EQ(store.CookieHeaderValue(kHost, "/", kNow), "a=1; B=20; c=3");
+    EXPECT_EQ(store.CookieHeaderValue(kHost, "/", false, kNow), "a=1; B=20; c=3");
 }
 
 TEST(CookieStoreTest, SameNameForAnotherDomainIsAnotherCookie) {
@@ -195,7 +194,7 @@ TEST(CookieStoreTest, StoresOnlyCookiesWhoseDomainFitsTheHost) {
         store.Offer(c.setCookie, false, c.host, kNow);
         EXPECT_EQ(store.Cookies().size(), c.stored ? 1u : 0u);
         // Whatever is stored from a host goes back to it.
-        EXPECT_EQ(store.CookieHeaderValue(c.host, "/", kNow), c.stored ? "a=1" : "");
+        EXPECT_EQ(store.CookieHeaderValue(c.host, "/", false, kNow), c.stored ? "a=1" : "");
     }
 }
 
@@ -211,7 +210,7 @@ TEST(CookieStoreTest, ChoosesAndOrdersTheCookiesToSend) {
     const SendCase cases[] = {
         {"nothing stored", {}, kHost, "/", ""},
         {"name=value joined by '; '", {"a=1", "b=2"}, kHost, "/", "a=1; b=2"},
-        {"secure is never sent", {"s=1; secure", "a=1"}, kHost, "/", "a=1"},
+        {"secure is not sent over plain HTTP", {"s=1; secure", "a=1"}, kHost, "/", "a=1"},
         {"empty value is never sent", {"e=", "f", "a=1"}, kHost, "/", "a=1"},
         {"path / fits the directory /", {"a=1; path=/"}, kHost, "/", "a=1"},
         {"a deeper path does not fit /", {"a=1; path=/docs"}, kHost, "/", ""},
@@ -233,8 +232,19 @@ TEST(CookieStoreTest, ChoosesAndOrdersTheCookiesToSend) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
         auto store = StoreWith(c.setCookies);
-        EXPECT_EQ(store.CookieHeaderValue(c.requestHost, c.requestDirectory, kNow), c.expected);
+        EXPECT_EQ(store.CookieHeaderValue(c.requestHost, c.requestDirectory, false, kNow), c.expected);
     }
+}
+
+// As browsers and curl do: a "Secure" cookie goes over TLS and never over
+// plain HTTP, whichever way the last request went.
+TEST(CookieStoreTest, SecureCookiesGoOnlyOverTls) {
+    auto store = StoreWith({"a=1", "s=2; secure", "t=3; SECURE; path=/"});
+    EXPECT_EQ(store.CookieHeaderValue(kHost, "/", true, kNow), "t=3; a=1; s=2");
+    EXPECT_EQ(store.CookieHeaderValue(kHost, "/", false, kNow), "a=1");
+    EXPECT_EQ(store.CookieHeaderValue(kHost, "/", true, kNow), "t=3; a=1; s=2");
+    store.Offer("s=2", false, kHost, kNow);  // no longer secure
+    EXPECT_EQ(store.CookieHeaderValue(kHost, "/", false, kNow), "a=1; s=2");
 }
 
 // The value of one request is kept for the next; every change to what the
@@ -264,9 +274,9 @@ TEST(CookieStoreTest, CookieValueFollowsEveryChangeBetweenRequests) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
         auto store = StoreWith({"a=1", "b=2", "t=3; max-age=60"});
-        ASSERT_EQ(store.CookieHeaderValue(kHost, "/", kNow), "a=1; b=2; t=3");
+        ASSERT_EQ(store.CookieHeaderValue(kHost, "/", false, kNow), "a=1; b=2; t=3");
         for (const auto& value : c.between) store.Offer(value, false, kHost, kNow);
-        EXPECT_EQ(store.CookieHeaderValue(c.secondHost, c.secondDirectory, c.secondAt), c.expected);
+        EXPECT_EQ(store.CookieHeaderValue(c.secondHost, c.secondDirectory, false, c.secondAt), c.expected);
     }
 }
 
@@ -283,7 +293,7 @@ TEST(CookieStoreTest, EqualPathsKeepTheStoresOrderInALongList) {
         part += (part.empty() ? "" : "; ") + name + "=v";
     }
     auto store = StoreWith(setCookies);
-    EXPECT_EQ(store.CookieHeaderValue(kHost, "/", kNow), rootFirst + "; " + emptyAfter);
+    EXPECT_EQ(store.CookieHeaderValue(kHost, "/", false, kNow), rootFirst + "; " + emptyAfter);
 }
 
 struct PortCase {
@@ -411,7 +421,7 @@ TEST(CookieStoreTest, ReplacingFindsEveryCookieAfterThePositionsShift) {
         {"expired cookies dropped before a request",
          [](CookieStore& store) {
              for (std::size_t i = 0; i < 300; i += 3) store.Offer(Named(i) + "=v; max-age=1", false, kHost, kNow);
-             (void)store.CookieHeaderValue(kHost, "/", kNow + 2s);
+             (void)store.CookieHeaderValue(kHost, "/", false, kNow + 2s);
          },
          200},
         {"the least recently set pushed out by newcomers",
@@ -489,7 +499,7 @@ TEST(CookieStoreTest, ARepeatedOfferIsTakenAsWhatItSaysNow) {
         for (std::size_t i = 0; i < c.offers.size(); ++i) {
             const Offer& offer = c.offers[i];
             // Each offer after the first comes with a request between, as in a refresh.
-            (void)store.CookieHeaderValue(offer.host, "/", kNow + offer.after);
+            (void)store.CookieHeaderValue(offer.host, "/", false, kNow + offer.after);
             const auto take = [&] { store.Offer(offer.value, offer.isSetCookie2, offer.host, kNow + offer.after); };
             if (c.lastRaises && i + 1 == c.offers.size()) {
                 EXPECT_THROW(take(), EConvertError);
@@ -501,29 +511,16 @@ TEST(CookieStoreTest, ARepeatedOfferIsTakenAsWhatItSaysNow) {
     }
 }
 
-// The index alone: keys that fall on the same place are told apart by the
-// caller's confirmation, and a rebuild notes every position anew.
-TEST(CookieIndexTest, FindsThePositionItsCallerConfirmsAmongKeysThatMeet) {
-    EXPECT_EQ(CookieIndex::KeyOf("WWW.Example.com", "SID"), CookieIndex::KeyOf("www.example.com", "sid"));
-    EXPECT_NE(CookieIndex::KeyOf("ab", "c"), CookieIndex::KeyOf("a", "bc"));
-
-    CookieIndex index(8);
-    // Four keys on the same slot, the last two with the same low bits too.
-    const std::vector<std::uint64_t> keys = {0x0000000700000001ULL, 0x0000000700000002ULL, 0x0000000700000003ULL,
-                                             0x0000000700000003ULL};
-    for (std::size_t position = 0; position < keys.size(); ++position) index.Add(keys[position], position);
-    const auto only = [](std::size_t wanted) { return [wanted](std::size_t position) { return position == wanted; }; };
-    const auto any = [](std::size_t) { return true; };
-    EXPECT_EQ(index.Find(keys[1], any), 1u);
-    EXPECT_EQ(index.Find(keys[3], any), 2u) << "the first candidate the caller takes";
-    EXPECT_EQ(index.Find(keys[3], only(3)), 3u);
-    EXPECT_EQ(index.Find(keys[3], only(1)), std::nullopt) << "only positions noted under the key are asked about";
-    EXPECT_EQ(index.Find(0x0000000700000004ULL, any), std::nullopt);
-
-    index.Rebuild({keys[3], keys[0]});
-    EXPECT_EQ(index.Find(keys[0], any), 1u);
-    EXPECT_EQ(index.Find(keys[3], any), 0u);
-    EXPECT_EQ(index.Find(keys[1], any), std::nullopt) << "forgotten by the rebuild";
+// A cookie is known by its domain and name together, letter case ignored,
+// and by nothing less: two pairs that run into the same text stay apart.
+TEST(CookieStoreTest, DomainAndNameTogetherTellCookiesApart) {
+    CookieStore store;
+    store.Offer("ca=1", false, "b", kNow);
+    store.Offer("c=2", false, "ab", kNow);
+    store.Offer("C=3", false, "AB", kNow);
+    ASSERT_EQ(store.Cookies().size(), 2u);
+    EXPECT_EQ(store.Cookies()[0], (Cookie{"ca", "1", "", "b", std::nullopt, false}));
+    EXPECT_EQ(store.Cookies()[1], (Cookie{"C", "3", "", "AB", std::nullopt, false}));
 }
 
 struct SizeCase {
@@ -560,12 +557,12 @@ TEST(CookieStoreTest, IgnoresCookiesThatWouldSplitTheRequestHead) {
     for (const auto& setCookie : cases) {
         SCOPED_TRACE(testing::PrintToString(setCookie));
         auto store = StoreWith({"a=old", setCookie});
-        EXPECT_EQ(store.CookieHeaderValue(kHost, "/", kNow), "a=old");
+        EXPECT_EQ(store.CookieHeaderValue(kHost, "/", false, kNow), "a=old");
     }
     // Other control characters and bytes above 127 go back as sent; a line
     // break at the end is trimmed away with the blanks.
     auto store = StoreWith({"a=x\ty\x7f\xff\r"});
-    EXPECT_EQ(store.CookieHeaderValue(kHost, "/", kNow), "a=x\ty\x7f\xff");
+    EXPECT_EQ(store.CookieHeaderValue(kHost, "/", false, kNow), "a=x\ty\x7f\xff");
 }
 
 TEST(CookieStoreTest, CookieValueStaysWithinItsLimitLeavingOutWhatDoesNotFit) {
@@ -577,17 +574,17 @@ TEST(CookieStoreTest, CookieValueStaysWithinItsLimitLeavingOutWhatDoesNotFit) {
     const std::string fits = "a=" + full + "; d=" + shorter;
     ASSERT_EQ(fits.size(), CookieStore::kMaxCookieHeaderBytes);
     ASSERT_EQ(("Cookie: " + fits).size(), CookieStore::kMaxCookieLineBytes);
-    EXPECT_EQ(store.CookieHeaderValue(kHost, "/", kNow), fits);
+    EXPECT_EQ(store.CookieHeaderValue(kHost, "/", false, kNow), fits);
 
     // One byte more leaves d out, but a small cookie after it still goes.
     store.Offer("d=" + shorter + "w", false, kHost, kNow);
     store.Offer("e=1", false, kHost, kNow);
-    EXPECT_EQ(store.CookieHeaderValue(kHost, "/", kNow), "a=" + full + "; e=1");
+    EXPECT_EQ(store.CookieHeaderValue(kHost, "/", false, kNow), "a=" + full + "; e=1");
 
     // However many large cookies are stored, the value stays bounded.
     CookieStore big;
     for (std::size_t i = 0; i < CookieStore::kMaxCookies; ++i) big.Offer(Named(i) + "=" + full, false, kHost, kNow);
-    EXPECT_LE(big.CookieHeaderValue(kHost, "/", kNow).size(), CookieStore::kMaxCookieHeaderBytes);
+    EXPECT_LE(big.CookieHeaderValue(kHost, "/", false, kNow).size(), CookieStore::kMaxCookieHeaderBytes);
 }
 
 }  // namespace

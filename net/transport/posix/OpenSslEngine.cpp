@@ -21,6 +21,7 @@
 
 #include "net/transport/LiteralAddress.h"
 #include "net/transport/TlsEngine.h"
+#include "net/transport/posix/SystemRoots.h"
 
 namespace tovrin::platform {
 namespace {
@@ -262,12 +263,13 @@ public:
             return;
         }
         SSL_CTX_set_app_data(context_.get(), this);
-        // The roots as OpenSSL finds them, SSL_CERT_FILE and SSL_CERT_DIR
-        // included. The chain is checked during the handshake, but the
-        // handshake goes on either way: CheckChain tells why it failed, and a
-        // pinned certificate is not asked about the roots at all.
+        // The roots where OpenSSL finds them, SSL_CERT_FILE and SSL_CERT_DIR
+        // included, looked up one issuer at a time. The chain is checked
+        // during the handshake, but the handshake goes on either way:
+        // CheckChain tells why it failed, and a pinned certificate is not
+        // asked about the roots at all.
         if (SSL_CTX_set_min_proto_version(context_.get(), TLS1_2_VERSION) != 1 ||
-            SSL_CTX_set_default_verify_paths(context_.get()) != 1) {
+            !UseSystemRoots(SSL_CTX_get_cert_store(context_.get()))) {
             setupFailure_ = TakeErrors();
             context_.reset();
             return;

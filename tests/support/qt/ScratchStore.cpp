@@ -1,5 +1,5 @@
 // The settings file of a scratch folder, written with the file format's own
-// reader and writer (settings/RegistryDocument.h).
+// reader and writer (settings/posix/RegistryDocument.h).
 #include "tests/support/ScratchStore.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "settings/RegistryText.h"
+#include "settings/posix/RegistryDocument.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace tovrin::test {
@@ -33,6 +34,9 @@ ScratchStore::~ScratchStore() = default;
 settings::SettingsStore ScratchStore::Store() const {
     return settings::SettingsStore(native_->file, std::string(kApplicationKey));
 }
+
+std::string ScratchStore::File() const { return native_->file.string(); }
+std::string ScratchStore::ApplicationKey() const { return std::string(kApplicationKey); }
 
 void ScratchStore::Plant(std::string_view section, std::string_view name, const settings::RegistryData& data) const {
     settings::RegistryDocument document;

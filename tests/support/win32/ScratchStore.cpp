@@ -44,6 +44,9 @@ ScratchStore::~ScratchStore() { native_->Remove(); }
 
 settings::SettingsStore ScratchStore::Store() const { return settings::SettingsStore({}, native_->applicationKey); }
 
+std::string ScratchStore::File() const { return {}; }
+std::string ScratchStore::ApplicationKey() const { return native_->applicationKey; }
+
 void ScratchStore::Plant(std::string_view section, std::string_view name, const settings::RegistryData& data) const {
     std::string path = native_->applicationKey;
     if (!section.empty()) path += "\\" + std::string(section);

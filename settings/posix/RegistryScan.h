@@ -1,20 +1,15 @@
 #pragma once
 // The reading half of the settings file's format (see RegistryDocument.h for
-// the format itself), shared by its two readers: RegistryDocument, which
-// holds every key and value as strings of their own for a change and a save,
-// and RegistryFileIndex, which keeps the file's text once and decodes a value
-// only when it is asked for.
-//
-// The scan checks every line, so both readers accept and refuse the same
-// files, with the same line and reason; it hands each key and value on as the
-// text of the file, which DecodeValueName and DecodeValueData then turn into
-// a name and data that cannot fail.
+// the format itself): the scan that checks every line and hands each key and
+// value on as the text of the file, which DecodeValueName and DecodeValueData
+// then turn into a name and data that cannot fail. RegistryDocument builds
+// its keys and values from it.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "settings/RegistryDocument.h"
+#include "settings/posix/RegistryDocument.h"
 
 namespace tovrin::settings {
 
@@ -62,9 +57,6 @@ protected:
 // The name and data of a value that the scan has passed.
 [[nodiscard]] std::string DecodeValueName(std::string_view rawName);
 [[nodiscard]] RegistryData DecodeValueData(std::string_view rawData);
-// Whether the name as the file has it (escapes kept) is `name`, without
-// regard to ASCII case, as the registry compares value names.
-[[nodiscard]] bool RawNameEquals(std::string_view rawName, std::string_view name) noexcept;
 
 // A key path lowered byte by byte as EqualsIgnoringCase lowers it, mixed
 // eight bytes a step: paths that compare equal hash alike.

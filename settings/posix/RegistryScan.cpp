@@ -1,4 +1,4 @@
-#include "settings/RegistryScan.h"
+#include "settings/posix/RegistryScan.h"
 
 #include <algorithm>
 #include <array>
@@ -356,15 +356,6 @@ RegistryData DecodeValueData(std::string_view rawData) {
     RegistryData data;
     Data(first, nextLine, &data);
     return data;
-}
-
-bool RawNameEquals(std::string_view rawName, std::string_view name) noexcept {
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < rawName.size(); ++i, ++at) {
-        if (rawName[i] == '\\') ++i;
-        if (at == name.size() || AsciiLower(rawName[i]) != AsciiLower(name[at])) return false;
-    }
-    return at == name.size();
 }
 
 std::uint64_t FoldedPathHash(std::string_view text) noexcept {

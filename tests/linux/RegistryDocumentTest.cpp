@@ -1,4 +1,4 @@
-#include "settings/RegistryDocument.h"
+#include "settings/posix/RegistryDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -356,6 +356,134 @@ TEST(RegistryDocumentTest, SettingAValueKeepsItsPlaceAndItsFirstSpelling) {
     EXPECT_TRUE(key.SetValue("New", Text("n")));
     const std::vector<RegistryValue> expected = {{"Flags", Text("1")}, {"Other", Text("x")}, {"New", Text("n")}};
     EXPECT_EQ(key.values, expected);
+}
+
+std::string SwappedCase(std::string_view text) {
+    std::string swapped(text);
+    for (char& c : swapped) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        } else if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return swapped;
+}
+
+// A UTF-16 file within the size limit whose text, as UTF-8, is past it:
+// three bytes of UTF-8 for each two of UTF-16.
+std::string Utf16FileLargerAsUtf8() {
+    std::string text = std::string(kHeaderLines) + "[HKEY_CURRENT_USER\\Software\\tovrin]\r\n\"Wide\"=\"";
+    while (text.size() < kLargestSettingsFile) text += "\xE0\xA4\x85";  // U+0905
+    text += "\"\r\n";
+    return Utf16LeWithMark(text);
+}
+
+struct FileCase {
+    const char* what;
+    std::string bytes;
+};
+
+std::vector<FileCase> GoodFiles() {
+    const std::string merged = std::string(kHeaderLines) +
+                               "[HKEY_CURRENT_USER\\Software\\tovrin\\TForm1]\r\n"
+                               "\"A\"=\"1\"\r\n"
+                               "\"B\"=\"2\"\r\n"
+                               "[HKEY_CURRENT_USER\\Other]\r\n"
+                               "\"X\"=\"x\"\r\n"
+                               "[hkey_current_user\\SOFTWARE\\tovrin\\tform1]\r\n"
+                               "\"a\"=dword:3\r\n"
+                               "\"\"=\"default\"\r\n"
+                               "@=\"default again\"\r\n";
+    const std::string everyKind = std::string(kHeaderLines) +
+                                  "[HKEY_CURRENT_USER\\Software\\tovrin\\TForm1]\r\n"
+                                  "\"Path\"=\"C:\\\\Temp \\\"x\\\" \xC3\xA9\xC3\xBF\"\r\n"
+                                  "\"Empty\"=\"\"\r\n"
+                                  "\"Flags\"=dword:0000001f\r\n"
+                                  "\"Expand\"=hex(2):41,00,00,00\r\n"
+                                  "\"NoData\"=hex:\r\n"
+                                  "\"Quad\"=hex(b):01,00,00,00,00,00,00,00\r\n"
+                                  "\"Z\xC5\x9B \\\"q\\\" \\\\\"=\"\xC5\x9B\"\r\n";
+    const std::string wrapped = std::string(kHeaderLines) +
+                                "[HKEY_CURRENT_USER\\Software\\tovrin]\r\n"
+                                "  \"Blob\" = hex:01,02,\\  \r\n"
+                                "  03,04,\\\n"
+                                "\t05 \r\n"
+                                "\"After\"=\"a\"\r\n";
+    return {
+        {"an empty file", ""},
+        {"repeated keys and values", merged},
+        {"every kind of value", everyKind},
+        {"a hex list on three lines, CR LF and LF, blanks around", wrapped},
+        {"a hex list that goes on into an empty line",
+         std::string(kHeaderLines) + "[HKEY_CURRENT_USER\\a]\r\n\"v\"=hex:01,\\\r\n\r\n\"w\"=hex:02,\\\n  \n"},
+        {"LF line ends, no final line end", "Windows Registry Editor Version 5.00\n[HKEY_USERS\\a\\b]\n\"v\"=dword:1"},
+        {"a byte-order mark", "\xEF\xBB\xBF" + merged},
+        {"UTF-16", Utf16LeWithMark(everyKind)},
+        {"UTF-16 larger as UTF-8", Utf16FileLargerAsUtf8()},
+    };
+}
+
+// Every key and value of a file is found as the file has it, and with its
+// letters in the other case, with its data; a value it lacks is not.
+TEST(RegistryDocumentTest, FindsEveryKeyAndValueOfAFileWithoutRegardToCase) {
+    for (const FileCase& file : GoodFiles()) {
+        SCOPED_TRACE(file.what);
+        const RegistryDocument document = ParsedOrFail(file.bytes);
+        for (const RegistryKey& key : document.keys) {
+            for (const std::string& path : {key.path, SwappedCase(key.path)}) {
+                EXPECT_TRUE(document.KeyExists(path)) << path;
+                const RegistryKey* found = document.FindKey(path);
+                ASSERT_NE(found, nullptr) << path;
+                EXPECT_EQ(found->FindValue("no such value"), nullptr);
+                for (const RegistryValue& value : key.values) {
+                    const RegistryValue* named = found->FindValue(SwappedCase(value.name));
+                    ASSERT_NE(named, nullptr) << path << " " << value.name;
+                    EXPECT_EQ(named->data, value.data) << path << " " << value.name;
+                }
+            }
+        }
+    }
+}
+
+TEST(RegistryDocumentTest, KeysOfAFileExistThroughTheirSubkeysOnly) {
+    const RegistryDocument document =
+        ParsedOrFail(std::string(kHeaderLines) + "[HKEY_CURRENT_USER\\Software\\tovrin\\TForm1]\r\n");
+    struct Case {
+        const char* path;
+        bool exists;
+    };
+    for (const Case& c : {Case{"HKEY_CURRENT_USER\\Software\\tovrin\\TForm1", true},
+                          Case{"hkey_current_user\\software\\TOVRIN", true}, Case{"HKEY_CURRENT_USER", true},
+                          Case{"HKEY_CURRENT_USER\\Software\\tovri", false},
+                          Case{"HKEY_CURRENT_USER\\Software\\tovrin\\TForm1\\Sub", false},
+                          Case{"HKEY_USERS\\Software", false}}) {
+        EXPECT_EQ(document.KeyExists(c.path), c.exists) << c.path;
+        const RegistryKey* key = document.FindKey(c.path);
+        EXPECT_TRUE(key == nullptr || key->FindValue("") == nullptr) << c.path;
+    }
+}
+
+TEST(RegistryDocumentTest, DamagedFilesOfEveryKindFail) {
+    const std::vector<std::string> damaged = {
+        "Windows Registry Editor Version 4.00\r\n",
+        std::string(kHeaderLines) + "\"v\"=\"before any key\"\r\n",
+        std::string(kHeaderLines) + "[HKEY_CURRENT_USER\\a]\r\n\"v\"=hex:01,\\\r\n",
+        std::string(kHeaderLines) + "[HKEY_CURRENT_USER\\a]\r\n\"v\"=hex:01,\\\r\n  02,zz\r\n",
+        std::string(kHeaderLines) + "[HKEY_CURRENT_USER\\a]\r\n\"v\\x\"=\"1\"\r\n",
+        std::string(kHeaderLines) + "[HKEY_CURRENT_USER\\a]\r\n\"v\"=\"1\" trailing\r\n",
+        std::string(kHeaderLines) + "[HKEY_CURRENT_USER\\a]\r\n\"v\"=dword:123456789\r\n",
+        std::string(kHeaderLines) + "[HKEY_CURRENT_USER\\\\a]\r\n",
+        std::string(kHeaderLines) + "[-HKEY_CURRENT_USER\\a]\r\n",
+        std::string(kHeaderLines) + "[HKEY_CURRENT_USER\\a]\r\n\"v\"=-\r\n",
+        std::string(kHeaderLines) + "[HKEY_CURRENT_USER\\a]\r\n\"\xC3\"=\"1\"\r\n",
+        "\xFE\xFF",
+        "\xFF\xFE\x00\xD8",
+        std::string(kLargestSettingsFile + 1, ';'),
+    };
+    for (const std::string& bytes : damaged) {
+        EXPECT_TRUE(std::holds_alternative<RegistryParseError>(ParseRegistryFile(bytes))) << bytes.substr(0, 200);
+    }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "settings/RegistryDocument.h"
+#include "settings/posix/RegistryDocument.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,15 +7,12 @@
 #include <utility>
 
 #include "base/TextTrim.h"
-#include "settings/RegistryScan.h"
+#include "settings/posix/RegistryScan.h"
 #include "settings/RegistryText.h"
 
 namespace tovrin::settings {
 namespace {
 
-constexpr std::string_view kRootKeys[] = {
-    "HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE", "HKEY_USERS", "HKEY_CURRENT_CONFIG",
-};
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kHexLineWidth = 80;  // regedit's, the trailing backslash included
 constexpr std::string_view kHexContinuationIndent = "  ";
@@ -27,6 +24,11 @@ std::string Folded(std::string_view text) {
     return folded;
 }
 
+bool HasLineBreakOrNul(std::string_view text) noexcept {
+    // A loop, not find_first_of, which searches its set once for every byte.
+    return std::any_of(text.begin(), text.end(), [](char c) { return c == '\0' || c == '\r' || c == '\n'; });
+}
+
 struct FoldedHash {
     std::size_t operator()(std::string_view text) const noexcept {
         return static_cast<std::size_t>(FoldedPathHash(text));
@@ -36,10 +38,6 @@ struct FoldedEqual {
     bool operator()(std::string_view a, std::string_view b) const noexcept { return EqualsIgnoringCase(a, b); }
 };
 
-bool HasLineBreakOrNul(std::string_view text) noexcept {
-    // A loop, not find_first_of, which searches its set once for every byte.
-    return std::any_of(text.begin(), text.end(), [](char c) { return c == '\0' || c == '\r' || c == '\n'; });
-}
 
 // ----------------------------------------------------------------- parsing
 
@@ -193,15 +191,6 @@ void AppendValue(std::string& out, const RegistryValue& value) {
 
 }  // namespace
 
-RegistryData DwordData(std::uint32_t value) {
-    std::string bytes;
-    for (int i = 0; i < 4; ++i) {
-        bytes += static_cast<char>(value & 0xFF);
-        value >>= 8;
-    }
-    return RegistryData{RegistryType::Dword, std::move(bytes)};
-}
-
 const RegistryValue* RegistryKey::FindValue(std::string_view name) const noexcept {
     for (const RegistryValue& value : values) {
         if (EqualsIgnoringCase(value.name, name)) return &value;
@@ -242,24 +231,6 @@ RegistryKey& RegistryDocument::AddKey(std::string path) {
     keys.push_back(RegistryKey{std::move(path), {}});
     return keys.back();
 }
-
-bool IsValidKeyPath(std::string_view path) noexcept {
-    const std::string_view root = path.substr(0, path.find('\\'));
-    if (std::none_of(std::begin(kRootKeys), std::end(kRootKeys),
-                     [&](std::string_view known) { return EqualsIgnoringCase(root, known); })) {
-        return false;
-    }
-    if (path.ends_with('\\')) return false;
-    // One pass: every settings file has thousands of keys to check.
-    char previous = '\0';
-    for (const char c : path) {
-        if (c == '\0' || c == '\r' || c == '\n' || (c == '\\' && previous == '\\')) return false;
-        previous = c;
-    }
-    return true;
-}
-
-bool IsValidValueName(std::string_view name) noexcept { return !HasLineBreakOrNul(name); }
 
 RegistryParseResult ParseRegistryFile(std::string_view bytes) {
     if (bytes.empty()) return RegistryDocument{};
