@@ -118,7 +118,7 @@ public:
     [[nodiscard]] std::string PeerCertificate() const override { return certificate_; }
     std::optional<TlsFailure> CheckChain() override {
         if (certificate_ == "trusted") return std::nullopt;
-        return TlsFailure{TlsFailure::Kind::CertificateNotTrusted, CertificateProblem::Expired, 0, ""};
+        return TlsFailure{TlsFailure::Kind::CertificateNotTrusted, CertificateProblem::Expired, 0, "", {}};
     }
     [[nodiscard]] bool Resumed() const override { return false; }
     ReadStep Decrypt(std::string_view incoming, std::string& plain, std::string& outgoing) override {
@@ -144,7 +144,7 @@ public:
             }
             if (what == "<bad>") {
                 pending_.erase(0, end + 1);
-                failure_ = TlsFailure{TlsFailure::Kind::StreamBroken, CertificateProblem::Other, 0, "bad record mac"};
+                failure_ = TlsFailure{TlsFailure::Kind::StreamBroken, CertificateProblem::Other, 0, "bad record mac", {}};
                 return ReadStep::Failed;
             }
             if (what == "<ticket>") {

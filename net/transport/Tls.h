@@ -61,6 +61,9 @@ struct TlsFailure {
     std::uint8_t alert = 0;                                   // for AlertReceived
     // The TLS library's own words, where it gave some (plain ASCII, no line breaks).
     std::string detail;
+    // For PinMismatch: the DER of the certificate the server showed instead,
+    // so that a user may be shown what to pin. Nothing was sent to it.
+    std::string shownCertificate;
 };
 
 // A failure of `kind`, with the library's words if any.

@@ -82,4 +82,16 @@ public:
 // hashed as they are, never parsed. Throws when the library cannot be had.
 [[nodiscard]] Sha256Digest CertificateSha256(std::string_view der);
 
+// What a certificate says of itself, by the port's TLS library, for a user
+// to judge before trusting it: the names as the library prints them, the
+// dates as "YYYY-MM-DD hh:mm:ss UTC". Throws for bytes that are no
+// certificate, or when the library cannot be had.
+struct CertificateDescription {
+    std::string subject;
+    std::string issuer;
+    std::string notBefore;
+    std::string notAfter;
+};
+[[nodiscard]] CertificateDescription DescribeCertificate(std::string_view der);
+
 }  // namespace tovrin::platform

@@ -110,7 +110,11 @@ int TlsTransport::CheckCertificate(const TlsPeer& peer) noexcept {
         if (peer.pinnedCertificate) {
             const std::string certificate = session_->PeerCertificate();
             if (certificate.empty()) return Fail(NotTrusted(CertificateProblem::NoCertificate));
-            if (CertificateSha256(certificate) != *peer.pinnedCertificate) return Fail(NotTrusted(CertificateProblem::PinMismatch));
+            if (CertificateSha256(certificate) != *peer.pinnedCertificate) {
+                TlsFailure failure = NotTrusted(CertificateProblem::PinMismatch);
+                failure.shownCertificate = certificate;
+                return Fail(std::move(failure));
+            }
             return 0;
         }
         if (std::optional<TlsFailure> failure = session_->CheckChain()) return Fail(std::move(*failure));

@@ -5,7 +5,7 @@ namespace {
 
 const TlsFailure& NoTlsHere() {
     static const TlsFailure failure{TlsFailure::Kind::LibraryUnavailable, CertificateProblem::Other, 0,
-                                    "this connection cannot be secured"};
+                                    "this connection cannot be secured", {}};
     return failure;
 }
 

@@ -93,7 +93,7 @@ TEST(SecureServiceRulesTest, EachTlsFailureHasWordsOfItsOwn) {
     using platform::CertificateProblem;
     using Kind = platform::TlsFailure::Kind;
     const auto failure = [](Kind kind, CertificateProblem problem = CertificateProblem::Other, std::uint8_t alert = 0,
-                            std::string detail = {}) { return platform::TlsFailure{kind, problem, alert, detail}; };
+                            std::string detail = {}) { return platform::TlsFailure{kind, problem, alert, detail, {}}; };
     const struct {
         platform::TlsFailure failure;
         const char* text;

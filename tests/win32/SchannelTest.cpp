@@ -242,6 +242,33 @@ TEST_F(SchannelTest, EachUntrustedCertificateSaysWhy) {
     }
 }
 
+// A pin that no certificate has fails the handshake with the certificate
+// the server showed, which the system then describes for the user.
+TEST_F(SchannelTest, TheCertificateThatFailsThePinIsKeptAndDescribed) {
+    struct Case {
+        const char* server;
+        const char* issuer;
+    };
+    for (const Case& c : {Case{"selfsigned", "CN=localhost"}, Case{"expired", "CN=Tovrin Test Authority"}}) {
+        const auto stream = ConnectedStream(PortOf(c.server));
+        EXPECT_EQ(stream->Secure(TlsPeer{"localhost", Sha256Digest{}}, -1), kTlsFailed) << c.server;
+        const TlsFailure& failure = stream->LastTlsFailure();
+        EXPECT_EQ(failure.problem, CertificateProblem::PinMismatch) << c.server;
+        ASSERT_FALSE(failure.shownCertificate.empty()) << c.server;
+        EXPECT_EQ(CertificateSha256(failure.shownCertificate), PinOf(c.server)) << c.server;
+        const CertificateDescription description = DescribeCertificate(failure.shownCertificate);
+        EXPECT_EQ(description.subject, "CN=localhost") << c.server;
+        EXPECT_EQ(description.issuer, c.issuer) << c.server;
+        EXPECT_EQ(description.notBefore.size(), std::string("2027-01-04 16:33:42 UTC").size()) << description.notBefore;
+        EXPECT_TRUE(description.notAfter.ends_with(" UTC")) << description.notAfter;
+        EXPECT_LT(description.notBefore, description.notAfter) << c.server;
+    }
+    const CertificateDescription authority = DescribeCertificate(CertificateFile("ca.der"));
+    EXPECT_EQ(authority.subject, "CN=Tovrin Test Authority");
+    EXPECT_EQ(authority.issuer, "CN=Tovrin Test Authority");
+    EXPECT_THROW((void)DescribeCertificate("not a certificate"), std::exception);
+}
+
 // Wine's chain engine reads the root stores once, at the process's first
 // chain: an authority taken out of the store afterwards is still trusted
 // there. The check without it runs in a process of its own.

@@ -9,8 +9,10 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <optional>
@@ -379,6 +381,49 @@ Sha256Digest CertificateSha256(std::string_view der) {
         throw std::runtime_error("SHA-256 failed");
     }
     return digest;
+}
+
+namespace {
+
+// One line, UTF-8 kept as it is; the names most specific first (RFC 2253).
+std::string NameText(const X509_NAME* name) {
+    const std::unique_ptr<BIO, decltype(&BIO_free)> out(BIO_new(BIO_s_mem()), &BIO_free);
+    if (!out || X509_NAME_print_ex(out.get(), name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) < 0) {
+        ERR_clear_error();
+        throw std::runtime_error("certificate name");
+    }
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(out.get(), &data);
+    return size > 0 ? std::string(data, static_cast<std::size_t>(size)) : std::string();
+}
+
+std::string TimeText(const ASN1_TIME* time) {
+    std::tm parts{};
+    if (time == nullptr || ASN1_TIME_to_tm(time, &parts) != 1) {
+        ERR_clear_error();
+        throw std::runtime_error("certificate date");
+    }
+    char text[32];
+    if (std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &parts) == 0) throw std::runtime_error("certificate date");
+    return text;
+}
+
+}  // namespace
+
+CertificateDescription DescribeCertificate(std::string_view der) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(der.data());
+    const std::unique_ptr<X509, decltype(&X509_free)> certificate(
+        d2i_X509(nullptr, &bytes, static_cast<long>(std::min<std::size_t>(der.size(), std::size_t{1} << 30))), &X509_free);
+    if (!certificate) {
+        ERR_clear_error();
+        throw std::runtime_error("not a certificate");
+    }
+    return CertificateDescription{
+        .subject = NameText(X509_get_subject_name(certificate.get())),
+        .issuer = NameText(X509_get_issuer_name(certificate.get())),
+        .notBefore = TimeText(X509_get0_notBefore(certificate.get())),
+        .notAfter = TimeText(X509_get0_notAfter(certificate.get())),
+    };
 }
 
 }  // namespace tovrin::platform

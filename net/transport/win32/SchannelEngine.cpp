@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -43,6 +44,8 @@ struct Api {
     decltype(&::CertFindExtension) CertFindExtension = nullptr;
     decltype(&::CryptDecodeObjectEx) CryptDecodeObjectEx = nullptr;
     decltype(&::CryptHashCertificate2) CryptHashCertificate2 = nullptr;
+    decltype(&::CertCreateCertificateContext) CertCreateCertificateContext = nullptr;
+    decltype(&::CertNameToStrW) CertNameToStrW = nullptr;
 };
 
 // Loaded once and kept for the rest of the process: sessions of any client
@@ -105,7 +108,9 @@ std::optional<Api> LoadApi(std::string& error) {
         !FindFunction(crypt, "CertFreeCertificateContext", api.CertFreeCertificateContext) ||
         !FindFunction(crypt, "CertFindExtension", api.CertFindExtension) ||
         !FindFunction(crypt, "CryptDecodeObjectEx", api.CryptDecodeObjectEx) ||
-        !FindFunction(crypt, "CryptHashCertificate2", api.CryptHashCertificate2)) {
+        !FindFunction(crypt, "CryptHashCertificate2", api.CryptHashCertificate2) ||
+        !FindFunction(crypt, "CertCreateCertificateContext", api.CertCreateCertificateContext) ||
+        !FindFunction(crypt, "CertNameToStrW", api.CertNameToStrW)) {
         error = UpperName(gCrypt32) + ": " + SystemMessage(::GetLastError());
         return std::nullopt;
     }
@@ -527,6 +532,61 @@ Sha256Digest CertificateSha256(std::string_view der) {
         throw std::runtime_error("SHA-256: " + SystemMessage(::GetLastError()));
     }
     return digest;
+}
+
+namespace {
+
+std::string Utf8FromWide(std::wstring_view text) {
+    if (text.empty()) return {};
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                           nullptr, nullptr);
+    if (size <= 0) return {};
+    std::string utf8(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size, nullptr,
+                          nullptr);
+    return utf8;
+}
+
+// The names most specific first ("CN=..., O=..."), as the system prints them.
+std::string NameText(const Api& api, CERT_NAME_BLOB* name) {
+    constexpr DWORD kStyle = CERT_X500_NAME_STR | CERT_NAME_STR_REVERSE_FLAG;
+    const DWORD size = api.CertNameToStrW(X509_ASN_ENCODING, name, kStyle, nullptr, 0);
+    if (size <= 1) return {};
+    std::wstring text(size, L'\0');
+    const DWORD written = api.CertNameToStrW(X509_ASN_ENCODING, name, kStyle, text.data(), size);
+    text.resize(written > 0 ? written - 1 : 0);
+    return Utf8FromWide(text);
+}
+
+std::string TimeText(const FILETIME& time) {
+    SYSTEMTIME parts{};
+    if (!::FileTimeToSystemTime(&time, &parts)) throw std::runtime_error("certificate date");
+    char text[32];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u UTC", unsigned{parts.wYear},
+                  unsigned{parts.wMonth}, unsigned{parts.wDay}, unsigned{parts.wHour}, unsigned{parts.wMinute},
+                  unsigned{parts.wSecond});
+    return text;
+}
+
+}  // namespace
+
+CertificateDescription DescribeCertificate(std::string_view der) {
+    std::string error;
+    const std::optional<Api> api = LoadApi(error);
+    if (!api) throw std::runtime_error(error);
+    if (der.size() > MAXDWORD) throw std::length_error("certificate too long");
+    const CertificateContext certificate(
+        api->CertCreateCertificateContext(X509_ASN_ENCODING | PKCS_7_ASN_ENCODING,
+                                          reinterpret_cast<const BYTE*>(der.data()), static_cast<DWORD>(der.size())),
+        api->CertFreeCertificateContext);
+    if (!certificate) throw std::runtime_error("not a certificate");
+    CERT_INFO* info = certificate->pCertInfo;
+    return CertificateDescription{
+        .subject = NameText(*api, &info->Subject),
+        .issuer = NameText(*api, &info->Issuer),
+        .notBefore = TimeText(info->NotBefore),
+        .notAfter = TimeText(info->NotAfter),
+    };
 }
 
 }  // namespace tovrin::platform
