@@ -11,6 +11,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -264,7 +265,10 @@ private:
             return TestService(value, service.ipv6, pin);
         }();
         if (Gone()) return;
-        SetControlText(hwnd_, service.outcome, Inert(outcome.text));
+        // The line break that ends a reply shows as nothing.
+        std::string_view shown = outcome.text;
+        while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.remove_suffix(1);
+        SetControlText(hwnd_, service.outcome, Inert(shown));
     }
 
     // The certificate the service shows now, for the user to pin or not.
