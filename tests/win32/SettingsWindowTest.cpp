@@ -10,6 +10,9 @@
 #include <oleacc.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -20,6 +23,7 @@
 #include "app/win32/SettingsDialogIds.h"
 #include "platform/StartAtLogin.h"
 #include "tests/support/NativeWidgets.h"
+#include "tests/support/ScriptedServer.h"
 #include "tests/support/PumpUntil.h"
 #include "ui/Form.h"
 
@@ -539,6 +543,118 @@ TEST_F(SettingsWindowTest, EachControlIsNamedForScreenReaders) {
     };
     for (const auto& c : cases) EXPECT_EQ(AccessibleName(Control(c.id)), c.name) << c.id;
 
+}
+
+// Test fetches once from what is typed, as a refresh would, and shows the
+// reply or the failure's text beside the service; it saves nothing.
+TEST_F(SettingsWindowTest, TestShowsTheReplyOrWhatFailed) {
+    const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 13\r\nContent-Type: text/plain\r\n\r\n203.0.113.7\r\n";
+    test::ScriptedServer server(test::ScriptedServer::Replies({reply}));
+    // Bytes that would act, from the service: shown written out.
+    const std::string hostile = "1.2.3.4\x1B[31m\xE2\x80\xAE\a";
+    test::ScriptedServer hostileServer(test::ScriptedServer::Replies(
+        {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(hostile.size()) + "\r\n\r\n" + hostile}));
+    std::uint16_t refusing = 0;
+    {
+        const test::ScriptedServer gone([](test::ServerConnection&) {});
+        refusing = gone.Port();
+    }
+    test::ScriptedServer server6(test::ScriptedServer::Replies({reply}), test::Loopback::IPv6);
+
+    Open();
+    Probe::SetText(SettingsField::ServiceHost, "http://" + server.HostAndPort() + "/ip");
+    Probe::ClickTest(SettingsField::ServiceHost);
+    EXPECT_EQ(Probe::TestOutcome(SettingsField::ServiceHost), "203.0.113.7");
+    EXPECT_EQ(server.Received().rfind("GET /ip HTTP/1.1\r\n", 0), 0U) << server.Received();
+    EXPECT_EQ(Probe::TestOutcome(SettingsField::ServiceHost6), "");
+
+    Probe::SetText(SettingsField::ServiceHost, hostileServer.HostAndPort());
+    Probe::ClickTest(SettingsField::ServiceHost);
+    const std::string shown = Probe::TestOutcome(SettingsField::ServiceHost);
+    EXPECT_EQ(shown.rfind("1.2.3.4\\x1B[31m", 0), 0U) << shown;
+    EXPECT_EQ(shown.find_first_of("\x1B\a"), std::string::npos) << shown;
+
+    Probe::SetText(SettingsField::ServiceHost, "127.0.0.1:" + std::to_string(refusing));
+    Probe::ClickTest(SettingsField::ServiceHost);
+    EXPECT_EQ(Probe::TestOutcome(SettingsField::ServiceHost).rfind("Socket Error # 10061", 0), 0U)
+        << Probe::TestOutcome(SettingsField::ServiceHost);
+
+    // The IPv6 service over IPv6.
+    Probe::SetText(SettingsField::ServiceHost6, "http://" + server6.HostAndPort() + "/");
+    Probe::ClickTest(SettingsField::ServiceHost6);
+    EXPECT_EQ(Probe::TestOutcome(SettingsField::ServiceHost6), "203.0.113.7");
+    EXPECT_EQ(server6.Received().rfind("GET / HTTP/1.1\r\n", 0), 0U) << server6.Received();
+
+    EXPECT_FALSE(KeyExists()) << "a test saves nothing";
+    Probe::ClickCancel();
+    EXPECT_FALSE(KeyExists());
+}
+
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// The port of one of the TLS tests' nginx servers, from "good=P1 expired=P2 ...".
+std::uint16_t NginxPort(const std::string& server) {
+    std::istringstream ports(Environment("TOVRIN_TLS_TEST_PORTS"));
+    for (std::string entry; ports >> entry;) {
+        if (entry.rfind(server + "=", 0) == 0) return static_cast<std::uint16_t>(std::stoi(entry.substr(server.size() + 1)));
+    }
+    return 0;
+}
+
+// The hash of a server's certificate, as the certificates' folder has it (through Wine's Z: drive).
+std::string PinOf(const std::string& server) {
+    std::ifstream file("Z:" + Environment("TOVRIN_TLS_TEST_CERTS") + "/" + server + ".sha256");
+    std::string pin;
+    file >> pin;
+    return pin;
+}
+
+// "Trust the certificate it shows now" shows the certificate of a service
+// with one of its own; No leaves the pin, Yes puts its hash there, and the
+// service then answers through it. Only OK stores it.
+TEST_F(SettingsWindowTest, TheCertificateAServiceShowsIsTrustedOnlyOnYes) {
+    const std::uint16_t port = NginxPort("selfsigned");
+    ASSERT_NE(port, 0) << "run under tests/support/tls/with-tls-nginx.sh";
+    const std::string pin = PinOf("selfsigned");
+    ASSERT_EQ(pin.size(), 64U);
+    const std::string service = "https://localhost:" + std::to_string(port);
+
+    Open();
+    Probe::SetText(SettingsField::ServiceHost, service);
+    Probe::ClickTest(SettingsField::ServiceHost);
+    const std::string untrusted = Probe::TestOutcome(SettingsField::ServiceHost);
+    EXPECT_NE(untrusted, "127.0.0.1") << "a certificate of its own is not trusted without the pin";
+    EXPECT_NE(untrusted, "");
+
+    const std::string question = Probe::ClickTrust(SettingsField::ServiceHost, false);
+    EXPECT_NE(question.find("SHA-256: " + pin + "\r\n"), std::string::npos) << question;
+    EXPECT_NE(question.find("Subject: CN=localhost\r\n"), std::string::npos) << question;
+    EXPECT_NE(question.find("Issuer: CN=localhost\r\n"), std::string::npos) << question;
+    EXPECT_NE(question.find("Valid from: 20"), std::string::npos) << question;
+    EXPECT_NE(question.find(" UTC\r\nValid until: 20"), std::string::npos) << question;
+    EXPECT_EQ(Probe::Text(SettingsField::ServiceCertSha256), "") << "No leaves the pin";
+
+    EXPECT_EQ(Probe::ClickTrust(SettingsField::ServiceHost, true), question);
+    EXPECT_EQ(Probe::Text(SettingsField::ServiceCertSha256), pin);
+    EXPECT_FALSE(KeyExists()) << "nothing stored before OK";
+    Probe::ClickTest(SettingsField::ServiceHost);
+    EXPECT_EQ(Probe::TestOutcome(SettingsField::ServiceHost), "127.0.0.1");
+
+    // A service that is not https:// shows no certificate, and says so beside it.
+    Probe::SetText(SettingsField::ServiceHost6, "http://[::1]:1/");
+    const std::string refused = Probe::ClickTrust(SettingsField::ServiceHost6, true);
+    EXPECT_EQ(refused, "ServiceHost6: \"http://[::1]:1/\" is not an https:// service, so it shows no certificate.");
+    EXPECT_EQ(Probe::TestOutcome(SettingsField::ServiceHost6), refused);
+    EXPECT_EQ(Probe::Text(SettingsField::ServiceCert6Sha256), "");
+
+    Probe::ClickOk();
+    EXPECT_FALSE(SettingsWindowOpen());
+    EXPECT_EQ(Contents(), (KeyContents{{L"ServiceHost", {REG_SZ, Utf16Z(service)}},
+                                       {L"ServiceCertSha256", {REG_SZ, Utf16Z(pin)}},
+                                       {L"ServiceHost6", {REG_SZ, Utf16Z("http://[::1]:1/")}}}));
 }
 
 }  // namespace
