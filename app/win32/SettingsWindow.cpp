@@ -19,6 +19,7 @@
 #include "app/ServiceProbe.h"
 #include "app/win32/SettingsDialogIds.h"
 #include "base/Exception.h"
+#include "ui/Accessibility.h"
 #include "ui/Application.h"
 #include "ui/Dispatch.h"
 #include "ui/Form.h"
@@ -102,9 +103,9 @@ bool* SwitchOf(SettingsFormValues& values, SettingsField field) {
     }
 }
 
-// The program's 8-bit text, as the "A" functions read and write it.
-std::string ControlText(HWND dialog, int id) {
-    const HWND control = GetDlgItem(dialog, id);
+// The program's 8-bit text, as the "A" functions read and write it (the
+// dialog's own captions are ASCII, so UTF-8 too).
+std::string WindowText(HWND control) {
     const int length = GetWindowTextLengthA(control);
     if (length <= 0) return {};
     std::string text(static_cast<std::size_t>(length) + 1, '\0');
@@ -112,6 +113,8 @@ std::string ControlText(HWND dialog, int id) {
     text.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
     return text;
 }
+
+std::string ControlText(HWND dialog, int id) { return WindowText(GetDlgItem(dialog, id)); }
 
 void SetControlText(HWND dialog, int id, const std::string& text) { SetDlgItemTextA(dialog, id, text.c_str()); }
 
@@ -247,7 +250,13 @@ private:
                 if (!text.empty()) text += "; ";
                 text += problem.message;
             }
-            SetControlText(hwnd_, controls.problem, Inert(text));
+            const std::string shown = Inert(text);
+            SetControlText(hwnd_, controls.problem, shown);
+            // A screen reader on the field hears what is wrong with it too:
+            // its name stays its caption's (a switch's own text).
+            const HWND field = GetDlgItem(hwnd_, controls.control);
+            const HWND caption = TextOf(before_, controls.field) != nullptr ? GetWindow(field, GW_HWNDPREV) : field;
+            ui::SetAccessibleText(field, WindowText(caption), shown);
         }
     }
 

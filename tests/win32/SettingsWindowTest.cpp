@@ -332,6 +332,8 @@ TEST_F(SettingsWindowTest, AnUnusableValueIsNamedBesideItsFieldAndNothingIsSaved
     EXPECT_EQ(Probe::Problem(SettingsField::ServiceHost6), "");
     EXPECT_EQ(Probe::Problem(SettingsField::ServiceCert6Sha256), "ServiceCert6Sha256" + notAHash);
     EXPECT_FALSE(KeyExists()) << "not even the switch";
+    // The field keeps its caption's name (on Windows the problem is its description).
+    EXPECT_EQ(AccessibleName(Control(IDC_SERVICE_HOST)), L"Address service:");
     // Mended, the problems go and the rest is saved.
     Probe::SetText(SettingsField::ServiceHost, "http://127.0.0.1:8080/ip");
     Probe::SetText(SettingsField::ServiceCert6Sha256, "");
@@ -466,6 +468,7 @@ TEST_F(SettingsWindowTest, ASecondOpenBringsTheOneOpenToTheFront) {
     SetForegroundWindow(form_.Widget());
     SetActiveWindow(form_.Widget());
     test::PumpPending();
+    EXPECT_NE(IsWindowEnabled(form_.Widget()), FALSE) << "the main window goes on beside it";
     Open();
     EXPECT_EQ(Dialogs(), std::vector<HWND>{first});
     EXPECT_EQ(Probe::Text(SettingsField::ServiceHost), "typed");
