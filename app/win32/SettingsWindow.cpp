@@ -19,6 +19,7 @@
 #include "app/ServiceProbe.h"
 #include "app/win32/SettingsDialogIds.h"
 #include "base/Exception.h"
+#include "base/TextTrim.h"
 #include "ui/Accessibility.h"
 #include "ui/Application.h"
 #include "ui/Dispatch.h"
@@ -120,6 +121,13 @@ void SetControlText(HWND dialog, int id, const std::string& text) { SetDlgItemTe
 
 // Text from outside the program, shown as it reads and never acting.
 std::string Inert(std::string_view text) { return ui::InertText(text, ui::TextReading::AnsiCodePage).text; }
+
+// The start of a long reply, as much as the label beside the service shows.
+constexpr std::size_t kShownReplyBytes = 256;
+std::string ShortReply(std::string_view reply) {
+    if (reply.size() <= kShownReplyBytes) return std::string(reply);
+    return std::string(reply.substr(0, kShownReplyBytes)) + "...";
+}
 
 std::string BoxCaption() {
     const ui::TApplication* application = ui::TApplication::Instance();
@@ -274,10 +282,10 @@ private:
             return TestService(value, service.ipv6, pin);
         }();
         if (Gone()) return;
-        // The line break that ends a reply shows as nothing.
-        std::string_view shown = outcome.text;
-        while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.remove_suffix(1);
-        SetControlText(hwnd_, service.outcome, Inert(shown));
+        // The line break most services end the address with is no part of it.
+        SetControlText(hwnd_, service.outcome,
+                       Inert(outcome.ok ? "The service answered: " + ShortReply(Trim(outcome.text))
+                                        : "It failed: " + outcome.text));
     }
 
     // The certificate the service shows now, for the user to pin or not.
@@ -294,17 +302,16 @@ private:
             std::optional<std::string> failure = ErrorBoxTextOf(std::current_exception());
             if (!failure.has_value()) throw;
             if (Gone()) return;
-            gShownCertificateText = Inert(*failure);
+            gShownCertificateText = Inert("It failed: " + *failure);
             SetControlText(hwnd_, service.outcome, gShownCertificateText);
             return;
         }
         if (Gone()) return;
-        const std::string question = "The service shows this certificate:\r\n\r\nSHA-256: " +
+        const std::string question = "The service shows this certificate:\r\nSHA-256: " +
                                      Inert(certificate->sha256) + "\r\nSubject: " + Inert(certificate->subject) +
-                                     "\r\nIssuer: " + Inert(certificate->issuer) +
-                                     "\r\nValid from: " + Inert(certificate->notBefore) +
-                                     "\r\nValid until: " + Inert(certificate->notAfter) +
-                                     "\r\n\r\nTrust it? Yes puts its SHA-256 in the pin field; OK saves it.";
+                                     "\r\nIssuer: " + Inert(certificate->issuer) + "\r\nValid from " +
+                                     Inert(certificate->notBefore) + " to " + Inert(certificate->notAfter) +
+                                     "\r\n\r\nTrust it? Its hash goes in the pin field, saved with OK.";
         gShownCertificateText = question;
         if (!Ask(question) || Gone()) return;
         SetControlText(hwnd_, service.pin, certificate->sha256);
@@ -314,7 +321,9 @@ private:
     bool Ask(const std::string& question) {
         if (gScriptedAnswer.has_value()) SetTimer(nullptr, 0, 0, AnswerQuestion);
         const std::string caption = BoxCaption();
-        return MessageBoxA(hwnd_, question.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+        // No unless the user says otherwise: Enter trusts nothing.
+        return MessageBoxA(hwnd_, question.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) ==
+               IDYES;
     }
 
     HWND hwnd_ = nullptr;

@@ -567,26 +567,34 @@ TEST_F(SettingsWindowTest, TestShowsTheReplyOrWhatFailed) {
     Open();
     Probe::SetText(SettingsField::ServiceHost, "http://" + server.HostAndPort() + "/ip");
     Probe::ClickTest(SettingsField::ServiceHost);
-    EXPECT_EQ(Probe::TestOutcome(SettingsField::ServiceHost), "203.0.113.7");
+    EXPECT_EQ(Probe::TestOutcome(SettingsField::ServiceHost), "The service answered: 203.0.113.7");
     EXPECT_EQ(server.Received().rfind("GET /ip HTTP/1.1\r\n", 0), 0U) << server.Received();
     EXPECT_EQ(Probe::TestOutcome(SettingsField::ServiceHost6), "");
 
     Probe::SetText(SettingsField::ServiceHost, hostileServer.HostAndPort());
     Probe::ClickTest(SettingsField::ServiceHost);
     const std::string shown = Probe::TestOutcome(SettingsField::ServiceHost);
-    EXPECT_EQ(shown.rfind("1.2.3.4\\x1B[31m", 0), 0U) << shown;
+    EXPECT_EQ(shown.rfind("The service answered: 1.2.3.4\\x1B[31m", 0), 0U) << shown;
     EXPECT_EQ(shown.find_first_of("\x1B\a"), std::string::npos) << shown;
 
     Probe::SetText(SettingsField::ServiceHost, "127.0.0.1:" + std::to_string(refusing));
     Probe::ClickTest(SettingsField::ServiceHost);
-    EXPECT_EQ(Probe::TestOutcome(SettingsField::ServiceHost).rfind("Socket Error # 10061", 0), 0U)
+    EXPECT_EQ(Probe::TestOutcome(SettingsField::ServiceHost).rfind("It failed: Socket Error # 10061", 0), 0U)
         << Probe::TestOutcome(SettingsField::ServiceHost);
 
     // The IPv6 service over IPv6.
     Probe::SetText(SettingsField::ServiceHost6, "http://" + server6.HostAndPort() + "/");
     Probe::ClickTest(SettingsField::ServiceHost6);
-    EXPECT_EQ(Probe::TestOutcome(SettingsField::ServiceHost6), "203.0.113.7");
+    EXPECT_EQ(Probe::TestOutcome(SettingsField::ServiceHost6), "The service answered: 203.0.113.7");
     EXPECT_EQ(server6.Received().rfind("GET / HTTP/1.1\r\n", 0), 0U) << server6.Received();
+
+    // A long reply shows its start.
+    const std::string page(1000, 'x');
+    test::ScriptedServer pageServer(test::ScriptedServer::Replies(
+        {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(page.size()) + "\r\n\r\n" + page}));
+    Probe::SetText(SettingsField::ServiceHost, pageServer.HostAndPort());
+    Probe::ClickTest(SettingsField::ServiceHost);
+    EXPECT_EQ(Probe::TestOutcome(SettingsField::ServiceHost), "The service answered: " + std::string(256, 'x') + "...");
 
     EXPECT_FALSE(KeyExists()) << "a test saves nothing";
     Probe::ClickCancel();
@@ -629,27 +637,29 @@ TEST_F(SettingsWindowTest, TheCertificateAServiceShowsIsTrustedOnlyOnYes) {
     Probe::SetText(SettingsField::ServiceHost, service);
     Probe::ClickTest(SettingsField::ServiceHost);
     const std::string untrusted = Probe::TestOutcome(SettingsField::ServiceHost);
-    EXPECT_NE(untrusted, "127.0.0.1") << "a certificate of its own is not trusted without the pin";
-    EXPECT_NE(untrusted, "");
+    EXPECT_EQ(untrusted.rfind("It failed: ", 0), 0U) << "a certificate of its own is not trusted without the pin: " << untrusted;
 
     const std::string question = Probe::ClickTrust(SettingsField::ServiceHost, false);
     EXPECT_NE(question.find("SHA-256: " + pin + "\r\n"), std::string::npos) << question;
     EXPECT_NE(question.find("Subject: CN=localhost\r\n"), std::string::npos) << question;
     EXPECT_NE(question.find("Issuer: CN=localhost\r\n"), std::string::npos) << question;
-    EXPECT_NE(question.find("Valid from: 20"), std::string::npos) << question;
-    EXPECT_NE(question.find(" UTC\r\nValid until: 20"), std::string::npos) << question;
+    EXPECT_NE(question.find("Issuer: CN=localhost\r\nValid from 20"), std::string::npos) << question;
+    EXPECT_NE(question.find(" UTC to 20"), std::string::npos) << question;
+    EXPECT_TRUE(question.ends_with(" UTC\r\n\r\nTrust it? Its hash goes in the pin field, saved with OK.")) << question;
+    EXPECT_EQ(question.rfind("The service shows this certificate:\r\nSHA-256: ", 0), 0U) << question;
     EXPECT_EQ(Probe::Text(SettingsField::ServiceCertSha256), "") << "No leaves the pin";
 
     EXPECT_EQ(Probe::ClickTrust(SettingsField::ServiceHost, true), question);
     EXPECT_EQ(Probe::Text(SettingsField::ServiceCertSha256), pin);
     EXPECT_FALSE(KeyExists()) << "nothing stored before OK";
     Probe::ClickTest(SettingsField::ServiceHost);
-    EXPECT_EQ(Probe::TestOutcome(SettingsField::ServiceHost), "127.0.0.1");
+    EXPECT_EQ(Probe::TestOutcome(SettingsField::ServiceHost), "The service answered: 127.0.0.1");
 
     // A service that is not https:// shows no certificate, and says so beside it.
     Probe::SetText(SettingsField::ServiceHost6, "http://[::1]:1/");
     const std::string refused = Probe::ClickTrust(SettingsField::ServiceHost6, true);
-    EXPECT_EQ(refused, "ServiceHost6: \"http://[::1]:1/\" is not an https:// service, so it shows no certificate.");
+    EXPECT_EQ(refused,
+              "It failed: ServiceHost6: \"http://[::1]:1/\" is not an https:// service, so it shows no certificate.");
     EXPECT_EQ(Probe::TestOutcome(SettingsField::ServiceHost6), refused);
     EXPECT_EQ(Probe::Text(SettingsField::ServiceCert6Sha256), "");
 
