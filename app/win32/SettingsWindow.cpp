@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/AddressPage.h"
 #include "app/ErrorDisplay.h"
 #include "app/ServiceProbe.h"
 #include "app/win32/SettingsDialogIds.h"
@@ -174,6 +175,7 @@ public:
         if (dialog == nullptr) return FALSE;
         switch (message) {
             case WM_COMMAND:
+                if (HIWORD(wParam) == EN_CHANGE) dialog->FollowScheme(LOWORD(wParam));
                 if (HIWORD(wParam) == BN_CLICKED) {
                     // A click may block for a fetch or a question and the
                     // window may go meanwhile (the main window closes): it
@@ -198,6 +200,14 @@ public:
 private:
     [[nodiscard]] bool Gone() const noexcept { return hwnd_ == nullptr; }
 
+    // Only an https:// service shows a certificate to trust.
+    void FollowScheme(int edit) {
+        for (const ServiceControls& service : kServices) {
+            if (service.edit != edit) continue;
+            EnableWindow(GetDlgItem(hwnd_, service.trust), IsSecureService(ControlText(hwnd_, edit)) ? TRUE : FALSE);
+        }
+    }
+
     void Fill(SettingsFormValues values) {
         for (const FieldControls& controls : kFields) {
             if (const std::string* text = TextOf(values, controls.field)) {
@@ -206,6 +216,7 @@ private:
                 CheckDlgButton(hwnd_, controls.control, *on ? BST_CHECKED : BST_UNCHECKED);
             }
         }
+        for (const ServiceControls& service : kServices) FollowScheme(service.edit);
     }
 
     [[nodiscard]] SettingsFormValues Gather() const {
@@ -381,7 +392,11 @@ HWND OpenWindow() {
     return gOpen->Window();
 }
 
-void Click(int id) { SendMessageA(GetDlgItem(OpenWindow(), id), BM_CLICK, 0, 0); }
+// A click as the user makes one: none on a greyed button.
+void Click(int id) {
+    const HWND button = GetDlgItem(OpenWindow(), id);
+    if (IsWindowEnabled(button) != FALSE) SendMessageA(button, BM_CLICK, 0, 0);
+}
 
 }  // namespace
 

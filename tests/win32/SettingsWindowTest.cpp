@@ -348,6 +348,9 @@ TEST_F(SettingsWindowTest, AnUnusableValueIsNamedBesideItsFieldAndNothingIsSaved
 TEST_F(SettingsWindowTest, TabRunsThroughTheFieldsInOrderThenOkAndCancel) {
     Open();
     ASSERT_NE(Dialog(), nullptr);
+    // Each service's "Trust" is reached while it names an https:// service.
+    Probe::SetText(SettingsField::ServiceHost, "https://127.0.0.1:1/");
+    Probe::SetText(SettingsField::ServiceHost6, "https://[::1]:1/");
     const std::vector<int> order{IDC_SERVICE_HOST,     IDC_SERVICE_HOST_TEST,
                                  IDC_SERVICE_HOST_TRUST, IDC_SERVICE_CERT,
                                  IDC_SERVICE_HOST6,    IDC_SERVICE_HOST6_TEST,
@@ -367,11 +370,15 @@ TEST_F(SettingsWindowTest, TabRunsThroughTheFieldsInOrderThenOkAndCancel) {
     EXPECT_EQ(forwards, expected);
     test::PressShiftTab();
     EXPECT_EQ(GetDlgCtrlID(test::FocusedWidget()), IDCANCEL);
-    // An edit reached by Tab has its whole text selected, ready to be typed over.
+    // An edit reached by Tab has its whole text selected, ready to be typed
+    // over; a greyed "Trust" is passed by.
     Probe::SetText(SettingsField::ServiceHost, "host");
     test::PressTab();
     EXPECT_EQ(test::FocusedWidget(), Control(IDC_SERVICE_HOST));
     EXPECT_EQ(test::SelectedText(Control(IDC_SERVICE_HOST)), "host");
+    test::PressTab();
+    test::PressTab();
+    EXPECT_EQ(test::FocusedWidget(), Control(IDC_SERVICE_CERT));
 }
 
 // Escape is Cancel and Enter is OK, from a field as from anywhere; the
@@ -634,6 +641,18 @@ TEST_F(SettingsWindowTest, TheCertificateAServiceShowsIsTrustedOnlyOnYes) {
     const std::string service = "https://localhost:" + std::to_string(port);
 
     Open();
+    // An https:// service that cannot be reached says why beside it.
+    std::uint16_t refusing = 0;
+    {
+        const test::ScriptedServer gone([](test::ServerConnection&) {});
+        refusing = gone.Port();
+    }
+    Probe::SetText(SettingsField::ServiceHost, "https://127.0.0.1:" + std::to_string(refusing));
+    const std::string refused = Probe::ClickTrust(SettingsField::ServiceHost, true);
+    EXPECT_EQ(refused.rfind("It failed: Socket Error # 10061", 0), 0U) << refused;
+    EXPECT_EQ(Probe::TestOutcome(SettingsField::ServiceHost), refused);
+    EXPECT_EQ(Probe::Text(SettingsField::ServiceCertSha256), "");
+
     Probe::SetText(SettingsField::ServiceHost, service);
     Probe::ClickTest(SettingsField::ServiceHost);
     const std::string untrusted = Probe::TestOutcome(SettingsField::ServiceHost);
@@ -655,13 +674,17 @@ TEST_F(SettingsWindowTest, TheCertificateAServiceShowsIsTrustedOnlyOnYes) {
     Probe::ClickTest(SettingsField::ServiceHost);
     EXPECT_EQ(Probe::TestOutcome(SettingsField::ServiceHost), "The service answered: 127.0.0.1");
 
-    // A service that is not https:// shows no certificate, and says so beside it.
+    // A service that is not https:// shows no certificate: its button is
+    // greyed while the value is none, whatever case the scheme is in.
+    EXPECT_EQ(IsWindowEnabled(Control(IDC_SERVICE_HOST6_TRUST)), FALSE) << "empty";
     Probe::SetText(SettingsField::ServiceHost6, "http://[::1]:1/");
-    const std::string refused = Probe::ClickTrust(SettingsField::ServiceHost6, true);
-    EXPECT_EQ(refused,
-              "It failed: ServiceHost6: \"http://[::1]:1/\" is not an https:// service, so it shows no certificate.");
-    EXPECT_EQ(Probe::TestOutcome(SettingsField::ServiceHost6), refused);
+    EXPECT_EQ(IsWindowEnabled(Control(IDC_SERVICE_HOST6_TRUST)), FALSE);
+    EXPECT_EQ(Probe::ClickTrust(SettingsField::ServiceHost6, true), "");
+    EXPECT_EQ(Probe::TestOutcome(SettingsField::ServiceHost6), "");
     EXPECT_EQ(Probe::Text(SettingsField::ServiceCert6Sha256), "");
+    test::ReplaceAll(Control(IDC_SERVICE_HOST6), " HTTPS://[::1]:1/");
+    EXPECT_NE(IsWindowEnabled(Control(IDC_SERVICE_HOST6_TRUST)), FALSE);
+    Probe::SetText(SettingsField::ServiceHost6, "http://[::1]:1/");
 
     Probe::ClickOk();
     EXPECT_FALSE(SettingsWindowOpen());
