@@ -21,6 +21,7 @@
 #include "app/win32/SettingsDialogIds.h"
 #include "base/Exception.h"
 #include "base/TextTrim.h"
+#include "platform/TerminationRequest.h"
 #include "ui/Accessibility.h"
 #include "ui/Application.h"
 #include "ui/Dispatch.h"
@@ -134,6 +135,18 @@ std::string BoxCaption() {
     const ui::TApplication* application = ui::TApplication::Instance();
     return application != nullptr ? application->Title() : std::string();
 }
+
+// The hourglass while the window's thread waits for a service.
+class WaitCursor {
+public:
+    WaitCursor() : was_(SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)))) {}
+    ~WaitCursor() { SetCursor(was_); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    HCURSOR was_;
+};
 
 // The answer a test gives to the next question in place of the user, and
 // the text the window last showed for a certificate.
@@ -284,12 +297,8 @@ private:
         const std::string value = ControlText(hwnd_, service.edit);
         const std::string pin = ControlText(hwnd_, service.pin);
         SetControlText(hwnd_, service.outcome, {});
-        const HCURSOR was = SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)));
         const ServiceTestOutcome outcome = [&] {
-            const struct Restore {
-                HCURSOR cursor;
-                ~Restore() { SetCursor(cursor); }
-            } restore{was};
+            const WaitCursor waiting;
             return TestService(value, service.ipv6, pin);
         }();
         if (Gone()) return;
@@ -306,6 +315,7 @@ private:
         gShownCertificateText.clear();
         std::optional<ShownCertificate> certificate;
         try {
+            const WaitCursor waiting;
             certificate = FetchShownCertificate(value, service.ipv6);
         } catch (...) {
             // What a refresh would have said, beside the service; a fetch
@@ -330,6 +340,8 @@ private:
 
     // Yes or No, in a box owned by this window.
     bool Ask(const std::string& question) {
+        // Once the program is asked to end, nobody is left to answer.
+        if (platform::TerminationRequest::Requested()) return false;
         if (gScriptedAnswer.has_value()) SetTimer(nullptr, 0, 0, AnswerQuestion);
         const std::string caption = BoxCaption();
         // No unless the user says otherwise: Enter trusts nothing.
