@@ -502,6 +502,10 @@ TEST_F(SettingsWindowTest, StandsOverTheMainWindowAtTheScreensResolution) {
     HDC screen = GetDC(nullptr);
     const int pixelsPerInch = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
+    // Set for the runs at other resolutions (CMakeLists.txt).
+    if (const char* wanted = std::getenv("TOVRIN_WANTED_PIXELS_PER_INCH")) {
+        EXPECT_EQ(pixelsPerInch, std::atoi(wanted)) << "the screen's resolution of this run";
+    }
     const auto font = reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0));
     LOGFONTA logFont{};
     ASSERT_NE(GetObjectA(font, sizeof logFont, &logFont), 0);
