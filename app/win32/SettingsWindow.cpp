@@ -94,6 +94,11 @@ std::string* TextOf(SettingsFormValues& values, SettingsField field) {
     }
 }
 
+bool IsTextField(SettingsField field) {
+    SettingsFormValues values;
+    return TextOf(values, field) != nullptr;
+}
+
 bool* SwitchOf(SettingsFormValues& values, SettingsField field) {
     switch (field) {
         case SettingsField::NotifyOnChange: return &values.notifyOnChange;
@@ -153,6 +158,8 @@ private:
 std::optional<bool> gScriptedAnswer;
 std::string gShownCertificateText;
 
+// `found` points at the settings window when the search starts and at its
+// question box when one is found.
 BOOL CALLBACK FindQuestionBox(HWND window, LPARAM found) {
     char className[16] = {};
     if (GetClassNameA(window, className, sizeof className) > 0 && std::string_view(className) == "#32770" &&
@@ -287,7 +294,7 @@ private:
             // A screen reader on the field hears what is wrong with it too:
             // its name stays its caption's (a switch's own text).
             const HWND field = GetDlgItem(hwnd_, controls.control);
-            const HWND caption = TextOf(before_, controls.field) != nullptr ? GetWindow(field, GW_HWNDPREV) : field;
+            const HWND caption = IsTextField(controls.field) ? GetWindow(field, GW_HWNDPREV) : field;
             ui::SetAccessibleText(field, WindowText(caption), shown);
         }
     }
