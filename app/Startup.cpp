@@ -5,11 +5,13 @@
 #include "app/ApplicationTitle.h"
 #include "app/ErrorDisplay.h"
 #include "app/fMain.h"
+#include "app/OneCopyClaim.h"
 #include "app/ServiceHost.h"
 #include "app/WindowCommands.h"
 #include "platform/ProgramImage.h"
 #include "platform/TerminationRequest.h"
 #include "ui/Application.h"
+#include "ui/BringToFront.h"
 #include "ui/CommandLine.h"
 #include "settings/ApplicationKey.h"
 #include "settings/StorePlace.h"
@@ -53,7 +55,12 @@ int RunTovrin(int argc, char** argv, const std::string& builtInServiceHost, cons
     InstallErrorDisplay();
     try {
         const auto settings = UserSettingsLocation();
+        // Before the window exists, so that a second copy shows none.
+        const auto oneCopy = ClaimOneCopyWhileTrayed(settings);
+        if (oneCopy && oneCopy->AnotherCopyRuns()) return 0;
         TForm1 form1(ServiceHostFrom(settings, builtInServiceHost), settings);
+        // A later start asks for the window as "Show Tovrin" in the tray menu does.
+        if (oneCopy) oneCopy->OnAsked = [&form1] { ui::BringToFront(form1); };
         const WindowCommands commands(
             form1, settings, nullptr,
             builtInServiceHost6.empty() ? nullptr : ServiceHostFrom(settings, builtInServiceHost6, kServiceHost6Value,
