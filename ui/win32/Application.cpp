@@ -7,6 +7,7 @@
 #include "ui/Dispatch.h"
 #include "ui/Form.h"
 #include "ui/NativeApplication.h"
+#include "ui/win32/ModelessDialogs.h"
 #include "ui/win32/Win32Window.h"
 
 namespace tovrin::ui {
@@ -58,6 +59,7 @@ void RunMessageLoop() {
             if (message.message == WM_QUIT) return;
             if (win32::TranslateFormKey(message)) continue;
             if (win32::TranslateWindowMenuKey(message)) continue;
+            if (win32::TranslateModelessDialogMessage(message)) continue;
             TranslateMessage(&message);
             DispatchMessageA(&message);
         }

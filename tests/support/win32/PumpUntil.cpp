@@ -1,9 +1,11 @@
 // Pumping this thread's messages from a test, as the program's loop does:
-// the keys that move the focus between a form's controls are the form's.
+// the keys that move the focus between a form's controls are the form's,
+// and a dialog's keys its own.
 #include "tests/support/PumpUntil.h"
 
 #include <algorithm>
 
+#include "ui/win32/ModelessDialogs.h"
 #include "ui/win32/Win32Window.h"
 
 namespace tovrin::test {
@@ -21,6 +23,7 @@ void PumpPending() {
         // A close posts the quit message for the program's loop; here the test is the loop.
         if (message.message == WM_QUIT) continue;
         if (ui::win32::TranslateFormKey(message)) continue;
+        if (ui::win32::TranslateModelessDialogMessage(message)) continue;
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }

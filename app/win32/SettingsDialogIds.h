@@ -1,0 +1,36 @@
+#pragma once
+// The settings dialog's template and control ids, shared by the program's
+// resources (resources/win32/tovrin.rc) and the dialog's code; plain
+// #defines, so that the resource compiler reads them too.
+
+#define IDD_SETTINGS 100
+
+// Each field, then the label that names what is wrong with it. Their order
+// in the template is the Tab order, and each field's caption comes just
+// before it, which is where Windows finds a field's accessible name.
+#define IDC_SERVICE_HOST 1001
+#define IDC_SERVICE_HOST_PROBLEM 1002
+#define IDC_SERVICE_HOST_TEST 1003
+#define IDC_SERVICE_HOST_TRUST 1004
+#define IDC_SERVICE_HOST_OUTCOME 1005
+#define IDC_SERVICE_CERT 1011
+#define IDC_SERVICE_CERT_PROBLEM 1012
+#define IDC_SERVICE_HOST6 1021
+#define IDC_SERVICE_HOST6_PROBLEM 1022
+#define IDC_SERVICE_HOST6_TEST 1023
+#define IDC_SERVICE_HOST6_TRUST 1024
+#define IDC_SERVICE_HOST6_OUTCOME 1025
+#define IDC_SERVICE_CERT6 1031
+#define IDC_SERVICE_CERT6_PROBLEM 1032
+#define IDC_NOTIFY_ON_CHANGE 1041
+#define IDC_NOTIFY_ON_CHANGE_PROBLEM 1042
+#define IDC_TRAY_ICON 1043
+#define IDC_TRAY_ICON_PROBLEM 1044
+#define IDC_FAILURES_IN_TRAY 1045
+#define IDC_FAILURES_IN_TRAY_PROBLEM 1046
+#define IDC_REFRESH_ON_NETWORK_CHANGE 1047
+#define IDC_REFRESH_ON_NETWORK_CHANGE_PROBLEM 1048
+#define IDC_SHOW_IPV6 1049
+#define IDC_SHOW_IPV6_PROBLEM 1050
+#define IDC_START_AT_LOGIN 1051
+#define IDC_START_AT_LOGIN_PROBLEM 1052

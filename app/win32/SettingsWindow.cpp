@@ -1,0 +1,493 @@
+// The settings window on Windows: a modeless dialog from the program's
+// resources (IDD_SETTINGS, resources/win32/tovrin.rc), owned by the main
+// window, whose loop hands it its keys (ui/win32/ModelessDialogs.h). The
+// template's dialog units follow the system's dialog font at the screen's
+// resolution, as the main window follows it.
+#include "app/SettingsWindow.h"
+
+#include <windows.h>
+
+#include <array>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/AddressPage.h"
+#include "app/ErrorDisplay.h"
+#include "app/ServiceProbe.h"
+#include "app/win32/SettingsDialogIds.h"
+#include "base/Exception.h"
+#include "base/TextTrim.h"
+#include "platform/TerminationRequest.h"
+#include "ui/Accessibility.h"
+#include "ui/Application.h"
+#include "ui/Dispatch.h"
+#include "ui/Form.h"
+#include "ui/InertText.h"
+#include "ui/win32/ModelessDialogs.h"
+
+namespace tovrin::app {
+namespace {
+
+// Each field's control and the label beside it, in SettingsField's order.
+struct FieldControls {
+    SettingsField field;
+    int control;
+    int problem;
+};
+constexpr std::array kFields{
+    FieldControls{SettingsField::ServiceHost, IDC_SERVICE_HOST, IDC_SERVICE_HOST_PROBLEM},
+    FieldControls{SettingsField::ServiceCertSha256, IDC_SERVICE_CERT, IDC_SERVICE_CERT_PROBLEM},
+    FieldControls{SettingsField::ServiceHost6, IDC_SERVICE_HOST6, IDC_SERVICE_HOST6_PROBLEM},
+    FieldControls{SettingsField::ServiceCert6Sha256, IDC_SERVICE_CERT6, IDC_SERVICE_CERT6_PROBLEM},
+    FieldControls{SettingsField::NotifyOnChange, IDC_NOTIFY_ON_CHANGE, IDC_NOTIFY_ON_CHANGE_PROBLEM},
+    FieldControls{SettingsField::TrayIcon, IDC_TRAY_ICON, IDC_TRAY_ICON_PROBLEM},
+    FieldControls{SettingsField::FailuresInTray, IDC_FAILURES_IN_TRAY, IDC_FAILURES_IN_TRAY_PROBLEM},
+    FieldControls{SettingsField::RefreshOnNetworkChange, IDC_REFRESH_ON_NETWORK_CHANGE,
+                  IDC_REFRESH_ON_NETWORK_CHANGE_PROBLEM},
+    FieldControls{SettingsField::ShowIPv6, IDC_SHOW_IPV6, IDC_SHOW_IPV6_PROBLEM},
+    FieldControls{SettingsField::StartAtLogin, IDC_START_AT_LOGIN, IDC_START_AT_LOGIN_PROBLEM},
+};
+
+const FieldControls& ControlsOf(SettingsField field) {
+    for (const FieldControls& controls : kFields) {
+        if (controls.field == field) return controls;
+    }
+    throw Exception("Not a field of the settings window");
+}
+
+// A service's buttons, its pin's field and where the outcome shows.
+struct ServiceControls {
+    SettingsField service;
+    int edit;
+    int pin;
+    int test;
+    int trust;
+    int outcome;
+    bool ipv6;
+};
+constexpr std::array kServices{
+    ServiceControls{SettingsField::ServiceHost, IDC_SERVICE_HOST, IDC_SERVICE_CERT, IDC_SERVICE_HOST_TEST,
+                    IDC_SERVICE_HOST_TRUST, IDC_SERVICE_HOST_OUTCOME, false},
+    ServiceControls{SettingsField::ServiceHost6, IDC_SERVICE_HOST6, IDC_SERVICE_CERT6, IDC_SERVICE_HOST6_TEST,
+                    IDC_SERVICE_HOST6_TRUST, IDC_SERVICE_HOST6_OUTCOME, true},
+};
+
+const ServiceControls& ServiceOf(SettingsField service) {
+    for (const ServiceControls& controls : kServices) {
+        if (controls.service == service) return controls;
+    }
+    throw Exception("Not a service field of the settings window");
+}
+
+// The value behind a text field or a switch.
+std::string* TextOf(SettingsFormValues& values, SettingsField field) {
+    switch (field) {
+        case SettingsField::ServiceHost: return &values.serviceHost;
+        case SettingsField::ServiceCertSha256: return &values.serviceCertSha256;
+        case SettingsField::ServiceHost6: return &values.serviceHost6;
+        case SettingsField::ServiceCert6Sha256: return &values.serviceCert6Sha256;
+        default: return nullptr;
+    }
+}
+
+bool IsTextField(SettingsField field) {
+    SettingsFormValues values;
+    return TextOf(values, field) != nullptr;
+}
+
+bool* SwitchOf(SettingsFormValues& values, SettingsField field) {
+    switch (field) {
+        case SettingsField::NotifyOnChange: return &values.notifyOnChange;
+        case SettingsField::TrayIcon: return &values.trayIcon;
+        case SettingsField::FailuresInTray: return &values.failuresInTray;
+        case SettingsField::RefreshOnNetworkChange: return &values.refreshOnNetworkChange;
+        case SettingsField::ShowIPv6: return &values.showIPv6;
+        case SettingsField::StartAtLogin: return &values.startAtLogin;
+        default: return nullptr;
+    }
+}
+
+// The program's 8-bit text, as the "A" functions read and write it (the
+// dialog's own captions are ASCII, so UTF-8 too).
+std::string WindowText(HWND control) {
+    const int length = GetWindowTextLengthA(control);
+    if (length <= 0) return {};
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    const int copied = GetWindowTextA(control, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
+    return text;
+}
+
+std::string ControlText(HWND dialog, int id) { return WindowText(GetDlgItem(dialog, id)); }
+
+void SetControlText(HWND dialog, int id, const std::string& text) { SetDlgItemTextA(dialog, id, text.c_str()); }
+
+// Text from outside the program, shown as it reads and never acting.
+std::string Inert(std::string_view text) { return ui::InertText(text, ui::TextReading::AnsiCodePage).text; }
+
+// The start of a long reply, as much as the label beside the service shows.
+constexpr std::size_t kShownReplyBytes = 256;
+std::string ShortReply(std::string_view reply) {
+    if (reply.size() <= kShownReplyBytes) return std::string(reply);
+    return std::string(reply.substr(0, kShownReplyBytes)) + "...";
+}
+
+std::string BoxCaption() {
+    const ui::TApplication* application = ui::TApplication::Instance();
+    return application != nullptr ? application->Title() : std::string();
+}
+
+// The hourglass while the window's thread waits for a service.
+class WaitCursor {
+public:
+    WaitCursor() : was_(SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)))) {}
+    ~WaitCursor() { SetCursor(was_); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    HCURSOR was_;
+};
+
+// The answer a test gives to the next question in place of the user, and
+// the text the window last showed for a certificate.
+std::optional<bool> gScriptedAnswer;
+std::string gShownCertificateText;
+
+// `found` points at the settings window when the search starts and at its
+// question box when one is found.
+BOOL CALLBACK FindQuestionBox(HWND window, LPARAM found) {
+    char className[16] = {};
+    if (GetClassNameA(window, className, sizeof className) > 0 && std::string_view(className) == "#32770" &&
+        GetWindow(window, GW_OWNER) == *reinterpret_cast<HWND*>(found)) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Runs in the question box's own loop: answers it as a click would.
+void CALLBACK AnswerQuestion(HWND, UINT, UINT_PTR timer, DWORD);
+
+class SettingsDialog;
+SettingsDialog* gOpen = nullptr;
+
+class SettingsDialog {
+public:
+    SettingsDialog(std::optional<SettingsLocation> settings, SettingsWindowEvents events, SettingsFormValues before)
+        : settings_(std::move(settings)), events_(std::move(events)), before_(std::move(before)) {}
+
+    [[nodiscard]] HWND Window() const noexcept { return hwnd_; }
+
+    static INT_PTR CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+        if (message == WM_INITDIALOG) {
+            auto* dialog = reinterpret_cast<SettingsDialog*>(lParam);
+            SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
+            dialog->hwnd_ = hwnd;
+            dialog->Fill(dialog->before_);
+            return TRUE;  // the first field takes the focus
+        }
+        auto* dialog = reinterpret_cast<SettingsDialog*>(GetWindowLongPtrW(hwnd, DWLP_USER));
+        if (dialog == nullptr) return FALSE;
+        switch (message) {
+            case WM_COMMAND:
+                if (HIWORD(wParam) == EN_CHANGE) dialog->FollowScheme(LOWORD(wParam));
+                if (HIWORD(wParam) == BN_CLICKED) {
+                    // A click may block for a fetch or a question and the
+                    // window may go meanwhile (the main window closes): it
+                    // is let go of once the click is over.
+                    ++dialog->busy_;
+                    ui::Dispatch(dialog, [&] { dialog->Clicked(LOWORD(wParam)); });
+                    --dialog->busy_;
+                    if (dialog->hwnd_ == nullptr && dialog->busy_ == 0) delete dialog;
+                }
+                return TRUE;
+            case WM_DESTROY:
+                ui::win32::RemoveModelessDialog(hwnd);
+                SetWindowLongPtrW(hwnd, DWLP_USER, 0);
+                if (gOpen == dialog) gOpen = nullptr;
+                dialog->hwnd_ = nullptr;
+                if (dialog->busy_ == 0) delete dialog;
+                return TRUE;
+            default: return FALSE;
+        }
+    }
+
+private:
+    [[nodiscard]] bool Gone() const noexcept { return hwnd_ == nullptr; }
+
+    // Only an https:// service shows a certificate to trust.
+    void FollowScheme(int edit) {
+        for (const ServiceControls& service : kServices) {
+            if (service.edit != edit) continue;
+            EnableWindow(GetDlgItem(hwnd_, service.trust), IsSecureService(ControlText(hwnd_, edit)) ? TRUE : FALSE);
+        }
+    }
+
+    void Fill(SettingsFormValues values) {
+        for (const FieldControls& controls : kFields) {
+            if (const std::string* text = TextOf(values, controls.field)) {
+                SetControlText(hwnd_, controls.control, *text);
+            } else if (const bool* on = SwitchOf(values, controls.field)) {
+                CheckDlgButton(hwnd_, controls.control, *on ? BST_CHECKED : BST_UNCHECKED);
+            }
+        }
+        for (const ServiceControls& service : kServices) FollowScheme(service.edit);
+    }
+
+    [[nodiscard]] SettingsFormValues Gather() const {
+        SettingsFormValues values;
+        for (const FieldControls& controls : kFields) {
+            if (std::string* text = TextOf(values, controls.field)) {
+                *text = ControlText(hwnd_, controls.control);
+            } else if (bool* on = SwitchOf(values, controls.field)) {
+                *on = IsDlgButtonChecked(hwnd_, controls.control) == BST_CHECKED;
+            }
+        }
+        return values;
+    }
+
+    void Clicked(int id) {
+        switch (id) {
+            case IDOK: Ok(); return;
+            case IDCANCEL: DestroyWindow(hwnd_); return;
+            default: break;
+        }
+        for (const ServiceControls& service : kServices) {
+            if (id == service.test) Test(service);
+            if (id == service.trust) Trust(service);
+        }
+    }
+
+    // Every problem beside its field; none saves what was typed.
+    void Ok() {
+        const SettingsFormValues after = Gather();
+        const std::vector<SettingsProblem> problems = CheckSettingsForm(after);
+        ShowProblems(problems);
+        if (!problems.empty()) {
+            SetFocus(GetDlgItem(hwnd_, ControlsOf(problems.front().field).control));
+            return;
+        }
+        const bool changed = after != before_ && settings_.has_value();
+        if (changed) WriteChangedSettings(*settings_, before_, after);
+        // Closed before the program hears of it, which may open it again.
+        const SettingsFormValues before = before_;
+        const SettingsWindowEvents events = events_;
+        DestroyWindow(hwnd_);
+        if (changed && events.saved) events.saved(before, after);
+    }
+
+    void ShowProblems(const std::vector<SettingsProblem>& problems) {
+        for (const FieldControls& controls : kFields) {
+            std::string text;
+            for (const SettingsProblem& problem : problems) {
+                if (problem.field != controls.field) continue;
+                if (!text.empty()) text += "; ";
+                text += problem.message;
+            }
+            const std::string shown = Inert(text);
+            SetControlText(hwnd_, controls.problem, shown);
+            // A screen reader on the field hears what is wrong with it too:
+            // its name stays its caption's (a switch's own text).
+            const HWND field = GetDlgItem(hwnd_, controls.control);
+            const HWND caption = IsTextField(controls.field) ? GetWindow(field, GW_HWNDPREV) : field;
+            ui::SetAccessibleText(field, WindowText(caption), shown);
+        }
+    }
+
+    // One fetch from what is typed, with the pin typed beside it.
+    void Test(const ServiceControls& service) {
+        const std::string value = ControlText(hwnd_, service.edit);
+        const std::string pin = ControlText(hwnd_, service.pin);
+        SetControlText(hwnd_, service.outcome, {});
+        const ServiceTestOutcome outcome = [&] {
+            const WaitCursor waiting;
+            return TestService(value, service.ipv6, pin);
+        }();
+        if (Gone()) return;
+        // The line break most services end the address with is no part of it.
+        SetControlText(hwnd_, service.outcome,
+                       Inert(outcome.ok ? "The service answered: " + ShortReply(Trim(outcome.text))
+                                        : "It failed: " + outcome.text));
+    }
+
+    // The certificate the service shows now, for the user to pin or not.
+    void Trust(const ServiceControls& service) {
+        const std::string value = ControlText(hwnd_, service.edit);
+        SetControlText(hwnd_, service.outcome, {});
+        gShownCertificateText.clear();
+        std::optional<ShownCertificate> certificate;
+        try {
+            const WaitCursor waiting;
+            certificate = FetchShownCertificate(value, service.ipv6);
+        } catch (...) {
+            // What a refresh would have said, beside the service; a fetch
+            // cut short by the program's end says nothing.
+            std::optional<std::string> failure = ErrorBoxTextOf(std::current_exception());
+            if (!failure.has_value()) throw;
+            if (Gone()) return;
+            gShownCertificateText = Inert("It failed: " + *failure);
+            SetControlText(hwnd_, service.outcome, gShownCertificateText);
+            return;
+        }
+        if (Gone()) return;
+        const std::string question = "The service shows this certificate:\r\nSHA-256: " +
+                                     Inert(certificate->sha256) + "\r\nSubject: " + Inert(certificate->subject) +
+                                     "\r\nIssuer: " + Inert(certificate->issuer) + "\r\nValid from " +
+                                     Inert(certificate->notBefore) + " to " + Inert(certificate->notAfter) +
+                                     "\r\n\r\nTrust it? Its hash goes in the pin field, saved with OK.";
+        gShownCertificateText = question;
+        if (!Ask(question) || Gone()) return;
+        SetControlText(hwnd_, service.pin, certificate->sha256);
+    }
+
+    // Yes or No, in a box owned by this window.
+    bool Ask(const std::string& question) {
+        // Once the program is asked to end, nobody is left to answer.
+        if (platform::TerminationRequest::Requested()) return false;
+        if (gScriptedAnswer.has_value()) SetTimer(nullptr, 0, 0, AnswerQuestion);
+        const std::string caption = BoxCaption();
+        // No unless the user says otherwise: Enter trusts nothing.
+        return MessageBoxA(hwnd_, question.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) ==
+               IDYES;
+    }
+
+    HWND hwnd_ = nullptr;
+    // Clicks being handled now: the object outlives its window until they end.
+    int busy_ = 0;
+    std::optional<SettingsLocation> settings_;
+    SettingsWindowEvents events_;
+    SettingsFormValues before_;
+};
+
+void CALLBACK AnswerQuestion(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND box = gOpen != nullptr ? gOpen->Window() : nullptr;
+    if (box == nullptr) {
+        KillTimer(nullptr, timer);
+        return;
+    }
+    EnumThreadWindows(GetCurrentThreadId(), FindQuestionBox, reinterpret_cast<LPARAM>(&box));
+    if (box == gOpen->Window()) return;  // not made yet: the next tick looks again
+    KillTimer(nullptr, timer);
+    const bool yes = gScriptedAnswer.value_or(false);
+    gScriptedAnswer.reset();
+    SendMessageA(box, WM_COMMAND, yes ? IDYES : IDNO, 0);
+}
+
+// Over the middle of the main window, on the screen the main window is on.
+void PlaceOver(HWND dialog, HWND owner) {
+    RECT mine{};
+    RECT theirs{};
+    if (GetWindowRect(dialog, &mine) == 0 || owner == nullptr || GetWindowRect(owner, &theirs) == 0) return;
+    const LONG width = mine.right - mine.left;
+    const LONG height = mine.bottom - mine.top;
+    LONG left = (theirs.left + theirs.right) / 2 - width / 2;
+    LONG top = (theirs.top + theirs.bottom) / 2 - height / 2;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (GetMonitorInfoA(MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &monitor) != 0) {
+        const RECT& area = monitor.rcWork;
+        if (left + width > area.right) left = area.right - width;
+        if (top + height > area.bottom) top = area.bottom - height;
+        if (left < area.left) left = area.left;
+        if (top < area.top) top = area.top;
+    }
+    SetWindowPos(dialog, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void ToFront(HWND dialog) {
+    if (IsIconic(dialog) != FALSE) ShowWindow(dialog, SW_RESTORE);
+    ShowWindow(dialog, SW_SHOW);
+    BringWindowToTop(dialog);
+    SetForegroundWindow(dialog);
+}
+
+HWND OpenWindow() {
+    if (gOpen == nullptr || gOpen->Window() == nullptr) throw Exception("The settings window is not open");
+    return gOpen->Window();
+}
+
+// A click as the user makes one: none on a greyed button.
+void Click(int id) {
+    const HWND button = GetDlgItem(OpenWindow(), id);
+    if (IsWindowEnabled(button) != FALSE) SendMessageA(button, BM_CLICK, 0, 0);
+}
+
+}  // namespace
+
+void ShowSettingsWindow(ui::TForm& owner, const std::optional<SettingsLocation>& settings,
+                        SettingsWindowEvents events) {
+    if (gOpen != nullptr) {
+        ToFront(gOpen->Window());
+        return;
+    }
+    auto* dialog = new SettingsDialog(settings, std::move(events), ReadSettingsForm(settings));
+    gOpen = dialog;
+    const HWND hwnd = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SETTINGS), owner.Widget(),
+                                         SettingsDialog::Procedure, reinterpret_cast<LPARAM>(dialog));
+    if (hwnd == nullptr) {
+        // A window that was made and went again has let go of the object already.
+        if (gOpen == dialog) {
+            gOpen = nullptr;
+            delete dialog;
+        }
+        throw EOutOfResources("Error creating window");
+    }
+    ui::win32::AddModelessDialog(hwnd);
+    PlaceOver(hwnd, owner.Widget());
+    ToFront(hwnd);
+}
+
+bool SettingsWindowOpen() { return gOpen != nullptr; }
+
+void CloseSettingsWindow() {
+    if (gOpen != nullptr) DestroyWindow(gOpen->Window());
+}
+
+namespace ForTesting {
+
+void SettingsWindowProbe::SetText(SettingsField field, const std::string& text) {
+    SetControlText(OpenWindow(), ControlsOf(field).control, text);
+}
+
+void SettingsWindowProbe::SetChecked(SettingsField field, bool on) {
+    // A click, as the user would change it.
+    if (Checked(field) != on) Click(ControlsOf(field).control);
+}
+
+std::string SettingsWindowProbe::Text(SettingsField field) {
+    return ControlText(OpenWindow(), ControlsOf(field).control);
+}
+
+bool SettingsWindowProbe::Checked(SettingsField field) {
+    return IsDlgButtonChecked(OpenWindow(), ControlsOf(field).control) == BST_CHECKED;
+}
+
+std::string SettingsWindowProbe::Problem(SettingsField field) {
+    return ControlText(OpenWindow(), ControlsOf(field).problem);
+}
+
+void SettingsWindowProbe::ClickTest(SettingsField service) { Click(ServiceOf(service).test); }
+
+std::string SettingsWindowProbe::TestOutcome(SettingsField service) {
+    return ControlText(OpenWindow(), ServiceOf(service).outcome);
+}
+
+std::string SettingsWindowProbe::ClickTrust(SettingsField service, bool confirm) {
+    gScriptedAnswer = confirm;
+    gShownCertificateText.clear();
+    Click(ServiceOf(service).trust);
+    gScriptedAnswer.reset();
+    return gShownCertificateText;
+}
+
+void SettingsWindowProbe::ClickOk() { Click(IDOK); }
+void SettingsWindowProbe::ClickCancel() { Click(IDCANCEL); }
+
+}  // namespace ForTesting
+
+}  // namespace tovrin::app
