@@ -9,6 +9,7 @@ WindowCommands::WindowCommands(TForm1& form, std::optional<SettingsLocation> set
       sink_(std::move(sink)),
       serviceHost6_(std::move(serviceHost6)),
       makeNetworkSource_(std::move(makeNetworkSource)),
+      changeCommand_(ReadChangeCommand(settings_)),
       menu_(form) {
     FillWindowMenu(menu_, WindowMenuHandlers{
         .refreshNow = [this] { form_.RefreshNow(); },
@@ -18,7 +19,7 @@ WindowCommands::WindowCommands(TForm1& form, std::optional<SettingsLocation> set
         .ipv6Switched = [this](bool on) { Switch(kShowIPv6Value, on); },
     });
     const OptIns switches = ReadOptIns(settings_);
-    if (AnyOn(switches)) StartExtras(switches);
+    if (AnyOn(switches) || changeCommand_) StartExtras(switches);
     ShowSwitches();
 }
 
@@ -55,6 +56,7 @@ void WindowCommands::Switch(std::string_view name, bool on) {
 void WindowCommands::StartExtras(OptIns switches) {
     extras_ = std::make_unique<DesktopExtras>(form_, settings_, switches, sink_, serviceHost6_, makeNetworkSource_);
     extras_->OnSwitched = [this] { ShowSwitches(); };
+    if (changeCommand_) extras_->RunOnChange(*changeCommand_);
 }
 
 void WindowCommands::ShowSwitches() {
