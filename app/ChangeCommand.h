@@ -5,8 +5,9 @@
 // address) after the arguments its own line gives it. The first address of a
 // run starts nothing. It runs apart from the program (platform/DetachedProcess.h),
 // one at a time: a change while it runs waits for it to end, and then one run
-// tells the latest address, its old address being the one the run before it
-// was given as new. Without the value nothing of this exists.
+// tells the latest address, its old address being the one the run (or the
+// failed start) before it was given as new. Each change is tried once.
+// Without the value nothing of this exists.
 #include <array>
 #include <chrono>
 #include <cstddef>

@@ -43,6 +43,11 @@ std::string Quoted(const fs::path& path) { return "\"" + Utf8(path) + "\""; }
 constexpr const char* kShellLookingArguments = R"( ; $(touch pwned) it's back\slash "two words" "")";
 const Arguments kShellLookingSplit = {";", "$(touch", "pwned)", "it's", "back\\slash", "two words", ""};
 
+// A tooltip's text as the tray keeps it: cut to its limit, ending in "...".
+std::string CutToToolTip(const std::string& text) {
+    return text.size() <= kToolTipBytes ? text : text.substr(0, kToolTipBytes - kCutMark.size()) + std::string(kCutMark);
+}
+
 Arguments Expected(std::string newAddress, std::string oldAddress, std::string family) {
     Arguments run = kShellLookingSplit;
     run.insert(run.end(), {std::move(newAddress), std::move(oldAddress), std::move(family)});
@@ -94,8 +99,6 @@ protected:
     test::ScratchStore store;
     test::AddressService service;
     std::vector<std::string> failures;
-
-private:
     const fs::path folder_ = scratch_ / fs::path(u8"the command's folder \u017c\u00f3\u0142w");
     fs::path recorder_;
     const fs::path log_ = folder_ / fs::path(u8"runs \u00e9.txt");
@@ -152,8 +155,9 @@ TEST_F(ChangeCommandTest, ChangesWhileTheCommandRunsWaitForItAndThenRunItOnceWit
 }
 
 TEST_F(ChangeCommandTest, ACommandThatCannotStartIsToldOnceByTheTrayAndANoticeNeverByABox) {
-    const fs::path missing = scratch_ / fs::path(u8"no such program \u00e9");
-    Window window(*this, Quoted(missing) + " --zone home");
+    // Named as the recorder is but for a prefix, so that it may be put there later.
+    const fs::path missing = folder_ / (u8"not yet " + recorder_.filename().u8string());
+    Window window(*this, Quoted(missing) + " " + Quoted(log_) + " " + Quoted(gate_) + kShellLookingArguments);
     window.form.Show();
     EXPECT_EQ(window.ToolTip(), "10.0.0.1");
 
@@ -165,8 +169,7 @@ TEST_F(ChangeCommandTest, ACommandThatCannotStartIsToldOnceByTheTrayAndANoticeNe
     const std::string reason = window.notices[0].body;
     EXPECT_EQ(reason.rfind(Utf8(missing) + ": ", 0), 0u) << reason;
     EXPECT_GT(reason.size(), Utf8(missing).size() + 2) << "the system's reason follows";
-    EXPECT_EQ(window.ToolTip().rfind("10.0.0.2\ncommand on change could not start: " + Utf8(missing) + ": ", 0), 0u)
-        << window.ToolTip();
+    EXPECT_EQ(window.ToolTip(), CutToToolTip("10.0.0.2\ncommand on change could not start: " + reason));
 
     service.SetBody("10.0.0.3\n");
     window.form.Timer1Timer(nullptr);
@@ -175,6 +178,25 @@ TEST_F(ChangeCommandTest, ACommandThatCannotStartIsToldOnceByTheTrayAndANoticeNe
     EXPECT_EQ(window.notices.size(), 1u) << "told once, not at every change";
     EXPECT_NE(window.ToolTip().find("10.0.0.4\ncommand on change could not start"), std::string::npos);
     EXPECT_TRUE(failures.empty()) << "no box";
+
+    // Once the program is there, the next change runs it, told against the
+    // address of the last change it could not start for; the tooltip's line goes.
+    fs::copy_file(recorder_, missing);
+    OpenGate();
+    service.SetBody("10.0.0.5\n");
+    window.form.Timer1Timer(nullptr);
+    ASSERT_TRUE(test::PumpUntil([&] { return !window.Running(); }));
+    EXPECT_EQ(Runs(), (std::vector<Arguments>{Expected("10.0.0.5", "10.0.0.4", "IPv4")}));
+    EXPECT_EQ(window.ToolTip(), "10.0.0.5");
+
+    // Gone again: told again, once.
+    fs::remove(missing);
+    service.SetBody("10.0.0.6\n");
+    window.form.Timer1Timer(nullptr);
+    service.SetBody("10.0.0.7\n");
+    window.form.Timer1Timer(nullptr);
+    EXPECT_EQ(window.notices.size(), 2u);
+    EXPECT_TRUE(failures.empty());
 }
 
 // Only the command named, no switch on: the extras exist for it, the icon
