@@ -93,6 +93,7 @@ void DesktopExtras::TakeReply(std::string_view reply) {
     // change after they are switched on is told against the right address.
     const auto notice = watch_.Take(reply);
     failureLine_.reset();
+    if (command_ && watch_.HasAddress()) command_->Take(AddressSide::Window, watch_.CopyText());
     ShowAddress();
     tray_.SetItemEnabled(Id(TrayItem::CopyAddress), watch_.HasAddress());
     if (std::exchange(failingTold_, false)) sink_(RefreshesBackNotice(watch_.ToolTip(kToolTipBeforeFirstReply)));
@@ -147,6 +148,7 @@ void DesktopExtras::FetchIPv6Now() noexcept {
 void DesktopExtras::TakeIPv6Reply(std::string_view reply) {
     const auto notice = watch6_.Take(reply);
     failureLine6_.reset();
+    if (command_ && watch6_.HasAddress()) command_->Take(AddressSide::IPv6, watch6_.CopyText());
     tray_.SetItemEnabled(Id(TrayItem::CopyIPv6Address), watch6_.HasAddress());
     if (notice && switches_.notifyOnChange) sink_(*notice);
 }
@@ -156,12 +158,13 @@ void DesktopExtras::TakeIPv6Reply(std::string_view reply) {
 // takes a failure's words rather than an address.
 void DesktopExtras::ShowAddress() {
     const std::string address = watch_.ToolTip(kToolTipBeforeFirstReply);
+    const std::string commandLine = command_ ? CommandFailureLine(command_->StartFailure()) : "";
     if (switches_.showIPv6) {
         tray_.SetToolTip(ToolTipOfLines({address, watch6_.ToolTip(""), failureLine_ ? *failureLine_ : "",
-                                         failureLine6_ ? *failureLine6_ : ""},
+                                         failureLine6_ ? *failureLine6_ : "", commandLine},
                                         kToolTipBytes));
     } else {
-        tray_.SetToolTip(failureLine_ ? ToolTipWithFailure(address, *failureLine_, kToolTipBytes) : address);
+        tray_.SetToolTip(ToolTipOfLines({address, failureLine_ ? *failureLine_ : "", commandLine}, kToolTipBytes));
     }
     tray_.SetDimmed(failureLine_.has_value());
 }
@@ -236,10 +239,22 @@ void DesktopExtras::ShowStartAtLogin() {
     tray_.SetItemChecked(Id(TrayItem::StartAtLogin), platform::StartsAtLogin());
 }
 
+// A command that cannot start is told once, by a notice whether or not change
+// notices are on, and by the tooltip's last line until it starts.
+void DesktopExtras::RunOnChange(std::string commandLine) {
+    command_ = std::make_unique<ChangeCommand>(std::move(commandLine), [this](const std::optional<std::string>& reason) {
+        if (reason) sink_(CommandFailureNotice(*reason));
+        ShowAddress();
+    });
+}
+
 std::unique_ptr<DesktopExtras> StartDesktopExtras(TForm1& form, const std::optional<SettingsLocation>& settings) {
     const OptIns switches = ReadOptIns(settings);
-    if (!AnyOn(switches)) return nullptr;
-    return std::make_unique<DesktopExtras>(form, settings, switches);
+    auto command = ReadChangeCommand(settings);
+    if (!AnyOn(switches) && !command) return nullptr;
+    auto extras = std::make_unique<DesktopExtras>(form, settings, switches);
+    if (command) extras->RunOnChange(std::move(*command));
+    return extras;
 }
 
 }  // namespace tovrin::app

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/ChangeCommand.h"
 #include "app/ChangeNotice.h"
 #include "app/NetworkChangeRefresh.h"
 #include "app/IPv6Refresh.h"
@@ -71,6 +72,9 @@ public:
     void TakeSwitches(const OptIns& switches);
     // Whether network changes are followed now: only while that switch is on.
     [[nodiscard]] bool FollowsNetworkChanges() const noexcept { return networkRefresh_ != nullptr; }
+    // Runs `commandLine` at each change of an address from now on (ChangeCommand.h).
+    void RunOnChange(std::string commandLine);
+    [[nodiscard]] const ChangeCommand* Command() const noexcept { return command_.get(); }
     // Told after a switch has been flipped, in the tray menu or by the calls above.
     std::function<void()> OnSwitched;
     // "Settings..." in the tray menu: whoever owns the extras opens the window.
@@ -118,9 +122,11 @@ private:
     NoticeSink sink_;
     ui::NetworkChangeSourceMaker makeNetworkSource_;
     std::unique_ptr<NetworkChangeRefresh> networkRefresh_;
+    std::unique_ptr<ChangeCommand> command_;
 };
 
-// The extras when the settings switch any of them on; none otherwise.
+// The extras when the settings switch any of them on or name a command on
+// change; none otherwise.
 [[nodiscard]] std::unique_ptr<DesktopExtras> StartDesktopExtras(TForm1& form,
                                                                 const std::optional<SettingsLocation>& settings);
 

@@ -13,6 +13,7 @@ WindowCommands::WindowCommands(TForm1& form, std::optional<SettingsLocation> set
       sink_(std::move(sink)),
       serviceHost6_(std::move(serviceHost6)),
       makeNetworkSource_(std::move(makeNetworkSource)),
+      changeCommand_(ReadChangeCommand(settings_)),
       menu_(form) {
     FillWindowMenu(menu_, WindowMenuHandlers{
         .refreshNow = [this] { form_.RefreshNow(); },
@@ -24,7 +25,7 @@ WindowCommands::WindowCommands(TForm1& form, std::optional<SettingsLocation> set
         .openSettings = [this] { OpenSettings(); },
     });
     const OptIns switches = ReadOptIns(settings_);
-    if (AnyOn(switches)) StartExtras(switches);
+    if (AnyOn(switches) || changeCommand_) StartExtras(switches);
     ShowSwitches();
 }
 
@@ -100,6 +101,7 @@ void WindowCommands::StartExtras(OptIns switches) {
     extras_ = std::make_unique<DesktopExtras>(form_, settings_, switches, sink_, serviceHost6_, makeNetworkSource_);
     extras_->OnSwitched = [this] { ShowSwitches(); };
     extras_->OnOpenSettings = [this] { OpenSettings(); };
+    if (changeCommand_) extras_->RunOnChange(*changeCommand_);
 }
 
 void WindowCommands::ShowSwitches() {

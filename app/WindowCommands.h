@@ -4,10 +4,11 @@
 // switches of the tray menu too, so that a tray icon switched off can be
 // switched on again from the window. Neither changes how the window looks,
 // and each acts only when the user asks. The desktop extras
-// (DesktopExtras.h) start when the settings switch one of them on, or when
-// the user switches one on here.
+// (DesktopExtras.h) start when the settings switch one of them on or name a
+// command on change, or when the user switches one on here.
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/DesktopExtras.h"
 #include "app/Menus.h"
@@ -21,8 +22,8 @@ namespace tovrin::app {
 
 class WindowCommands {
 public:
-    // Reads the switches from `settings`, where the menu also writes them
-    // back; without it they last for this run only. The extras' notices go
+    // Reads the switches and the command on change from `settings`, where
+    // the menu also writes the switches back; without it they last for this run only. The extras' notices go
     // to `sink`, the desktop's notification service when it is empty.
     // `serviceHost6` is the IPv6 address service the extras ask while
     // ShowIPv6 is on; without it no IPv6 address is fetched. They watch the
@@ -59,6 +60,8 @@ private:
     NoticeSink sink_;
     ServiceHostSource serviceHost6_;
     ui::NetworkChangeSourceMaker makeNetworkSource_;
+    // Read once, at start-up (ChangeCommand.h).
+    std::optional<std::string> changeCommand_;
     std::unique_ptr<DesktopExtras> extras_;
     ui::TWindowMenu menu_;
 };
