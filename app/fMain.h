@@ -66,6 +66,9 @@ public:
     // Must not raise. Empty unless something beyond the window follows the address.
     std::function<void()> OnExchangeDone;
 
+    // Whether the address services are asked through the system's proxy.
+    [[nodiscard]] bool UsesSystemProxy() const noexcept { return useSystemProxy_; }
+
 private:
     // Fetches the address page and shows its body: the refresh after the timer's part.
     void FetchAndShow();
@@ -73,6 +76,8 @@ private:
     void TellFailure() const;
 
     ServiceHostSource serviceHost_;
+    // UseSystemProxy, read once at start-up as the other switches are.
+    const bool useSystemProxy_;
     const int pixelsPerInch_;
     const int textHeight_;
     ApplicationFormHost applicationHost_;
