@@ -3,13 +3,13 @@
 // received, the tunnel to a TLS nginx, and the proxy's own failures.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "net/IdHTTP.h"
 #include "net/ProxyChoice.h"
 #include "platform/SystemProxy.h"
 #include "tests/support/FetchOutcome.h"
+#include "tests/support/ProxyEnvironment.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/TinyproxyServer.h"
 #include "tests/support/TlsNginxServer.h"
@@ -47,29 +47,6 @@ std::uint16_t ClosedPort() {
     }
     return port;
 }
-
-// The proxy variables of this process for one test, the old ones put back.
-class ProxyEnvironment {
-public:
-    ProxyEnvironment(std::initializer_list<std::pair<const char*, std::string>> variables) {
-        for (const char* name : kNames) {
-            if (const char* old = std::getenv(name)) saved_.emplace_back(name, old);
-            ::unsetenv(name);
-        }
-        for (const auto& [name, value] : variables) ::setenv(name, value.c_str(), 1);
-    }
-    ~ProxyEnvironment() {
-        for (const char* name : kNames) ::unsetenv(name);
-        for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
-    }
-    ProxyEnvironment(const ProxyEnvironment&) = delete;
-    ProxyEnvironment& operator=(const ProxyEnvironment&) = delete;
-
-private:
-    static constexpr const char* kNames[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
-                                             "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
-    std::vector<std::pair<std::string, std::string>> saved_;
-};
 
 TEST(ProxyExchangeTest, APlainServiceIsAskedOfTinyproxyByItsWholeUrl) {
     ScriptedServer service(ScriptedServer::ReplyThen(kReply, Ending::Close));
@@ -165,13 +142,13 @@ TEST(ProxyExchangeTest, NoProxyGoesStraightToTheService) {
     const std::string url = "http://" + service.HostAndPort() + "/ip.php3";
     const auto fetch = [&url] { return FetchThrough(ProxyFor(platform::ReadSystemProxy(url), url), url); };
     {
-        const ProxyEnvironment environment{{"http_proxy", "http://" + proxy.HostAndPort()}};
+        const test::ProxyEnvironment environment{{"http_proxy", "http://" + proxy.HostAndPort()}};
         EXPECT_EQ(fetch(), kAddress);
         EXPECT_EQ(proxy.Connections(), 1);
         EXPECT_EQ(service.Connections(), 0);
     }
     {
-        const ProxyEnvironment environment{{"http_proxy", "http://" + proxy.HostAndPort()},
+        const test::ProxyEnvironment environment{{"http_proxy", "http://" + proxy.HostAndPort()},
                                            {"no_proxy", "localhost,127.0.0.1"}};
         EXPECT_EQ(fetch(), kAddress);
         EXPECT_EQ(proxy.Connections(), 1) << "no_proxy names the service";
