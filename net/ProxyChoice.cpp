@@ -73,6 +73,15 @@ std::optional<std::string> FirstSet(const EnvironmentLookup& variable, std::init
     return std::nullopt;
 }
 
+// A setting as a failure quotes it: control characters shown as '?'.
+std::string Quoted(std::string_view text) {
+    std::string quoted(text);
+    for (char& c : quoted) {
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+    }
+    return quoted;
+}
+
 }  // namespace
 
 ProxyServer ParseProxy(std::string_view text) {
@@ -80,7 +89,7 @@ ProxyServer ParseProxy(std::string_view text) {
     std::string_view rest = written;
     if (const auto scheme = rest.find("://"); scheme != std::string_view::npos) {
         if (!EqualsIgnoringCase(rest.substr(0, scheme), "http")) {
-            throw EProxyUnusable("The proxy " + std::string(written) + " is not an HTTP proxy");
+            throw EProxyUnusable("The proxy " + Quoted(written) + " is not an HTTP proxy");
         }
         rest.remove_prefix(scheme + 3);
     }
@@ -94,12 +103,17 @@ ProxyServer ParseProxy(std::string_view text) {
         const std::string_view portText = rest.substr(colon + 1);
         const auto port = ParseWholeNumber(portText);
         if (!port || *port < 1 || *port > kHighestPort) {
-            throw EProxyUnusable("The proxy " + std::string(written) + " has no valid port");
+            throw EProxyUnusable("The proxy " + Quoted(written) + " has no valid port");
         }
         proxy.port = static_cast<std::uint16_t>(*port);
         rest = rest.substr(0, colon);
     }
-    if (rest.empty()) throw EProxyUnusable("The proxy " + std::string(written) + " names no host");
+    if (rest.empty()) throw EProxyUnusable("The proxy " + Quoted(written) + " names no host");
+    for (const char c : rest) {
+        if (IsBlankOrControl(c) || c == 127) {
+            throw EProxyUnusable("The proxy " + Quoted(written) + " is not a host and port");
+        }
+    }
     proxy.host = std::string(rest);
     return proxy;
 }

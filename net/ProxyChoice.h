@@ -39,7 +39,8 @@ using EnvironmentLookup = std::function<std::optional<std::string>(std::string_v
 
 // A proxy as a setting writes it: "host:port", "http://host:port" with an
 // optional "user:password@" (not used) and trailing "/". Raises EProxyUnusable
-// for another scheme or a bad port.
+// for another scheme, a bad port, or a host with a blank or control character
+// (quoted with those shown as '?').
 [[nodiscard]] ProxyServer ParseProxy(std::string_view text);
 
 // The proxy for `url` from Windows' lists, as WinHTTP gives them: `proxyList`

@@ -94,6 +94,8 @@ TEST(ProxyChoiceTest, AProxyThatCannotBeUsedFailsAndIsNotGoneAround) {
         {"proxy:99999", "The proxy proxy:99999 has no valid port"},
         {"proxy:port", "The proxy proxy:port has no valid port"},
         {"http://:3128", "The proxy http://:3128 names no host"},
+        {"two words:3128", "The proxy two words:3128 is not a host and port"},
+        {"line\nbreak:1", "The proxy line?break:1 is not a host and port"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
