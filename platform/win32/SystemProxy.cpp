@@ -19,7 +19,12 @@ struct Functions {
     decltype(&::WinHttpOpen) open = nullptr;
     decltype(&::WinHttpGetProxyForUrl) getProxyForUrl = nullptr;
     decltype(&::WinHttpCloseHandle) closeHandle = nullptr;
+    decltype(&::WinHttpSetTimeouts) setTimeouts = nullptr;
 };
+
+// How long the PAC script's download may take at each step: the refresh
+// waits for it.
+constexpr int kScriptTimeoutMs = 5000;
 
 std::string Utf8FromWide(const wchar_t* text) {
     if (text == nullptr || *text == L'\0') return {};
@@ -60,6 +65,7 @@ std::optional<SystemProxySettings> Automatic(const Functions& f, const WINHTTP_C
     const HINTERNET session = f.open(L"Tovrin", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
                                      WINHTTP_NO_PROXY_BYPASS, 0);
     if (session == nullptr) return std::nullopt;
+    f.setTimeouts(session, kScriptTimeoutMs, kScriptTimeoutMs, kScriptTimeoutMs, kScriptTimeoutMs);
     WINHTTP_AUTOPROXY_OPTIONS options{};
     if (config.lpszAutoConfigUrl != nullptr) {
         options.dwFlags = WINHTTP_AUTOPROXY_CONFIG_URL;
@@ -90,7 +96,8 @@ SystemProxySettings ReadSystemProxy(std::string_view url) noexcept {
         if (!FindFunction(library.Get(), "WinHttpGetIEProxyConfigForCurrentUser", f.getUserConfig) ||
             !FindFunction(library.Get(), "WinHttpOpen", f.open) ||
             !FindFunction(library.Get(), "WinHttpGetProxyForUrl", f.getProxyForUrl) ||
-            !FindFunction(library.Get(), "WinHttpCloseHandle", f.closeHandle)) {
+            !FindFunction(library.Get(), "WinHttpCloseHandle", f.closeHandle) ||
+            !FindFunction(library.Get(), "WinHttpSetTimeouts", f.setTimeouts)) {
             return {};
         }
         WINHTTP_CURRENT_USER_IE_PROXY_CONFIG config{};

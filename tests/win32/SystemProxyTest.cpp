@@ -2,7 +2,8 @@
 // of the Wine prefix (ProxyEnable, ProxyServer, ProxyOverride and the
 // connection's record beside them, which is what Wine's WinHTTP reads), read
 // through WinHTTP loaded at run time; then fetches through the proxy it
-// names, a scripted loopback one, and around it.
+// names, a scripted loopback one, and around it; and a PAC script served on
+// loopback, which WinHTTP runs for each URL.
 #include "platform/SystemProxy.h"
 
 #include <gtest/gtest.h>
@@ -44,24 +45,33 @@ public:
     InternetSettings(const InternetSettings&) = delete;
     InternetSettings& operator=(const InternetSettings&) = delete;
 
-    void Set(bool enabled, const std::string& server, const std::string& bypass) const {
+    // Without a proxy of its own, a PAC script at `scriptUrl` says which.
+    void SetScript(const std::string& scriptUrl) const {
+        Set(false, "", "", scriptUrl);
+        SetText(L"AutoConfigURL", scriptUrl);
+    }
+
+    void Set(bool enabled, const std::string& server, const std::string& bypass,
+             const std::string& scriptUrl = "") const {
         const DWORD enable = enabled ? 1 : 0;
         ::RegSetValueExW(key_, L"ProxyEnable", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&enable), sizeof enable);
         SetText(L"ProxyServer", server);
         SetText(L"ProxyOverride", bypass);
         // The same settings as the connection's record that Windows writes
         // beside them, and WinHTTP reads: a version, a counter, the flags
-        // (1 direct, 2 through the proxy) and the two lists, each its length first.
+        // (1 direct, 2 through the proxy, 4 a PAC script), the two lists and
+        // the script's URL, each its length first.
         std::string record;
         const auto dword = [&record](DWORD value) { record.append(reinterpret_cast<const char*>(&value), 4); };
         dword(0x46);
         dword(1);
-        dword(enabled ? 3 : 1);
+        dword((enabled ? 3 : 1) | (scriptUrl.empty() ? 0 : 4));
         dword(static_cast<DWORD>(server.size()));
         record += server;
         dword(static_cast<DWORD>(bypass.size()));
         record += bypass;
-        dword(0);  // no automatic configuration script
+        dword(static_cast<DWORD>(scriptUrl.size()));
+        record += scriptUrl;
         record.append(32, '\0');
         ::RegSetValueExW(connections_, kRecord, 0, REG_BINARY, reinterpret_cast<const BYTE*>(record.data()),
                          static_cast<DWORD>(record.size()));
@@ -140,6 +150,25 @@ TEST(SystemProxyTest, TheAddressIsFetchedThroughTheProxyWindowsNamesUnlessItIsBy
     EXPECT_EQ(fetch(), "127.0.0.1\n");
     EXPECT_EQ(proxy.Connections(), 1) << "bypassed";
     EXPECT_EQ(service.Connections(), 1);
+}
+
+TEST(SystemProxyTest, APacScriptNamesTheProxyForTheUrl) {
+    const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n127.0.0.1\n";
+    test::ScriptedServer proxy(test::ScriptedServer::ReplyThen(reply, test::Ending::Close));
+    const std::string script = "function FindProxyForURL(url, host) {\n"
+                               "    if (host == \"127.0.0.2\") return \"PROXY " + proxy.HostAndPort() + "\";\n"
+                               "    return \"DIRECT\";\n}\n";
+    test::ScriptedServer scripts(test::ScriptedServer::ReplyThen(
+        "HTTP/1.1 200 OK\r\nContent-Type: application/x-ns-proxy-autoconfig\r\nContent-Length: " +
+            std::to_string(script.size()) + "\r\nConnection: close\r\n\r\n" + script,
+        test::Ending::Close));
+    const InternetSettings settings;
+    settings.SetScript("http://" + scripts.HostAndPort() + "/proxy.pac");
+
+    const SystemProxySettings named = ReadSystemProxy("http://127.0.0.2:9/ip.php3");
+    EXPECT_EQ(named.form, SystemProxySettings::Form::WindowsLists);
+    EXPECT_EQ(named.proxyList, proxy.HostAndPort());
+    EXPECT_EQ(ReadSystemProxy("http://127.0.0.3:9/ip.php3").form, SystemProxySettings::Form::None);
 }
 
 }  // namespace
