@@ -144,9 +144,16 @@ void TIdHTTP::OpenThroughProxy(const ProxyServer& proxy) {
 
 void TIdHTTP::ReadTunnelReply(const ProxyServer& proxy) {
     for (;;) {
-        std::string statusLine = connection_.ReceiveLine();
+        std::string statusLine;
         HeaderList headers;
-        ReadHeaderBlock(headers);
+        try {
+            statusLine = connection_.ReceiveLine();
+            ReadHeaderBlock(headers);
+        } catch (const EIdConnClosedGracefully& e) {
+            throw EIdConnClosedGracefully("The proxy " + proxy.Name() + " closed the connection: " + e.Message());
+        } catch (const EIdReadTimeout& e) {
+            throw EIdReadTimeout("The proxy " + proxy.Name() + " did not answer: " + e.Message());
+        }
         const ReplyHead reply = ParseReplyHead(std::move(statusLine), std::move(headers));
         if (reply.statusCode == kStatusContinue) continue;
         if (reply.StatusClass() == kSuccessClass) return;

@@ -109,6 +109,7 @@ TEST(ProxyExchangeTest, TheProxysOwnFailuresNameIt) {
         "Content-Length: 0\r\n\r\n";
     ScriptedServer asksForCredentials(ScriptedServer::ReplyThen(authentication, Ending::Close));
     const std::string named = "The proxy 127.0.0.1:" + std::to_string(asksForCredentials.Port());
+    ScriptedServer hangsUp(ScriptedServer::ReplyThen("", Ending::Close));
     const std::uint16_t closed = ClosedPort();
     const struct {
         const char* what;
@@ -128,6 +129,10 @@ TEST(ProxyExchangeTest, TheProxysOwnFailuresNameIt) {
          {"", "EIdHTTPProtocolException", named + " answered 407 Proxy Authentication Required"}},
         {"407 to CONNECT", OnLoopback(asksForCredentials.Port()), "https://ip.example/ip.php3",
          {"", "EIdHTTPProtocolException", named + " answered 407 Proxy Authentication Required"}},
+        {"no answer to CONNECT", OnLoopback(hangsUp.Port()), "https://ip.example/ip.php3",
+         {"", "EIdConnClosedGracefully",
+          "The proxy 127.0.0.1:" + std::to_string(hangsUp.Port()) +
+              " closed the connection: Connection Closed Gracefully."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
