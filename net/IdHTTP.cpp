@@ -128,18 +128,27 @@ void TIdHTTP::OpenThroughProxy(const ProxyServer& proxy) {
                                                 e.Message());
     }
     if (!secure_) return;
-    const auto replyDue = connection_.Socket().Now() + limits_.reply;
-    if (!connection_.CurrentDeadline() || replyDue < *connection_.CurrentDeadline()) connection_.SetDeadline(replyDue);
-    // The tunnel's own address: the service's host and port, always with the port.
-    const std::string target = host_ + ":" + std::to_string(port_);
-    connection_.BeginSendBatch();
-    connection_.SendLine("CONNECT " + target + " HTTP/1.1");
-    connection_.SendLine("Host: " + target);
-    connection_.SendLine(std::string("User-Agent: ") + kUserAgent);
-    connection_.SendLine("");
-    connection_.EndSendBatch();
-    ReadTunnelReply(proxy);
-    connection_.SecureConnection(TlsPeerFor(host_, pin_));
+    try {
+        const auto replyDue = connection_.Socket().Now() + limits_.reply;
+        if (!connection_.CurrentDeadline() || replyDue < *connection_.CurrentDeadline()) {
+            connection_.SetDeadline(replyDue);
+        }
+        // The tunnel's own address: the service's host and port, always with the port.
+        const std::string target = host_ + ":" + std::to_string(port_);
+        connection_.BeginSendBatch();
+        connection_.SendLine("CONNECT " + target + " HTTP/1.1");
+        connection_.SendLine("Host: " + target);
+        connection_.SendLine(std::string("User-Agent: ") + kUserAgent);
+        connection_.SendLine("");
+        connection_.EndSendBatch();
+        ReadTunnelReply(proxy);
+        connection_.SecureConnection(TlsPeerFor(host_, pin_));
+    } catch (...) {
+        // A connection whose tunnel is not secured is never used, least of
+        // all for the request meant for inside it.
+        connection_.CloseConnection();
+        throw;
+    }
 }
 
 void TIdHTTP::ReadTunnelReply(const ProxyServer& proxy) {

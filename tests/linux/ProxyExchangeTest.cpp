@@ -10,6 +10,7 @@
 #include "platform/SystemProxy.h"
 #include "tests/support/FetchOutcome.h"
 #include "tests/support/ProxyEnvironment.h"
+#include "tests/support/RaisedBy.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/TinyproxyServer.h"
 #include "tests/support/TlsNginxServer.h"
@@ -138,6 +139,23 @@ TEST(ProxyExchangeTest, TheProxysOwnFailuresNameIt) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(FetchThrough(c.proxy, c.url), c.expected);
     }
+}
+
+// A tunnel that failed is never used: the request meant for inside it would
+// go to the proxy in plain.
+TEST(ProxyExchangeTest, AFailedTunnelIsNotKept) {
+    std::string head = "HTTP/1.1 200 Connection established\r\n";
+    for (std::size_t i = 0; i <= TIdHTTP::kMaxHeaderLines; ++i) head += "X-Filler: " + std::to_string(i) + "\r\n";
+    head += "\r\n";
+    ScriptedServer proxy(ScriptedServer::ReplyThen(head, Ending::AnswerAgain));
+    TIdHTTP http;
+    http.ThroughProxy(OnLoopback(proxy.Port()));
+    for (int fetch = 0; fetch < 2; ++fetch) {
+        SCOPED_TRACE(fetch);
+        EXPECT_EQ(test::RaisedBy([&] { (void)http.Get("https://ip.example/ip.php3"); }).className, "EIdReplyTooLarge");
+    }
+    EXPECT_EQ(proxy.Connections(), 2);
+    EXPECT_EQ(proxy.Received().find("GET "), std::string::npos) << proxy.Received();
 }
 
 // The environment as the program reads it, then the fetch.
