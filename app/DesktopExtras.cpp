@@ -134,7 +134,7 @@ void DesktopExtras::FetchIPv6Now() noexcept {
     ipv6Soon_.Cancel();
     if (!switches_.showIPv6 || !serviceHost6_) return;
     try {
-        if (!ipv6_) ipv6_ = std::make_unique<IPv6Refresh>(serviceHost6_);
+        if (!ipv6_) ipv6_ = std::make_unique<IPv6Refresh>(serviceHost6_, form_.UsesSystemProxy());
         const IPv6Outcome outcome = ipv6_->Fetch();
         if (outcome.reply) TakeIPv6Reply(*outcome.reply);
         if (outcome.failure) {

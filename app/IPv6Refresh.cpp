@@ -6,12 +6,14 @@
 #include "app/AddressPage.h"
 #include "app/ErrorDisplay.h"
 #include "app/ServiceHost.h"
+#include "app/SystemProxyUse.h"
 #include "net/transport/Transport.h"
 
 namespace tovrin::app {
 
-IPv6Refresh::IPv6Refresh(ServiceHostSource serviceHost)
+IPv6Refresh::IPv6Refresh(ServiceHostSource serviceHost, bool useSystemProxy)
     : serviceHost_(std::move(serviceHost)),
+      useSystemProxy_(useSystemProxy),
       http_(platform::TcpTransportFactory(), platform::AddressFamily::IPv6, net::FetchLimits{.whole = kWholeFetchLimit}) {}
 
 IPv6Outcome IPv6Refresh::Fetch() noexcept {
@@ -20,7 +22,9 @@ IPv6Outcome IPv6Refresh::Fetch() noexcept {
         IPv6Outcome outcome;
         try {
             http_.PinCertificate(PinFor(service));
-            outcome.reply = http_.Get(AddressPageUrl(service.host, kServiceHost6Value));
+            const std::string url = AddressPageUrl(service.host, kServiceHost6Value);
+            http_.ThroughProxy(ProxyForFetch(useSystemProxy_, url));
+            outcome.reply = http_.Get(url);
         } catch (...) {
             outcome.failure = ErrorBoxTextOf(std::current_exception());
             return outcome;

@@ -27,7 +27,8 @@ public:
     // IPv6 path, common as it is, holds the window a few seconds at most.
     static constexpr std::chrono::milliseconds kWholeFetchLimit{3000};
 
-    explicit IPv6Refresh(ServiceHostSource serviceHost);
+    // With `useSystemProxy`, through the proxy the system names, as the IPv4 fetch.
+    explicit IPv6Refresh(ServiceHostSource serviceHost, bool useSystemProxy = false);
 
     // One fetch of the address page, within kWholeFetchLimit besides the
     // IPv4 fetch's limits, and ended by a termination request as it is.
@@ -35,6 +36,7 @@ public:
 
 private:
     ServiceHostSource serviceHost_;
+    bool useSystemProxy_;
     net::TIdHTTP http_;
 };
 

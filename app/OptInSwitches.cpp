@@ -18,7 +18,7 @@ OptIns ReadOptIns(const std::optional<SettingsLocation>& settings) noexcept {
         const settings::SettingsStore store(settings->file, settings->applicationKey);
         return OptIns{IsOn(store, kNotifyOnChangeValue), IsOn(store, kTrayIconValue),
                       IsOn(store, kRefreshOnNetworkChangeValue), IsOn(store, kShowIPv6Value),
-                      IsOn(store, kFailuresInTrayValue)};
+                      IsOn(store, kFailuresInTrayValue), IsOn(store, kUseSystemProxyValue)};
     } catch (...) {
         return {};
     }

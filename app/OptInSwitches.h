@@ -20,6 +20,8 @@ inline constexpr std::string_view kRefreshOnNetworkChangeValue = "RefreshOnNetwo
 inline constexpr std::string_view kShowIPv6Value = "ShowIPv6";
 // While the tray icon is shown, failed refreshes are told there, not in boxes.
 inline constexpr std::string_view kFailuresInTrayValue = "FailuresInTray";
+// The address services are asked through the proxy the system names.
+inline constexpr std::string_view kUseSystemProxyValue = "UseSystemProxy";
 
 struct OptIns {
     bool notifyOnChange = false;
@@ -29,6 +31,8 @@ struct OptIns {
     bool showIPv6 = false;
     // Failures told by the tray icon alone, while it is shown.
     bool failuresInTray = false;
+    // Fetches through the system's proxy (the environment's, Windows' settings).
+    bool useSystemProxy = false;
     friend bool operator==(const OptIns&, const OptIns&) = default;
 };
 

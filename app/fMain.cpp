@@ -3,8 +3,10 @@
 #include <utility>
 
 #include "app/AddressPage.h"
+#include "app/OptInSwitches.h"
 #include "app/RefreshPeriod.h"
 #include "app/ServiceHost.h"
+#include "app/SystemProxyUse.h"
 #include "base/Exception.h"
 #include "ui/Accessibility.h"
 #include "ui/Fonts.h"
@@ -23,6 +25,7 @@ namespace {
 TForm1::TForm1(ServiceHostSource serviceHost, std::optional<SettingsLocation> settings,
                settings::FormStorageHost* storageHost)
     : serviceHost_(std::move(serviceHost)),
+      useSystemProxy_(ReadOptIns(settings).useSystemProxy),
       pixelsPerInch_(ui::ScreenPixelsPerInch()),
       textHeight_(ui::TextHeightAt(pixelsPerInch_)),
       Label2(*this, {110, 10, 15, 12}, "min", textHeight_, pixelsPerInch_),
@@ -84,7 +87,9 @@ void TForm1::FetchAndShow() {
     bool changed = false;
     try {
         HTTP.PinCertificate(PinFor(service));
-        reply = HTTP.Get(AddressPageUrl(service.host, kServiceHostValue));
+        const std::string url = AddressPageUrl(service.host, kServiceHostValue);
+        HTTP.ThroughProxy(ProxyForFetch(useSystemProxy_, url));
+        reply = HTTP.Get(url);
         // An unchanged reply leaves the box alone, so a selection in it survives.
         // A new one is handed to the box whole: a reply of megabytes is held once.
         changed = !Memo.TextEquals(reply);

@@ -71,6 +71,8 @@ public:
     // The reply the text box shows now, once a refresh's fetch has
     // succeeded; none before: the box still holds its first text.
     [[nodiscard]] std::optional<std::string> ShownReply() const;
+    // Whether the address services are asked through the system's proxy.
+    [[nodiscard]] bool UsesSystemProxy() const noexcept { return useSystemProxy_; }
 
 private:
     // Fetches the address page and shows its body: the refresh after the timer's part.
@@ -79,6 +81,8 @@ private:
     [[nodiscard]] bool TellFailure() const;
 
     ServiceHostSource serviceHost_;
+    // UseSystemProxy, read once at start-up as the other switches are.
+    const bool useSystemProxy_;
     const int pixelsPerInch_;
     const int textHeight_;
     ApplicationFormHost applicationHost_;

@@ -98,10 +98,23 @@ void Connection::OpenConnection(std::string_view host, std::uint16_t port, const
             RaiseSocketError(error);
         }
         if (const int error = socket_->ReadBackAddresses()) RaiseSocketError(error);
-        if (secure != nullptr) {
-            securedHost_ = secure->hostName;
-            if (const int error = socket_->Secure(*secure, MillisecondsToDeadline())) RaiseTransportError(error);
-        }
+        if (secure != nullptr) Secure(*secure);
+    } catch (...) {
+        (void)DropSocket();
+        throw;
+    }
+}
+
+void Connection::Secure(const platform::TlsPeer& peer) {
+    securedHost_ = peer.hostName;
+    if (const int error = socket_->Secure(peer, MillisecondsToDeadline())) RaiseTransportError(error);
+}
+
+void Connection::SecureConnection(const platform::TlsPeer& peer) {
+    if (state_ != State::Open) throw EIdNotConnected(kNotConnectedMessage);
+    try {
+        if (BufferedBytes() != 0) throw EIdException(kUndefinedSituationMessage);
+        Secure(peer);
     } catch (...) {
         (void)DropSocket();
         throw;

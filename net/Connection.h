@@ -36,6 +36,10 @@ public:
     // `secure`, the stream is then secured by TLS for that peer, and a
     // failure of it raises an ETlsError (one of IdExceptions.h).
     void OpenConnection(std::string_view host, std::uint16_t port, const platform::TlsPeer* secure = nullptr);
+    // Secures the open connection by TLS for `peer`, as OpenConnection does:
+    // for a tunnel through a proxy, once the proxy has opened it. Bytes
+    // already buffered would come from outside TLS, and fail it.
+    void SecureConnection(const platform::TlsPeer& peer);
     // Drops the socket if there is one and forgets it: afterwards nothing is
     // open, and a read that needs the socket fails with "Not Connected".
     void CloseConnection() noexcept;
@@ -99,6 +103,7 @@ public:
     [[nodiscard]] const platform::Transport& Socket() const noexcept { return *socket_; }
 
 private:
+    void Secure(const platform::TlsPeer& peer);
     // Exactly `count` bytes, appended to `stream` or, without one, dropped.
     void ReadCounted(std::size_t count, std::string* stream);
     // The part of a counted read beyond what was buffered: whole chunks

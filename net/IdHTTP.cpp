@@ -13,6 +13,7 @@
 #include "net/UrlParts.h"
 #include "base/ScopeGuard.h"
 #include "base/TextTrim.h"
+#include "net/transport/WinsockErrors.h"
 
 namespace tovrin::net {
 namespace {
@@ -28,6 +29,13 @@ constexpr const char* kEmptyBasicCredentials = "Basic Og==";
 platform::TlsPeer TlsPeerFor(std::string_view host, const std::optional<platform::Sha256Digest>& pin) {
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     return platform::TlsPeer{std::string(host), pin};
+}
+
+// "The proxy host:port answered 407 Proxy Authentication Required": the
+// status line without its version.
+std::string ProxyAnsweredMessage(const ProxyServer& proxy, std::string_view statusLine) {
+    if (const auto space = statusLine.find(' '); space != std::string_view::npos) statusLine.remove_prefix(space + 1);
+    return "The proxy " + proxy.Name() + " answered " + std::string(Trim(statusLine));
 }
 
 [[noreturn]] void RaiseTooLarge(const std::string& what) {
@@ -56,15 +64,7 @@ std::string TIdHTTP::Get(std::string_view url) {
 
     if (!KeepAlive()) connection_.CloseConnection();
     connection_.ProbeForClose();
-    if (!connection_.IsOpen()) {
-        if (secure_) {
-            connectedPin_ = pin_;
-            const platform::TlsPeer peer = TlsPeerFor(host_, pin_);
-            connection_.OpenConnection(host_, port_, &peer);
-        } else {
-            connection_.OpenConnection(host_, port_);
-        }
-    }
+    if (!connection_.IsOpen()) Open();
 
     try {
         const auto replyDue = connection_.Socket().Now() + limits_.reply;
@@ -95,20 +95,90 @@ std::string TIdHTTP::Get(std::string_view url) {
 
 void TIdHTTP::PrepareFor(const UrlParts& url) {
     if (secure_ == url.secure && EqualsIgnoringCase(host_, url.host) && port_ == url.port &&
-        (!secure_ || connectedPin_ == pin_)) {
+        (!secure_ || connectedPin_ == pin_) && connectedProxy_ == proxy_) {
         return;
     }
     connection_.CloseConnection();
     secure_ = url.secure;
     host_ = url.host;
     port_ = url.port;
+    connectedProxy_ = proxy_;
+}
+
+void TIdHTTP::Open() {
+    connectedProxy_ = proxy_;
+    if (secure_) connectedPin_ = pin_;
+    if (proxy_) {
+        OpenThroughProxy(*proxy_);
+    } else if (secure_) {
+        const platform::TlsPeer peer = TlsPeerFor(host_, pin_);
+        connection_.OpenConnection(host_, port_, &peer);
+    } else {
+        connection_.OpenConnection(host_, port_);
+    }
+}
+
+void TIdHTTP::OpenThroughProxy(const ProxyServer& proxy) {
+    try {
+        connection_.OpenConnection(proxy.host, proxy.port);
+    } catch (const EIdSocketError& e) {
+        throw EIdSocketError(e.LastError(), "The proxy " + proxy.Name() +
+                                                (e.LastError() == platform::kWsaConnectionRefused ? " refused the connection: "
+                                                                                        : " could not be reached: ") +
+                                                e.Message());
+    }
+    if (!secure_) return;
+    try {
+        const auto replyDue = connection_.Socket().Now() + limits_.reply;
+        if (!connection_.CurrentDeadline() || replyDue < *connection_.CurrentDeadline()) {
+            connection_.SetDeadline(replyDue);
+        }
+        // The tunnel's own address: the service's host and port, always with the port.
+        const std::string target = host_ + ":" + std::to_string(port_);
+        connection_.BeginSendBatch();
+        connection_.SendLine("CONNECT " + target + " HTTP/1.1");
+        connection_.SendLine("Host: " + target);
+        connection_.SendLine(std::string("User-Agent: ") + kUserAgent);
+        connection_.SendLine("");
+        connection_.EndSendBatch();
+        ReadTunnelReply(proxy);
+        connection_.SecureConnection(TlsPeerFor(host_, pin_));
+    } catch (...) {
+        // A connection whose tunnel is not secured is never used, least of
+        // all for the request meant for inside it.
+        connection_.CloseConnection();
+        throw;
+    }
+}
+
+void TIdHTTP::ReadTunnelReply(const ProxyServer& proxy) {
+    for (;;) {
+        std::string statusLine;
+        HeaderList headers;
+        try {
+            statusLine = connection_.ReceiveLine();
+            ReadHeaderBlock(headers);
+        } catch (const EIdConnClosedGracefully& e) {
+            throw EIdConnClosedGracefully("The proxy " + proxy.Name() + " closed the connection: " + e.Message());
+        } catch (const EIdReadTimeout& e) {
+            throw EIdReadTimeout("The proxy " + proxy.Name() + " did not answer: " + e.Message());
+        }
+        const ReplyHead reply = ParseReplyHead(std::move(statusLine), std::move(headers));
+        if (reply.statusCode == kStatusContinue) continue;
+        if (reply.StatusClass() == kSuccessClass) return;
+        // Whatever the proxy sent after its refusal is of no use.
+        connection_.CloseConnection();
+        throw EIdHTTPProtocolException(ProxyAnsweredMessage(proxy, reply.statusLine), reply.statusCode);
+    }
 }
 
 bool TIdHTTP::KeepAlive() const { return connection_.IsOpen() && !lastReplyAsksToClose_; }
 
 void TIdHTTP::SendRequest(const UrlParts& url) {
     connection_.BeginSendBatch();
-    connection_.SendLine("GET " + url.Target() + " HTTP/1.1");
+    // A proxy is asked for the whole URL; a tunnel's far end, as the service is.
+    const std::string target = connectedProxy_ && !url.secure ? "http://" + url.HostHeader() + url.Target() : url.Target();
+    connection_.SendLine("GET " + target + " HTTP/1.1");
     connection_.SendLine(std::string("Content-Type: ") + kContentType);
     connection_.SendLine("Host: " + url.HostHeader());
     connection_.SendLine(std::string("Accept: ") + kAccept);
@@ -286,6 +356,9 @@ void TIdHTTP::FailWithStatusLine(const ReplyHead& reply) {
     } catch (const EIdReadLimitReached&) {
         // The rest of the body would be read as the next reply.
         connection_.CloseConnection();
+    }
+    if (connectedProxy_ && !secure_ && reply.statusCode == kStatusProxyAuthenticationRequired) {
+        throw EIdHTTPProtocolException(ProxyAnsweredMessage(*connectedProxy_, reply.statusLine), reply.statusCode);
     }
     throw EIdHTTPProtocolException(reply.statusLine, reply.statusCode);
 }

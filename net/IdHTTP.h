@@ -11,6 +11,7 @@
 
 #include "net/Connection.h"
 #include "net/FetchLimits.h"
+#include "net/ProxyServer.h"
 #include "net/ReplyHead.h"
 
 namespace tovrin::net {
@@ -62,10 +63,22 @@ public:
     // otherwise is not reused.
     void PinCertificate(std::optional<platform::Sha256Digest> pin) { pin_ = pin; }
 
+    // The HTTP proxy the fetches to come go through; nothing to go straight
+    // to the service. An http URL is asked of the proxy by its whole URL, an
+    // https one through a tunnel the proxy opens (CONNECT), inside which TLS
+    // is checked against the service as without a proxy. A kept connection
+    // made otherwise is not reused.
+    void ThroughProxy(std::optional<ProxyServer> proxy) { proxy_ = std::move(proxy); }
+
 private:
     friend struct ForTesting::HttpProbe;
 
     void PrepareFor(const UrlParts& url);
+    void Open();
+    // Connects to the proxy, opening the tunnel to the service for https.
+    void OpenThroughProxy(const ProxyServer& proxy);
+    // The proxy's reply to CONNECT; a failure names the proxy.
+    void ReadTunnelReply(const ProxyServer& proxy);
     // The keep-alive rule on the last reply read: keep an open connection
     // unless that reply asked for it to be closed.
     [[nodiscard]] bool KeepAlive() const;
@@ -93,6 +106,9 @@ private:
     std::string host_;
     std::uint16_t port_;
     std::optional<platform::Sha256Digest> pin_;
+    std::optional<ProxyServer> proxy_;
+    // The proxy the open connection goes through.
+    std::optional<ProxyServer> connectedProxy_;
     // The pin the open connection was secured with.
     std::optional<platform::Sha256Digest> connectedPin_;
     // Whether the last reply read asked for the connection to be closed; the

@@ -24,6 +24,7 @@ if [ "${1:-}" != "--run" ]; then
         nsis zip librsvg2-bin             # the Windows release: installer, zip; the icon's sizes (desktop/make-icons.sh)
         gir1.2-glib-2.0 xclip             # a fake tray and notification service on D-Bus, the X clipboard
         iproute2                          # network changes made in a test's own network namespace
+        tinyproxy                         # a real HTTP proxy for the proxy tests
     )
 fi
 

@@ -13,6 +13,7 @@ inline constexpr int kWsaNoBufferSpace = 10055;
 inline constexpr int kWsaShutdown = 10058;
 inline constexpr int kWsaAddressInUse = 10048;
 inline constexpr int kWsaTimedOut = 10060;
+inline constexpr int kWsaConnectionRefused = 10061;
 
 // The text of a Windows Sockets number; empty for numbers without one.
 [[nodiscard]] std::string_view WinsockErrorText(int number) noexcept;

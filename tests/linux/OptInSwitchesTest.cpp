@@ -54,6 +54,8 @@ TEST_F(OptInSwitchesTest, OnlyADwordOfOneTurnsASwitchOn) {
         {"network refresh as a string is off", "\"RefreshOnNetworkChange\"=\"1\"\r\n", {false, false, false}},
         {"all three", "\"NotifyOnChange\"=dword:1\r\n\"TrayIcon\"=dword:1\r\n\"RefreshOnNetworkChange\"=dword:1\r\n",
          {true, true, true}},
+        {"the system's proxy only", "\"UseSystemProxy\"=dword:00000001\r\n", {.useSystemProxy = true}},
+        {"the system's proxy as a string is off", "\"UseSystemProxy\"=\"1\"\r\n", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -75,7 +75,9 @@ TEST(ImportsTest, TheProgramImportsNeitherTheShellNorComNorTheCommonControls) {
     const std::vector<std::string> imported = ImportedLibraries(FileBytes(WindowsPath(TOVRIN_EXECUTABLE)));
     ASSERT_NE(std::find(imported.begin(), imported.end(), "user32.dll"), imported.end())
         << "the import table was read";
-    for (const char* later : {"shell32.dll", "ole32.dll", "oleaut32.dll", "oleacc.dll", "comctl32.dll"}) {
+    // WINHTTP.DLL is loaded only when the system's proxy is asked for.
+    for (const char* later :
+         {"shell32.dll", "ole32.dll", "oleaut32.dll", "oleacc.dll", "comctl32.dll", "winhttp.dll"}) {
         EXPECT_EQ(std::find(imported.begin(), imported.end(), later), imported.end()) << later << " is imported";
     }
 }
