@@ -55,6 +55,7 @@ DesktopExtras::DesktopExtras(TForm1& form, std::optional<SettingsLocation> setti
         .openSettings = [this] {
             if (OnOpenSettings) OnOpenSettings();
         },
+        .systemProxySwitched = [this](bool on) { SwitchSystemProxy(on); },
     });
     if (!sink_) {
         desktopNotices_ = std::make_unique<ui::TDesktopNotices>(
@@ -195,6 +196,10 @@ void DesktopExtras::SwitchFailuresInTray(bool on) {
     StoreSwitch(TrayItem::FailuresInTray, kFailuresInTrayValue, &OptIns::failuresInTray, on);
 }
 
+void DesktopExtras::SwitchSystemProxy(bool on) {
+    StoreSwitch(TrayItem::SystemProxy, kUseSystemProxyValue, &OptIns::useSystemProxy, on);
+}
+
 // The tooltip and "Copy address" follow the address whatever the switches
 // say, so a switch turned on has them from its first moment on.
 void DesktopExtras::TakeSwitches(const OptIns& switches) {
@@ -206,6 +211,10 @@ void DesktopExtras::TakeSwitches(const OptIns& switches) {
         ShowAddress();
     }
     FollowNetworkChanges(switches.refreshOnNetworkChange);
+    if (switches.useSystemProxy != before.useSystemProxy) {
+        form_.SetUsesSystemProxy(switches.useSystemProxy);
+        if (ipv6_) ipv6_->SetUsesSystemProxy(switches.useSystemProxy);
+    }
     if (OnSwitched) OnSwitched();
 }
 
@@ -215,6 +224,7 @@ void DesktopExtras::ShowSwitches() {
     tray_.SetItemChecked(Id(TrayItem::FailuresInTray), switches_.failuresInTray);
     tray_.SetItemChecked(Id(TrayItem::ShowIPv6), switches_.showIPv6);
     tray_.SetItemChecked(Id(TrayItem::NetworkRefresh), switches_.refreshOnNetworkChange);
+    tray_.SetItemChecked(Id(TrayItem::SystemProxy), switches_.useSystemProxy);
 }
 
 // The watch exists only while the switch is on: off, nothing listens to the network.

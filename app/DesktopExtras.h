@@ -67,6 +67,8 @@ public:
     void SwitchIPv6(bool on);
     void SwitchNetworkRefresh(bool on);
     void SwitchFailuresInTray(bool on);
+    // The services asked through the system's proxy, from the next fetch on.
+    void SwitchSystemProxy(bool on);
     // Takes switches that are stored already (the settings window wrote
     // them): each that differs acts as its menu item does, nothing written.
     void TakeSwitches(const OptIns& switches);

@@ -33,6 +33,8 @@ public:
     // One fetch of the address page, within kWholeFetchLimit besides the
     // IPv4 fetch's limits, and ended by a termination request as it is.
     [[nodiscard]] IPv6Outcome Fetch() noexcept;
+    // From the next fetch on.
+    void SetUsesSystemProxy(bool on) noexcept { useSystemProxy_ = on; }
 
 private:
     ServiceHostSource serviceHost_;

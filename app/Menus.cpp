@@ -13,6 +13,7 @@ constexpr const char* kChangeNotices = "Change notices";
 constexpr const char* kShowIPv6 = "IPv6 address";
 constexpr const char* kTrayIcon = "Tray icon";
 constexpr const char* kNetworkRefresh = "Refresh on network change";
+constexpr const char* kSystemProxy = "Use the system's proxy";
 constexpr const char* kFailuresInTray = "Failures in the tray";
 constexpr const char* kSettings = "Settings...";
 
@@ -54,6 +55,7 @@ void FillTrayMenu(ui::TTrayIcon& tray, TrayMenuHandlers handlers) {
                   {TrayItem::TrayIcon, Switch(kTrayIcon, std::move(handlers.iconSwitched))},
                   {TrayItem::FailuresInTray, Switch(kFailuresInTray, std::move(handlers.failuresInTraySwitched))},
                   {TrayItem::NetworkRefresh, Switch(kNetworkRefresh, std::move(handlers.networkRefreshSwitched))},
+                  {TrayItem::SystemProxy, Switch(kSystemProxy, std::move(handlers.systemProxySwitched))},
                   {TrayItem::StartAtLogin,
                    WithSeparatorAfter(Switch("Start at login", std::move(handlers.startAtLoginSwitched)))},
                   {TrayItem::Quit, Command("Quit", std::move(handlers.quit))},
@@ -68,6 +70,7 @@ void FillWindowMenu(ui::TWindowMenu& menu, WindowMenuHandlers handlers) {
                   {WindowItem::Settings, Command(kSettings, std::move(handlers.openSettings))},
                   {WindowItem::RefreshNow, std::move(refreshNow)},
                   {WindowItem::NetworkRefresh, Switch(kNetworkRefresh, std::move(handlers.networkRefreshSwitched))},
+                  {WindowItem::SystemProxy, Switch(kSystemProxy, std::move(handlers.systemProxySwitched))},
                   {WindowItem::ChangeNotices, Switch(kChangeNotices, std::move(handlers.noticesSwitched))},
                   {WindowItem::ShowIPv6, Switch(kShowIPv6, std::move(handlers.ipv6Switched))},
                   {WindowItem::TrayIcon, Switch(kTrayIcon, std::move(handlers.iconSwitched))},

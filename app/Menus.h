@@ -23,6 +23,7 @@ enum class TrayItem {
     TrayIcon,        // checked while it is shown; unchecking hides it
     FailuresInTray,  // checked while failed refreshes are told there, not in boxes
     NetworkRefresh,  // checked while it is on
+    SystemProxy,     // checked while the services are asked through the system's proxy
     StartAtLogin,    // checked while the session starts the program
     Quit,
 };
@@ -35,6 +36,7 @@ enum class WindowItem {
     Settings,    // opens the settings window
     RefreshNow,  // also F5
     NetworkRefresh,
+    SystemProxy,
     ChangeNotices,
     ShowIPv6,
     TrayIcon,
@@ -70,6 +72,7 @@ struct TrayMenuHandlers {
     std::function<void(bool on)> ipv6Switched = nullptr;
     std::function<void(bool on)> failuresInTraySwitched = nullptr;
     std::function<void()> openSettings = nullptr;
+    std::function<void(bool on)> systemProxySwitched = nullptr;
 };
 
 // The same for the window's menu.
@@ -81,6 +84,7 @@ struct WindowMenuHandlers {
     std::function<void(bool on)> ipv6Switched = nullptr;
     std::function<void(bool on)> failuresInTraySwitched = nullptr;
     std::function<void()> openSettings = nullptr;
+    std::function<void(bool on)> systemProxySwitched = nullptr;
 };
 
 // Puts the program's items in `tray`'s empty menu, every one enabled and

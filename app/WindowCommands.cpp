@@ -23,6 +23,7 @@ WindowCommands::WindowCommands(TForm1& form, std::optional<SettingsLocation> set
         .ipv6Switched = [this](bool on) { Switch(kShowIPv6Value, on); },
         .failuresInTraySwitched = [this](bool on) { Switch(kFailuresInTrayValue, on); },
         .openSettings = [this] { OpenSettings(); },
+        .systemProxySwitched = [this](bool on) { Switch(kUseSystemProxyValue, on); },
     });
     const OptIns switches = ReadOptIns(settings_);
     if (AnyOn(switches) || changeCommand_) StartExtras(switches);
@@ -50,7 +51,7 @@ void WindowCommands::OpenSettings() {
 // items would make them, without being written again. Start at login was set
 // through the system with the rest: the tray reads it as its menu opens.
 void WindowCommands::SettingsSaved(const SettingsFormValues& /*before*/, const SettingsFormValues& after) {
-    OptIns switches = extras_ ? extras_->Switches() : OptIns{};
+    OptIns switches = extras_ ? extras_->Switches() : OptIns{.useSystemProxy = form_.UsesSystemProxy()};
     switches.notifyOnChange = after.notifyOnChange;
     switches.trayIcon = after.trayIcon;
     switches.failuresInTray = after.failuresInTray;
@@ -72,17 +73,23 @@ void WindowCommands::Switch(std::string_view name, bool on) {
             extras_->SwitchIcon(on);
         } else if (name == kFailuresInTrayValue) {
             extras_->SwitchFailuresInTray(on);
+        } else if (name == kUseSystemProxyValue) {
+            extras_->SwitchSystemProxy(on);
         } else {
             extras_->SwitchNetworkRefresh(on);
         }
     } else {
         if (settings_) WriteOptIn(*settings_, name, on);
-        if (on) {
+        if (name == kUseSystemProxyValue) {
+            // Nothing beyond the window needs to run for it.
+            form_.SetUsesSystemProxy(on);
+        } else if (on) {
             StartExtras(OptIns{.notifyOnChange = name == kNotifyOnChangeValue,
                                .trayIcon = name == kTrayIconValue,
                                .refreshOnNetworkChange = name == kRefreshOnNetworkChangeValue,
                                .showIPv6 = name == kShowIPv6Value,
-                               .failuresInTray = name == kFailuresInTrayValue});
+                               .failuresInTray = name == kFailuresInTrayValue,
+                               .useSystemProxy = form_.UsesSystemProxy()});
         }
     }
     ShowSwitches();
@@ -111,6 +118,7 @@ void WindowCommands::ShowSwitches() {
     menu_.SetItemChecked(Id(WindowItem::NetworkRefresh), switches.refreshOnNetworkChange);
     menu_.SetItemChecked(Id(WindowItem::ShowIPv6), switches.showIPv6);
     menu_.SetItemChecked(Id(WindowItem::FailuresInTray), switches.failuresInTray);
+    menu_.SetItemChecked(Id(WindowItem::SystemProxy), form_.UsesSystemProxy());
 }
 
 }  // namespace tovrin::app

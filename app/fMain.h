@@ -73,6 +73,8 @@ public:
     [[nodiscard]] std::optional<std::string> ShownReply() const;
     // Whether the address services are asked through the system's proxy.
     [[nodiscard]] bool UsesSystemProxy() const noexcept { return useSystemProxy_; }
+    // From the next fetch on.
+    void SetUsesSystemProxy(bool on) noexcept { useSystemProxy_ = on; }
 
 private:
     // Fetches the address page and shows its body: the refresh after the timer's part.
@@ -81,8 +83,9 @@ private:
     [[nodiscard]] bool TellFailure() const;
 
     ServiceHostSource serviceHost_;
-    // UseSystemProxy, read once at start-up as the other switches are.
-    const bool useSystemProxy_;
+    // UseSystemProxy, read at start-up as the other switches are, and set
+    // by the menus.
+    bool useSystemProxy_;
     const int pixelsPerInch_;
     const int textHeight_;
     ApplicationFormHost applicationHost_;

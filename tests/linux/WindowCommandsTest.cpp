@@ -34,7 +34,7 @@ using ui::ForTesting::WindowMenuProbe;
 constexpr const char* kBothOn = "\"NotifyOnChange\"=dword:00000001\r\n\"TrayIcon\"=dword:00000001\r\n";
 constexpr const char* kAllOn =
     "\"NotifyOnChange\"=dword:00000001\r\n\"TrayIcon\"=dword:00000001\r\n\"RefreshOnNetworkChange\"=dword:00000001\r\n"
-    "\"FailuresInTray\"=dword:00000001\r\n";
+    "\"FailuresInTray\"=dword:00000001\r\n\"UseSystemProxy\"=dword:00000001\r\n";
 
 class WindowCommandsTest : public test::WindowExtrasFixture {
 protected:
@@ -105,6 +105,7 @@ TEST_F(WindowCommandsTest, TheWindowsMenuWritesWhatTheTrayMenuWrites) {
         {"TrayIcon", WindowItem::TrayIcon, TrayItem::TrayIcon},
         {"RefreshOnNetworkChange", WindowItem::NetworkRefresh, TrayItem::NetworkRefresh},
         {"FailuresInTray", WindowItem::FailuresInTray, TrayItem::FailuresInTray},
+        {"UseSystemProxy", WindowItem::SystemProxy, TrayItem::SystemProxy},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,6 +124,8 @@ TEST_F(WindowCommandsTest, TheWindowsMenuWritesWhatTheTrayMenuWrites) {
         EXPECT_EQ(FileBytes(), fromWindow);
         EXPECT_FALSE(window.WindowChecked(c.inWindow)) << "the window's menu follows the tray's";
         EXPECT_EQ(Store().ReadValue("", c.name), settings::DwordData(0));
+        EXPECT_EQ(window.form.UsesSystemProxy(), std::string_view(c.name) != "UseSystemProxy")
+            << "the next fetch goes as the switch says";
     }
     EXPECT_TRUE(failures.empty());
 }
@@ -220,8 +223,8 @@ TEST_F(WindowCommandsTest, TheWindowsItemsOpenOnARightClickAnywhereInTheWindow) 
             if (!action->isSeparator()) texts.push_back(action->text().toStdString());
         }
         const std::vector<std::string> ours = {"Settings...", "Refresh now", "Refresh on network change",
-                                               "Change notices", "IPv6 address", "Tray icon",
-                                               "Failures in the tray"};
+                                               "Use the system's proxy", "Change notices", "IPv6 address",
+                                               "Tray icon", "Failures in the tray"};
         ASSERT_GE(texts.size(), ours.size());
         EXPECT_EQ(std::vector<std::string>(texts.end() - static_cast<std::ptrdiff_t>(ours.size()), texts.end()), ours);
         EXPECT_EQ(texts.size() > ours.size(), c.ownItemsFirst);

@@ -78,12 +78,13 @@ TEST_F(WindowMenuTest, ItsItemsEndTheSystemMenuAndRunTheirHandlers) {
     {
         TWindowMenu menu(form);
         app::FillWindowMenu(menu, Handlers());
-        // A separator, "Settings...", "Refresh now" with its key, a separator, the five switches.
-        ASSERT_EQ(GetMenuItemCount(system), before + 9);
+        // A separator, "Settings...", "Refresh now" with its key, a separator, the six switches.
+        ASSERT_EQ(GetMenuItemCount(system), before + 10);
         const auto at = [&](int fromEnd) { return static_cast<UINT>(GetMenuItemCount(system) - fromEnd); };
-        EXPECT_EQ(MenuText(system, at(8)), "Settings...");
-        EXPECT_EQ(MenuText(system, at(7)), "Refresh now\tF5");
-        EXPECT_EQ(MenuText(system, at(5)), "Refresh on network change");
+        EXPECT_EQ(MenuText(system, at(9)), "Settings...");
+        EXPECT_EQ(MenuText(system, at(8)), "Refresh now\tF5");
+        EXPECT_EQ(MenuText(system, at(6)), "Refresh on network change");
+        EXPECT_EQ(MenuText(system, at(5)), "Use the system's proxy");
         EXPECT_EQ(MenuText(system, at(4)), "Change notices");
         EXPECT_EQ(MenuText(system, at(3)), "IPv6 address");
         EXPECT_EQ(MenuText(system, at(2)), "Tray icon");
