@@ -78,6 +78,11 @@ void ChangeCommand::StartDue() noexcept {
     }
 }
 
+void ChangeCommand::SetCommandLine(std::string commandLine) {
+    commandLine_ = std::move(commandLine);
+    SetFailure(std::nullopt);
+}
+
 void ChangeCommand::LookForEnd() noexcept {
     if (!running_) return;
     if (!running_->Ended()) {

@@ -67,6 +67,11 @@ public:
     // Starts the command when it differs from the last one and none runs.
     void Take(AddressSide side, std::string_view address) noexcept;
 
+    // From the next run on, `commandLine` is the one started; the addresses
+    // told so far stay told, and a run under way goes on. A failure of the
+    // line before is forgotten.
+    void SetCommandLine(std::string commandLine);
+
     // Whether a run of the command has not ended yet, as last looked.
     [[nodiscard]] bool Running() const noexcept { return running_ != nullptr; }
     // Why the last start failed; none once one started.

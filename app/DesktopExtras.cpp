@@ -256,6 +256,20 @@ void DesktopExtras::RunOnChange(std::string commandLine) {
         if (reason) sink_(CommandFailureNotice(*reason));
         ShowAddress();
     });
+    // Named while the program runs: the addresses of now start nothing, the next change does.
+    if (watch_.HasAddress()) command_->Take(AddressSide::Window, watch_.CopyText());
+    if (watch6_.HasAddress()) command_->Take(AddressSide::IPv6, watch6_.CopyText());
+}
+
+void DesktopExtras::SetChangeCommand(std::optional<std::string> commandLine) {
+    if (!commandLine) {
+        command_.reset();
+        ShowAddress();
+    } else if (command_) {
+        command_->SetCommandLine(std::move(*commandLine));
+    } else {
+        RunOnChange(std::move(*commandLine));
+    }
 }
 
 std::unique_ptr<DesktopExtras> StartDesktopExtras(TForm1& form, const std::optional<SettingsLocation>& settings) {

@@ -76,6 +76,9 @@ public:
     [[nodiscard]] bool FollowsNetworkChanges() const noexcept { return networkRefresh_ != nullptr; }
     // Runs `commandLine` at each change of an address from now on (ChangeCommand.h).
     void RunOnChange(std::string commandLine);
+    // Takes a command saved anew: none runs with none; the changes already
+    // told stay told, so the next change is told against the address of now.
+    void SetChangeCommand(std::optional<std::string> commandLine);
     [[nodiscard]] const ChangeCommand* Command() const noexcept { return command_.get(); }
     // Told after a switch has been flipped, in the tray menu or by the calls above.
     std::function<void()> OnSwitched;

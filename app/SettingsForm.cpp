@@ -5,10 +5,12 @@
 
 #include "app/AddressServiceUrl.h"
 #include "app/CertificatePin.h"
+#include "app/ChangeCommand.h"
 #include "app/OptInSwitches.h"
 #include "app/ServiceHost.h"
 #include "base/Exception.h"
 #include "base/TextTrim.h"
+#include "platform/DetachedProcess.h"
 #include "platform/StartAtLogin.h"
 #include "settings/SettingsStore.h"
 
@@ -27,7 +29,7 @@ std::string ReadText(const settings::SettingsStore& store, std::string_view name
 
 struct TextValue {
     SettingsField field;
-    const char* name;
+    std::string_view name;
     std::string SettingsFormValues::*member;
 };
 
@@ -36,6 +38,7 @@ constexpr TextValue kTexts[] = {
     {SettingsField::ServiceCertSha256, kServiceCertSha256Value, &SettingsFormValues::serviceCertSha256},
     {SettingsField::ServiceHost6, kServiceHost6Value, &SettingsFormValues::serviceHost6},
     {SettingsField::ServiceCert6Sha256, kServiceCert6Sha256Value, &SettingsFormValues::serviceCert6Sha256},
+    {SettingsField::OnChangeCommand, kOnChangeCommandValue, &SettingsFormValues::onChangeCommand},
 };
 
 struct SwitchValue {
@@ -87,6 +90,15 @@ std::vector<SettingsProblem> CheckSettingsForm(const SettingsFormValues& values)
             if (const auto* refused = std::get_if<NotAnAddressService>(&reading)) {
                 problems.push_back({text.field, "Not an address service: " + refused->reason + "."});
             }
+        } else if (text.field == SettingsField::OnChangeCommand) {
+            // Split as a start would split it; whether the program is there only "Run now" tells.
+            try {
+                if (const auto problem = platform::CommandLineProblem(value)) {
+                    problems.push_back({text.field, "Not a command: " + *problem + "."});
+                }
+            } catch (const Exception& e) {
+                problems.push_back({text.field, e.Message()});
+            }
         } else {
             try {
                 (void)ParseCertificatePin(value, text.name);
@@ -102,7 +114,7 @@ void WriteChangedSettings(const SettingsLocation& settings, const SettingsFormVa
                           const SettingsFormValues& after) {
     std::vector<settings::NamedString> texts;
     for (const TextValue& text : kTexts) {
-        if (before.*text.member != after.*text.member) texts.push_back({text.name, after.*text.member});
+        if (before.*text.member != after.*text.member) texts.push_back({std::string(text.name), after.*text.member});
     }
     bool switchChanged = false;
     for (const SwitchValue& value : kSwitches) switchChanged = switchChanged || before.*value.member != after.*value.member;

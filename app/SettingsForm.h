@@ -18,6 +18,7 @@ enum class SettingsField {
     ServiceCertSha256,       // its pinned certificate, 64 hex digits or empty
     ServiceHost6,            // the IPv6 address service
     ServiceCert6Sha256,      // its pinned certificate
+    OnChangeCommand,         // the command on change (ChangeCommand.h)
     NotifyOnChange,          // "Change notices"
     TrayIcon,                // "Tray icon"
     FailuresInTray,          // "Failures in the tray"
@@ -33,6 +34,7 @@ struct SettingsFormValues {
     std::string serviceCertSha256{};
     std::string serviceHost6{};
     std::string serviceCert6Sha256{};
+    std::string onChangeCommand{};
     bool notifyOnChange = false;
     bool trayIcon = false;
     bool failuresInTray = false;

@@ -1,7 +1,7 @@
 #pragma once
 // The settings window: every value a user may set (SettingsForm.h), with
 // "Test" and "Trust the certificate it shows now" for the services
-// (ServiceProbe.h). One at a time, beside the main window, which goes on
+// (ServiceProbe.h) and "Run now" for the command on change (CommandTrial.h). One at a time, beside the main window, which goes on
 // refreshing while it is open. Each port draws it natively: app/qt/ with Qt
 // widgets, app/win32/ as a dialog from the program's resources.
 #include <functional>
@@ -21,6 +21,9 @@ struct SettingsWindowEvents {
     // OK wrote what changed (WriteChangedSettings); the program makes the
     // switches act at once. Not called when nothing changed.
     std::function<void(const SettingsFormValues& before, const SettingsFormValues& after)> saved;
+    // The address the main window shows now, for "Run now"; none before the
+    // first (and when this is empty).
+    std::function<std::optional<std::string>()> shownAddress{};
 };
 
 // Opens the window over `owner`, filled from the store, or brings the one
@@ -51,6 +54,9 @@ struct SettingsWindowProbe {
     // user to confirm; `confirm` answers that question (Yes puts its hash in
     // the pin field), and the shown text is returned.
     static std::string ClickTrust(SettingsField service, bool confirm);
+    // "Run now" beside the command on change, and what the window then shows.
+    static void ClickRunNow();
+    [[nodiscard]] static std::string RunNowOutcome();
     static void ClickOk();
     static void ClickCancel();
 };

@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "app/SettingsWindow.h"
+#include "base/IpAddressText.h"
+#include "base/TextTrim.h"
 
 namespace tovrin::app {
 
@@ -40,24 +42,40 @@ WindowCommands::~WindowCommands() {
 }
 
 void WindowCommands::OpenSettings() {
-    ShowSettingsWindow(form_, settings_,
-                       SettingsWindowEvents{.saved = [this](const SettingsFormValues& before,
-                                                            const SettingsFormValues& after) {
-                           SettingsSaved(before, after);
-                       }});
+    SettingsWindowEvents events;
+    events.saved = [this](const SettingsFormValues& before, const SettingsFormValues& after) {
+        SettingsSaved(before, after);
+    };
+    // What "Run now" runs the command with: the address the window shows, if its reply is one.
+    events.shownAddress = [this]() -> std::optional<std::string> {
+        const auto shown = form_.ShownReply();
+        if (!shown || !platform::IsIpAddressText(*shown)) return std::nullopt;
+        return std::string(Trim(*shown));
+    };
+    ShowSettingsWindow(form_, settings_, std::move(events));
 }
 
 // The values are written already: the switches take effect as their menu
 // items would make them, without being written again. Start at login was set
 // through the system with the rest: the tray reads it as its menu opens.
-void WindowCommands::SettingsSaved(const SettingsFormValues& /*before*/, const SettingsFormValues& after) {
+void WindowCommands::SettingsSaved(const SettingsFormValues& before, const SettingsFormValues& after) {
     OptIns switches = extras_ ? extras_->Switches() : OptIns{.useSystemProxy = form_.UsesSystemProxy()};
     switches.notifyOnChange = after.notifyOnChange;
     switches.trayIcon = after.trayIcon;
     switches.failuresInTray = after.failuresInTray;
     switches.refreshOnNetworkChange = after.refreshOnNetworkChange;
     switches.showIPv6 = after.showIPv6;
+    if (before.onChangeCommand != after.onChangeCommand) TakeChangeCommand(after.onChangeCommand);
     TakeSwitches(switches);
+}
+
+void WindowCommands::TakeChangeCommand(const std::string& commandLine) {
+    changeCommand_ = Trim(commandLine).empty() ? std::nullopt : std::optional<std::string>(commandLine);
+    if (extras_) {
+        extras_->SetChangeCommand(changeCommand_);
+    } else if (changeCommand_) {
+        StartExtras(OptIns{});
+    }
 }
 
 // Should writing the switch back fail, the switch and its check marks stay

@@ -42,6 +42,10 @@ public:
     // them) as the menus take theirs, at once and without writing them
     // again: the extras start when one is on, and follow them once they run.
     void TakeSwitches(const OptIns& switches);
+    // Takes a command on change that is stored already (the settings window
+    // wrote it): from the next change on it is the one run; a blank one
+    // names none (ChangeCommand.h). The extras start for it.
+    void TakeChangeCommand(const std::string& commandLine);
 
 private:
     // A switch flipped in the window's menu: as in the tray menu once the
@@ -60,7 +64,7 @@ private:
     NoticeSink sink_;
     ServiceHostSource serviceHost6_;
     ui::NetworkChangeSourceMaker makeNetworkSource_;
-    // Read once, at start-up (ChangeCommand.h).
+    // Read at start-up (ChangeCommand.h), and taken anew from the settings window.
     std::optional<std::string> changeCommand_;
     std::unique_ptr<DesktopExtras> extras_;
     ui::TWindowMenu menu_;

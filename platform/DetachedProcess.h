@@ -11,6 +11,7 @@
 //   added when it has no extension; it gets the line as written, the extra
 //   arguments after it, and splits it by the same rule.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,11 @@ namespace tovrin::platform {
 
 // The program did not start; the message names it and says what the system said.
 TOVRIN_EXCEPTION_CLASS(EProcessStartError, Exception);
+
+// Why `commandLine` names no program to start, in the words a start would
+// fail with; none when it names one (whether that program is there and runs
+// only a start tells).
+[[nodiscard]] std::optional<std::string> CommandLineProblem(std::string_view commandLine);
 
 class DetachedProcess {
 public:

@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "app/AddressPage.h"
+#include "app/CommandTrial.h"
 #include "app/ErrorDisplay.h"
 #include "app/ServiceProbe.h"
 #include "base/TextTrim.h"
@@ -37,6 +38,8 @@ constexpr std::size_t kFieldCount = static_cast<std::size_t>(SettingsField::Star
 constexpr std::size_t kShownReplyBytes = 256;
 
 constexpr const char* kTrustText = "Trust the certificate it shows now";
+// How this port reads the command's line (platform/DetachedProcess.h).
+constexpr const char* kCommandQuoting = "Quote arguments with \"...\" as in a desktop entry; no shell.";
 
 struct FieldFace {
     const char* label;        // beside a text field; a check box's own text
@@ -53,6 +56,9 @@ constexpr std::array<FieldFace, kFieldCount> kFaces{{
      "The URL of the page asked over IPv6 while the IPv6 address is shown; empty for the built-in one"},
     {"Its certificate's SHA-256:", "IPv6 address service's pinned certificate",
      "The SHA-256 hash of an https IPv6 address service's certificate, 64 hex digits; empty for none"},
+    {"Command on change:", "Command on change",
+     "A program run when the address changes, with the new address, the old one and the family after its own "
+     "arguments; empty for none"},
     {"Change notices", "Change notices", "A desktop notice when the address changes"},
     {"Tray icon", "Tray icon", "An icon in the system tray with the address in its tooltip"},
     {"Failures in the tray", "Failures in the tray",
@@ -64,7 +70,7 @@ constexpr std::array<FieldFace, kFieldCount> kFaces{{
 
 [[nodiscard]] std::size_t Index(SettingsField field) { return static_cast<std::size_t>(field); }
 
-[[nodiscard]] bool IsTextField(SettingsField field) { return Index(field) <= Index(SettingsField::ServiceCert6Sha256); }
+[[nodiscard]] bool IsTextField(SettingsField field) { return Index(field) <= Index(SettingsField::OnChangeCommand); }
 
 [[nodiscard]] bool IsServiceField(SettingsField field) {
     return field == SettingsField::ServiceHost || field == SettingsField::ServiceHost6;
@@ -140,6 +146,8 @@ public:
         if (!IsServiceField(service)) throw std::invalid_argument("not a service field");
         return rows_[service == SettingsField::ServiceHost6 ? 1 : 0];
     }
+    QPushButton* RunNowButton() const { return runNow_; }
+    QLabel* RunNowOutcome() const { return runNowOutcome_; }
     QPushButton* OkButton() const { return ok_; }
     QPushButton* CancelButton() const { return cancel_; }
     // What the last "Trust" showed: the question, or the failure.
@@ -167,7 +175,10 @@ private:
                 grid->addWidget(label, row, 0);
                 grid->addWidget(edit, row, 1);
                 chain(edit);
-                if (IsServiceField(field)) {
+                if (field == SettingsField::OnChangeCommand) {
+                    BuildRunNow(grid, row, edit, face);
+                    chain(runNow_);
+                } else if (IsServiceField(field)) {
                     ServiceRow& service = rows_[field == SettingsField::ServiceHost6 ? 1 : 0];
                     service.test = new QPushButton(QStringLiteral("Test"), this);
                     service.trust = new QPushButton(QString::fromUtf8(kTrustText), this);
@@ -226,11 +237,41 @@ private:
         layout->addWidget(buttons);
     }
 
+    // "Run now" beside the command's field, what it did below, and the quoting rule under that.
+    void BuildRunNow(QGridLayout* grid, int& row, QLineEdit* edit, const FieldFace& face) {
+        grid->removeWidget(edit);
+        runNow_ = new QPushButton(QStringLiteral("Run now"), this);
+        runNow_->setAutoDefault(false);
+        ui::SetAccessibleText(runNow_, "Run now: " + std::string(face.name),
+                              "Starts the command as typed once, with the address shown now as the new and the "
+                              "old address, and shows whether it started");
+        auto* line = new QHBoxLayout;
+        line->addWidget(edit);
+        line->addWidget(runNow_);
+        grid->addLayout(line, row, 1);
+        runNowOutcome_ = PlainLabel(this);
+        ui::SetAccessibleText(runNowOutcome_, std::string(face.name) + ": outcome", "");
+        runNowOutcome_->hide();
+        grid->addWidget(runNowOutcome_, ++row, 1);
+        auto* note = PlainLabel(this);
+        note->setText(QString::fromUtf8(kCommandQuoting));
+        grid->addWidget(note, ++row, 1);
+        connect(runNow_, &QPushButton::clicked, this, [this] { ui::Dispatch(this, [this] { RunNow(); }); });
+    }
+
+    void RunNow() {
+        const std::optional<std::string> address = events_.shownAddress ? events_.shownAddress() : std::nullopt;
+        const std::string outcome = RunCommandNow(ToUtf8(Edit(SettingsField::OnChangeCommand)->text()), address);
+        runNowOutcome_->setText(ShownText(outcome));
+        runNowOutcome_->show();
+    }
+
     void Fill(const SettingsFormValues& values) {
         Edit(SettingsField::ServiceHost)->setText(FromUtf8(values.serviceHost));
         Edit(SettingsField::ServiceCertSha256)->setText(FromUtf8(values.serviceCertSha256));
         Edit(SettingsField::ServiceHost6)->setText(FromUtf8(values.serviceHost6));
         Edit(SettingsField::ServiceCert6Sha256)->setText(FromUtf8(values.serviceCert6Sha256));
+        Edit(SettingsField::OnChangeCommand)->setText(FromUtf8(values.onChangeCommand));
         Box(SettingsField::NotifyOnChange)->setChecked(values.notifyOnChange);
         Box(SettingsField::TrayIcon)->setChecked(values.trayIcon);
         Box(SettingsField::FailuresInTray)->setChecked(values.failuresInTray);
@@ -247,6 +288,7 @@ private:
         values.serviceCertSha256 = ToUtf8(Edit(SettingsField::ServiceCertSha256)->text());
         values.serviceHost6 = ToUtf8(Edit(SettingsField::ServiceHost6)->text());
         values.serviceCert6Sha256 = ToUtf8(Edit(SettingsField::ServiceCert6Sha256)->text());
+        values.onChangeCommand = ToUtf8(Edit(SettingsField::OnChangeCommand)->text());
         values.notifyOnChange = Box(SettingsField::NotifyOnChange)->isChecked();
         values.trayIcon = Box(SettingsField::TrayIcon)->isChecked();
         values.failuresInTray = Box(SettingsField::FailuresInTray)->isChecked();
@@ -346,6 +388,8 @@ private:
     std::array<QCheckBox*, kFieldCount> boxes_{};
     std::array<QLabel*, kFieldCount> problems_{};
     std::array<ServiceRow, 2> rows_{};
+    QPushButton* runNow_ = nullptr;
+    QLabel* runNowOutcome_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
     std::string lastTrustText_;
@@ -414,6 +458,10 @@ std::string SettingsWindowProbe::ClickTrust(SettingsField service, bool confirm)
     gConfirm = nullptr;
     return dialog.LastTrustText();
 }
+
+void SettingsWindowProbe::ClickRunNow() { Open().RunNowButton()->click(); }
+
+std::string SettingsWindowProbe::RunNowOutcome() { return ToUtf8(Open().RunNowOutcome()->text()); }
 
 void SettingsWindowProbe::ClickOk() { Open().OkButton()->click(); }
 

@@ -16,12 +16,14 @@
 #include <vector>
 
 #include "app/AddressPage.h"
+#include "app/CommandTrial.h"
 #include "app/ErrorDisplay.h"
 #include "app/ServiceProbe.h"
 #include "app/win32/SettingsDialogIds.h"
 #include "base/Exception.h"
 #include "base/TextTrim.h"
 #include "platform/TerminationRequest.h"
+#include "platform/win32/WideText.h"
 #include "ui/Accessibility.h"
 #include "ui/Application.h"
 #include "ui/Dispatch.h"
@@ -43,6 +45,7 @@ constexpr std::array kFields{
     FieldControls{SettingsField::ServiceCertSha256, IDC_SERVICE_CERT, IDC_SERVICE_CERT_PROBLEM},
     FieldControls{SettingsField::ServiceHost6, IDC_SERVICE_HOST6, IDC_SERVICE_HOST6_PROBLEM},
     FieldControls{SettingsField::ServiceCert6Sha256, IDC_SERVICE_CERT6, IDC_SERVICE_CERT6_PROBLEM},
+    FieldControls{SettingsField::OnChangeCommand, IDC_ON_CHANGE_COMMAND, IDC_ON_CHANGE_COMMAND_PROBLEM},
     FieldControls{SettingsField::NotifyOnChange, IDC_NOTIFY_ON_CHANGE, IDC_NOTIFY_ON_CHANGE_PROBLEM},
     FieldControls{SettingsField::TrayIcon, IDC_TRAY_ICON, IDC_TRAY_ICON_PROBLEM},
     FieldControls{SettingsField::FailuresInTray, IDC_FAILURES_IN_TRAY, IDC_FAILURES_IN_TRAY_PROBLEM},
@@ -90,6 +93,7 @@ std::string* TextOf(SettingsFormValues& values, SettingsField field) {
         case SettingsField::ServiceCertSha256: return &values.serviceCertSha256;
         case SettingsField::ServiceHost6: return &values.serviceHost6;
         case SettingsField::ServiceCert6Sha256: return &values.serviceCert6Sha256;
+        case SettingsField::OnChangeCommand: return &values.onChangeCommand;
         default: return nullptr;
     }
 }
@@ -125,6 +129,41 @@ std::string WindowText(HWND control) {
 std::string ControlText(HWND dialog, int id) { return WindowText(GetDlgItem(dialog, id)); }
 
 void SetControlText(HWND dialog, int id, const std::string& text) { SetDlgItemTextA(dialog, id, text.c_str()); }
+
+// The command's line is the UTF-8 that the launcher reads (platform/DetachedProcess.h),
+// so that a path with any letters in it runs; a value that is not UTF-8 is
+// shown as the system's code page reads it.
+std::wstring WideOf(std::string_view text) {
+    if (text.empty()) return {};
+    const int size = static_cast<int>(text.size());
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0) > 0) {
+        return platform::WideFromUtf8(text);
+    }
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+    if (length <= 0) return {};
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), length);
+    return wide;
+}
+
+std::wstring WideWindowText(HWND control) {
+    const int length = GetWindowTextLengthW(control);
+    if (length <= 0) return {};
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const int copied = GetWindowTextW(control, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
+    return text;
+}
+
+std::string Utf8Of(std::wstring_view text) {
+    if (text.empty()) return {};
+    const int size = static_cast<int>(text.size());
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+    if (length <= 0) return {};
+    std::string narrow(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), size, narrow.data(), length, nullptr, nullptr);
+    return narrow;
+}
 
 // Text from outside the program, shown as it reads and never acting.
 std::string Inert(std::string_view text) { return ui::InertText(text, ui::TextReading::AnsiCodePage).text; }
@@ -230,7 +269,10 @@ private:
 
     void Fill(SettingsFormValues values) {
         for (const FieldControls& controls : kFields) {
-            if (const std::string* text = TextOf(values, controls.field)) {
+            if (controls.field == SettingsField::OnChangeCommand) {
+                shownCommand_ = WideOf(values.onChangeCommand);
+                SetDlgItemTextW(hwnd_, controls.control, shownCommand_.c_str());
+            } else if (const std::string* text = TextOf(values, controls.field)) {
                 SetControlText(hwnd_, controls.control, *text);
             } else if (const bool* on = SwitchOf(values, controls.field)) {
                 CheckDlgButton(hwnd_, controls.control, *on ? BST_CHECKED : BST_UNCHECKED);
@@ -242,7 +284,9 @@ private:
     [[nodiscard]] SettingsFormValues Gather() const {
         SettingsFormValues values;
         for (const FieldControls& controls : kFields) {
-            if (std::string* text = TextOf(values, controls.field)) {
+            if (controls.field == SettingsField::OnChangeCommand) {
+                values.onChangeCommand = TypedCommand();
+            } else if (std::string* text = TextOf(values, controls.field)) {
                 *text = ControlText(hwnd_, controls.control);
             } else if (bool* on = SwitchOf(values, controls.field)) {
                 *on = IsDlgButtonChecked(hwnd_, controls.control) == BST_CHECKED;
@@ -251,10 +295,27 @@ private:
         return values;
     }
 
+    // What the command's field holds; as it was read while it shows that
+    // still, so that a value that is not UTF-8 is not written anew.
+    [[nodiscard]] std::string TypedCommand() const {
+        const std::wstring typed = WideWindowText(GetDlgItem(hwnd_, IDC_ON_CHANGE_COMMAND));
+        return typed == shownCommand_ ? before_.onChangeCommand : Utf8Of(typed);
+    }
+
+    // The command as typed, once, with the address shown now; what came of it below.
+    void RunNow() {
+        const std::optional<std::string> address = events_.shownAddress ? events_.shownAddress() : std::nullopt;
+        const std::string outcome = RunCommandNow(TypedCommand(), address);
+        if (Gone()) return;
+        const ui::InertTextResult shown = ui::InertText(outcome, ui::TextReading::Utf8OrLatin1);
+        SetDlgItemTextW(hwnd_, IDC_ON_CHANGE_COMMAND_OUTCOME, WideOf(shown.text).c_str());
+    }
+
     void Clicked(int id) {
         switch (id) {
             case IDOK: Ok(); return;
             case IDCANCEL: DestroyWindow(hwnd_); return;
+            case IDC_ON_CHANGE_COMMAND_RUN: RunNow(); return;
             default: break;
         }
         for (const ServiceControls& service : kServices) {
@@ -362,6 +423,8 @@ private:
     std::optional<SettingsLocation> settings_;
     SettingsWindowEvents events_;
     SettingsFormValues before_;
+    // The command's field as Fill showed it.
+    std::wstring shownCommand_;
 };
 
 void CALLBACK AnswerQuestion(HWND, UINT, UINT_PTR timer, DWORD) {
@@ -451,6 +514,10 @@ void CloseSettingsWindow() {
 namespace ForTesting {
 
 void SettingsWindowProbe::SetText(SettingsField field, const std::string& text) {
+    if (field == SettingsField::OnChangeCommand) {
+        SetDlgItemTextW(OpenWindow(), IDC_ON_CHANGE_COMMAND, platform::WideFromUtf8(text).c_str());
+        return;
+    }
     SetControlText(OpenWindow(), ControlsOf(field).control, text);
 }
 
@@ -460,6 +527,7 @@ void SettingsWindowProbe::SetChecked(SettingsField field, bool on) {
 }
 
 std::string SettingsWindowProbe::Text(SettingsField field) {
+    if (field == SettingsField::OnChangeCommand) return Utf8Of(WideWindowText(GetDlgItem(OpenWindow(), IDC_ON_CHANGE_COMMAND)));
     return ControlText(OpenWindow(), ControlsOf(field).control);
 }
 
@@ -483,6 +551,12 @@ std::string SettingsWindowProbe::ClickTrust(SettingsField service, bool confirm)
     Click(ServiceOf(service).trust);
     gScriptedAnswer.reset();
     return gShownCertificateText;
+}
+
+void SettingsWindowProbe::ClickRunNow() { Click(IDC_ON_CHANGE_COMMAND_RUN); }
+
+std::string SettingsWindowProbe::RunNowOutcome() {
+    return Utf8Of(WideWindowText(GetDlgItem(OpenWindow(), IDC_ON_CHANGE_COMMAND_OUTCOME)));
 }
 
 void SettingsWindowProbe::ClickOk() { Click(IDOK); }

@@ -22,7 +22,17 @@ namespace {
     throw EProcessStartError(std::string(program) + ": " + std::strerror(error));
 }
 
+constexpr const char* kUnclosedQuote = "the command line has a double quote that is not closed";
+constexpr const char* kNoProgram = "the command line names no program";
+
 }  // namespace
+
+std::optional<std::string> CommandLineProblem(std::string_view commandLine) {
+    const auto arguments = SplitExecLine(commandLine);
+    if (!arguments) return kUnclosedQuote;
+    if (arguments->empty() || arguments->front().empty()) return kNoProgram;
+    return std::nullopt;
+}
 
 struct DetachedProcess::Port {
     pid_t pid = -1;
@@ -31,8 +41,8 @@ struct DetachedProcess::Port {
 DetachedProcess::DetachedProcess(std::string_view commandLine, const std::vector<std::string>& extra)
     : port_(std::make_unique<Port>()) {
     auto arguments = SplitExecLine(commandLine);
-    if (!arguments) throw EProcessStartError("the command line has a double quote that is not closed");
-    if (arguments->empty()) throw EProcessStartError("the command line names no program");
+    if (!arguments) throw EProcessStartError(kUnclosedQuote);
+    if (arguments->empty()) throw EProcessStartError(kNoProgram);
     arguments->insert(arguments->end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     argv.reserve(arguments->size() + 1);

@@ -60,6 +60,17 @@ std::wstring ProgramOf(const std::wstring& line) {
     return program;
 }
 
+constexpr const char* kNoProgram = "the command line names no program";
+
+// The line without the blanks before its program, which would make
+// CommandLineToArgvW read an empty name.
+std::wstring WithoutLeadingBlanks(std::string_view commandLine) {
+    std::wstring line = WideFromUtf8(commandLine);
+    const auto first = line.find_first_not_of(L" \t\r\n");
+    line.erase(0, first == std::wstring::npos ? line.size() : first);
+    return line;
+}
+
 bool EndsWith(std::wstring_view text, std::wstring_view end) {
     return text.size() >= end.size() &&
            ::CompareStringOrdinal(text.data() + text.size() - end.size(), static_cast<int>(end.size()), end.data(),
@@ -118,20 +129,24 @@ private:
 
 }  // namespace
 
+// CommandLineToArgvW splits any line: only one without a program is refused.
+std::optional<std::string> CommandLineProblem(std::string_view commandLine) {
+    const std::wstring line = WithoutLeadingBlanks(commandLine);
+    if (line.empty() || ProgramOf(line).empty()) return kNoProgram;
+    return std::nullopt;
+}
+
 struct DetachedProcess::Port {
     HANDLE process = nullptr;
 };
 
 DetachedProcess::DetachedProcess(std::string_view commandLine, const std::vector<std::string>& extra)
     : port_(std::make_unique<Port>()) {
-    std::wstring line = WideFromUtf8(commandLine);
-    // Blanks before the program would make CommandLineToArgvW read an empty name.
-    const auto first = line.find_first_not_of(L" \t\r\n");
-    line.erase(0, first == std::wstring::npos ? line.size() : first);
+    std::wstring line = WithoutLeadingBlanks(commandLine);
     // An empty line would be read as this program's own name.
-    if (line.empty()) throw EProcessStartError("the command line names no program");
+    if (line.empty()) throw EProcessStartError(kNoProgram);
     const std::wstring program = ProgramOf(line);
-    if (program.empty()) throw EProcessStartError("the command line names no program");
+    if (program.empty()) throw EProcessStartError(kNoProgram);
 
     // Found where CreateProcess would look; named in full, so that nothing
     // else of the line is taken for a part of its name.

@@ -31,6 +31,7 @@ TEST_F(SettingsFormTest, EveryFieldRoundTripsWithTheStore) {
     typed.serviceCertSha256 = std::string(64, 'a');
     typed.serviceHost6 = "[2001:db8::1]:8080";
     typed.serviceCert6Sha256 = std::string(64, 'B');
+    typed.onChangeCommand = "\"/opt/x y/up\" --zone home";
     typed.notifyOnChange = true;
     typed.trayIcon = true;
     typed.failuresInTray = true;
@@ -41,15 +42,18 @@ TEST_F(SettingsFormTest, EveryFieldRoundTripsWithTheStore) {
     EXPECT_EQ(ReadSettingsForm(Location()), typed);
     EXPECT_EQ(Value("TrayIcon"), settings::DwordData(1));
     EXPECT_EQ(Text("ServiceHost"), "https://ip.example.net/ip");
+    EXPECT_EQ(Text("OnChangeCommand"), "\"/opt/x y/up\" --zone home");
 
     // Each back off, one at a time, and only it written.
     SettingsFormValues off = typed;
     off.trayIcon = false;
     off.serviceHost.clear();
+    off.onChangeCommand.clear();
     WriteChangedSettings(Location(), typed, off);
     EXPECT_EQ(ReadSettingsForm(Location()), off);
     EXPECT_EQ(Value("TrayIcon"), settings::DwordData(0));
     EXPECT_EQ(Text("ServiceHost"), "");
+    EXPECT_EQ(Text("OnChangeCommand"), "");
 }
 
 TEST_F(SettingsFormTest, NothingChangedWritesNothing) {
@@ -78,7 +82,11 @@ TEST_F(SettingsFormTest, AValueThatCannotBeUsedIsNamedBesideItsField) {
     const Case cases[] = {
         {"all empty", {}, {}},
         {"good values", {.serviceHost = " http://ip.example.net:8080/ ", .serviceCertSha256 = goodPin}, {}},
-        {"blanks only count as empty", {.serviceHost = "   ", .serviceCertSha256 = "  "}, {}},
+        {"blanks only count as empty", {.serviceHost = "   ", .serviceCertSha256 = "  ", .onChangeCommand = " \t"}, {}},
+        {"a command with quoted blanks", {.onChangeCommand = "\"/opt/x y/up\" --zone \"\""}, {}},
+        {"a command whose program is an empty argument",
+         {.onChangeCommand = " \"\" 1.2.3.4"},
+         {{SettingsField::OnChangeCommand, "Not a command: the command line names no program."}}},
         {"a scheme not spoken",
          {.serviceHost = "ftp://ip.example.net"},
          {{SettingsField::ServiceHost, "Not an address service: only http:// and https:// services can be asked."}}},

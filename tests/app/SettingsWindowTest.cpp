@@ -1,19 +1,27 @@
 // The settings window on every port, driven through its real controls over
 // a store of the test's own (ScratchStore.h): each field round-trips, an
 // unusable value is named beside its field and saves nothing, closing it
-// without a change writes nothing, and "Test" asks the service typed in.
+// without a change writes nothing, "Test" asks the service typed in, and
+// "Run now" starts the command typed in (a recorder, ArgumentRecorder.h).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/ChangeCommand.h"
+#include "app/Menus.h"
 #include "app/SettingsWindow.h"
+#include "app/WindowCommands.h"
 #include "app/fMain.h"
 #include "settings/RegistryData.h"
 #include "tests/support/AddressService.h"
+#include "tests/support/ArgumentRecorder.h"
 #include "tests/support/PumpUntil.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/ScratchStore.h"
 #include "tests/support/ScriptedServer.h"
 #include "ui/UiTestSeam.h"
@@ -22,6 +30,15 @@ namespace tovrin::app {
 namespace {
 
 using Probe = ForTesting::SettingsWindowProbe;
+namespace fs = std::filesystem;
+
+std::string Utf8(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// A path in double quotes, as both ports' rules read it (it holds no quote).
+std::string Quoted(const fs::path& path) { return "\"" + Utf8(path) + "\""; }
 
 constexpr SettingsField kSwitchesKept[] = {SettingsField::NotifyOnChange, SettingsField::TrayIcon,
                                            SettingsField::FailuresInTray, SettingsField::RefreshOnNetworkChange,
@@ -42,7 +59,8 @@ protected:
                            SettingsWindowEvents{.saved = [this](const SettingsFormValues& before,
                                                                 const SettingsFormValues& after) {
                                saves.emplace_back(before, after);
-                           }});
+                           },
+                                                .shownAddress = [this] { return shownAddress; }});
         ASSERT_TRUE(SettingsWindowOpen());
     }
 
@@ -51,6 +69,8 @@ protected:
     // The owner, never shown: it refreshes nothing and stores nothing here.
     TForm1 form{[this] { return service.Host(); }};
     std::vector<std::pair<SettingsFormValues, SettingsFormValues>> saves;
+    // What the main window shows, as "Run now" asks for it.
+    std::optional<std::string> shownAddress;
 };
 
 TEST_F(SharedSettingsWindowTest, EveryFieldRoundTripsWithTheStore) {
@@ -62,6 +82,7 @@ TEST_F(SharedSettingsWindowTest, EveryFieldRoundTripsWithTheStore) {
     Probe::SetText(SettingsField::ServiceCertSha256, pin);
     Probe::SetText(SettingsField::ServiceHost6, "[::1]:8080");
     Probe::SetText(SettingsField::ServiceCert6Sha256, pin6);
+    Probe::SetText(SettingsField::OnChangeCommand, "\"/opt/x y/up\" --zone home");
     for (const SettingsField field : kSwitchesKept) Probe::SetChecked(field, true);
     Probe::ClickOk();
     EXPECT_FALSE(SettingsWindowOpen());
@@ -71,6 +92,7 @@ TEST_F(SharedSettingsWindowTest, EveryFieldRoundTripsWithTheStore) {
     EXPECT_EQ(store.ReadString("", "ServiceCertSha256", ""), pin);
     EXPECT_EQ(store.ReadString("", "ServiceHost6", ""), "[::1]:8080");
     EXPECT_EQ(store.ReadString("", "ServiceCert6Sha256", ""), pin6);
+    EXPECT_EQ(store.ReadString("", "OnChangeCommand", ""), "\"/opt/x y/up\" --zone home");
     for (const char* name : {"NotifyOnChange", "TrayIcon", "FailuresInTray", "RefreshOnNetworkChange", "ShowIPv6"}) {
         EXPECT_EQ(store.ReadValue("", name), settings::DwordData(1)) << name;
     }
@@ -85,9 +107,11 @@ TEST_F(SharedSettingsWindowTest, EveryFieldRoundTripsWithTheStore) {
     EXPECT_EQ(Probe::Text(SettingsField::ServiceCertSha256), pin);
     EXPECT_EQ(Probe::Text(SettingsField::ServiceHost6), "[::1]:8080");
     EXPECT_EQ(Probe::Text(SettingsField::ServiceCert6Sha256), pin6);
+    EXPECT_EQ(Probe::Text(SettingsField::OnChangeCommand), "\"/opt/x y/up\" --zone home");
     for (const SettingsField field : kSwitchesKept) EXPECT_TRUE(Probe::Checked(field));
     for (const SettingsField field : {SettingsField::ServiceHost, SettingsField::ServiceCertSha256,
-                                      SettingsField::ServiceHost6, SettingsField::ServiceCert6Sha256}) {
+                                      SettingsField::ServiceHost6, SettingsField::ServiceCert6Sha256,
+                                      SettingsField::OnChangeCommand}) {
         Probe::SetText(field, "");
     }
     for (const SettingsField field : kSwitchesKept) Probe::SetChecked(field, false);
@@ -108,6 +132,7 @@ TEST_F(SharedSettingsWindowTest, AnUnusableValueIsNamedBesideItsFieldAndNothingI
         {SettingsField::ServiceHost6, "[::1]:70000", "Not an address service: the port must be a number from 1 to 65535."},
         {SettingsField::ServiceCertSha256, "abc", "ServiceCertSha256" + pinProblem},
         {SettingsField::ServiceCert6Sha256, "gggg", "ServiceCert6Sha256" + pinProblem},
+        {SettingsField::OnChangeCommand, " \"\" --zone home", "Not a command: the command line names no program."},
     };
     Open();
     for (const auto& c : cases) {
@@ -171,6 +196,94 @@ TEST_F(SharedSettingsWindowTest, TestShowsTheReplyOrWhatFailed) {
               "can be asked.");
     Probe::ClickCancel();
     EXPECT_FALSE(scratch.AnythingStored());
+}
+
+// The command as typed, once, with the shown address as the new and the old
+// one and its family; nothing saved, whether or not it starts.
+TEST_F(SharedSettingsWindowTest, RunNowStartsTheCommandTypedInWithTheShownAddress) {
+    const test::ScratchFolder folder("run-now");
+    const fs::path recorder = test::PutArgumentRecorder(folder.Path());
+    const fs::path log = folder / "runs.txt";
+    const fs::path gate = folder / "gate";
+    std::ofstream(gate) << "open";
+    Open();
+    Probe::SetText(SettingsField::OnChangeCommand,
+                   Quoted(recorder) + " " + Quoted(log) + " " + Quoted(gate) + " --zone \"my home\"");
+    Probe::ClickRunNow();
+    EXPECT_EQ(Probe::RunNowOutcome(), "No address is shown yet: there is nothing to run it with.");
+
+    shownAddress = " 198.51.100.7\n";
+    Probe::ClickRunNow();
+    EXPECT_EQ(Probe::RunNowOutcome(), "Started.");
+    ASSERT_TRUE(test::PumpUntil([&] { return test::RecordedRuns(log).size() == 1; }));
+    shownAddress = "2001:db8::5";
+    Probe::ClickRunNow();
+    ASSERT_TRUE(test::PumpUntil([&] { return test::RecordedRuns(log).size() == 2; }));
+    using Run = std::vector<std::string>;
+    EXPECT_EQ(test::RecordedRuns(log), (std::vector<Run>{{"--zone", "my home", "198.51.100.7", "198.51.100.7", "IPv4"},
+                                                         {"--zone", "my home", "2001:db8::5", "2001:db8::5", "IPv6"}}));
+
+    // A program that is not there: the start's failure, beside the field.
+    const fs::path missing = folder / "no such program";
+    Probe::SetText(SettingsField::OnChangeCommand, Quoted(missing) + " --zone home");
+    Probe::ClickRunNow();
+    const std::string failed = Probe::RunNowOutcome();
+    EXPECT_EQ(failed.rfind(Utf8(missing) + ": ", 0), 0U) << failed;
+    EXPECT_GT(failed.size(), Utf8(missing).size() + 2) << "the system's reason follows";
+    EXPECT_EQ(test::RecordedRuns(log).size(), 2U);
+
+    Probe::ClickCancel();
+    EXPECT_FALSE(scratch.AnythingStored());
+    EXPECT_TRUE(saves.empty());
+}
+
+// Saved from the window the menus open, a command takes effect at once: the
+// next change runs it, told against the address of now; another line takes
+// over from the next change; emptied, none runs.
+TEST_F(SharedSettingsWindowTest, ACommandSavedFromTheMenusWindowRunsFromTheNextChange) {
+    using ui::ForTesting::WindowMenuProbe;
+    const test::ScratchFolder folder("saved-command");
+    const fs::path recorder = test::PutArgumentRecorder(folder.Path());
+    const fs::path log = folder / "runs.txt";
+    const fs::path gate = folder / "gate";
+    std::ofstream(gate) << "open";
+    const std::string line = Quoted(recorder) + " " + Quoted(log) + " " + Quoted(gate);
+    WindowCommands commands(form, Location(), [](const ChangeNoticeText&) {});
+    form.Show();
+    ASSERT_EQ(commands.Extras(), nullptr);
+    const auto save = [&](const std::string& command) {
+        test::PumpPending();
+        WindowMenuProbe::Click(commands.Menu(), Id(WindowItem::Settings));
+        ASSERT_TRUE(SettingsWindowOpen());
+        Probe::SetText(SettingsField::OnChangeCommand, command);
+        Probe::ClickOk();
+        ASSERT_FALSE(SettingsWindowOpen());
+        EXPECT_EQ(scratch.Store().ReadString("", std::string(kOnChangeCommandValue), "(none)"), command);
+    };
+    const auto change = [&](const std::string& address) {
+        service.SetBody(address + "\n");
+        form.Timer1Timer(nullptr);
+    };
+    using Run = std::vector<std::string>;
+
+    save(line);
+    ASSERT_NE(commands.Extras(), nullptr);
+    ASSERT_NE(commands.Extras()->Command(), nullptr);
+    change("10.0.0.2");
+    ASSERT_TRUE(test::PumpUntil([&] { return test::RecordedRuns(log).size() == 1 && !commands.Extras()->Command()->Running(); }));
+
+    save(line + " --again");
+    change("10.0.0.3");
+    ASSERT_TRUE(test::PumpUntil([&] { return test::RecordedRuns(log).size() == 2 && !commands.Extras()->Command()->Running(); }));
+    EXPECT_EQ(test::RecordedRuns(log), (std::vector<Run>{{"10.0.0.2", "10.0.0.1", "IPv4"},
+                                                         {"--again", "10.0.0.3", "10.0.0.2", "IPv4"}}));
+
+    save("");
+    EXPECT_EQ(commands.Extras()->Command(), nullptr);
+    change("10.0.0.4");
+    test::PumpPending();
+    EXPECT_EQ(test::RecordedRuns(log).size(), 2U);
+    EXPECT_TRUE(saves.empty()) << "the menus' window reports to the commands";
 }
 
 }  // namespace

@@ -205,7 +205,7 @@ TEST_F(SettingsWindowTest, OpeningAndClosingLeavesTheFileAsItWas) {
     const std::string file =
         "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\tovrin]\r\n"
         "\"ServiceHost\"=\"  http://127.0.0.1:8080  \"\r\n\"TrayIcon\"=dword:00000001\r\n"
-        "\"Other\"=hex:01,02\r\n\r\n[HKEY_CURRENT_USER\\Software\\tovrin\\TForm1]\r\n\"OkresE.Text\"=\"7\"\r\n";
+        "\"OnChangeCommand\"=\"\\\"/opt/x y/up\\\" --zone home\"\r\n\"Other\"=hex:01,02\r\n\r\n[HKEY_CURRENT_USER\\Software\\tovrin\\TForm1]\r\n\"OkresE.Text\"=\"7\"\r\n";
     std::ofstream(Location().file, std::ios::binary) << file;
     const auto close = {+[] { Probe::ClickCancel(); }, +[] { Probe::ClickOk(); },
                         +[] { QTest::keyClick(ShownDialog(), Qt::Key_Escape); },
@@ -216,12 +216,34 @@ TEST_F(SettingsWindowTest, OpeningAndClosingLeavesTheFileAsItWas) {
         Open();
         EXPECT_EQ(Probe::Text(SettingsField::ServiceHost), "  http://127.0.0.1:8080  ");
         EXPECT_TRUE(Probe::Checked(SettingsField::TrayIcon));
+        EXPECT_EQ(Probe::Text(SettingsField::OnChangeCommand), "\"/opt/x y/up\" --zone home");
         closeIt();
         EXPECT_FALSE(SettingsWindowOpen());
         test::PumpPending();
         EXPECT_EQ(FileBytes(), file);
     }
     EXPECT_TRUE(saves.empty());
+}
+
+// The line is split as a desktop entry's Exec key: a quote left open is
+// named beside the field, with the rule written under it.
+TEST_F(SettingsWindowTest, ACommandWithAQuoteLeftOpenIsNamedAndTheQuotingRuleShown) {
+    Open();
+    Probe::SetText(SettingsField::OnChangeCommand, "\"/opt/x y/up --zone home");
+    Probe::ClickOk();
+    EXPECT_TRUE(SettingsWindowOpen());
+    EXPECT_EQ(Probe::Problem(SettingsField::OnChangeCommand),
+              "Not a command: the command line has a double quote that is not closed.");
+    EXPECT_EQ(FileBytes(), std::nullopt);
+    int notes = 0;
+    for (const QLabel* label : ShownDialog()->findChildren<QLabel*>()) {
+        if (label->text() == QStringLiteral("Quote arguments with \"...\" as in a desktop entry; no shell.")) ++notes;
+    }
+    EXPECT_EQ(notes, 1);
+    Probe::SetText(SettingsField::OnChangeCommand, "\"/opt/x y/up\" --zone home");
+    Probe::ClickOk();
+    EXPECT_FALSE(SettingsWindowOpen());
+    EXPECT_EQ(Store().ReadString("", "OnChangeCommand", ""), "\"/opt/x y/up\" --zone home");
 }
 
 TEST_F(SettingsWindowTest, EscapeCancelsAndEnterIsOk) {
@@ -272,6 +294,8 @@ TEST_F(SettingsWindowTest, OneWindowAtATimeWithItsControlsNamedInTabOrder) {
         "Test IPv6 address service",
         "Trust the certificate it shows now: IPv6 address service",
         "IPv6 address service's pinned certificate",
+        "Command on change",
+        "Run now: Command on change",
         "Change notices",
         "Tray icon",
         "Failures in the tray",

@@ -192,7 +192,8 @@ private:
 };
 
 const std::vector<SettingsField> kTextFields{SettingsField::ServiceHost, SettingsField::ServiceCertSha256,
-                                             SettingsField::ServiceHost6, SettingsField::ServiceCert6Sha256};
+                                             SettingsField::ServiceHost6, SettingsField::ServiceCert6Sha256,
+                                             SettingsField::OnChangeCommand};
 const std::vector<SettingsField> kSwitchFields{SettingsField::NotifyOnChange, SettingsField::TrayIcon,
                                                SettingsField::FailuresInTray, SettingsField::RefreshOnNetworkChange,
                                                SettingsField::ShowIPv6, SettingsField::StartAtLogin};
@@ -213,6 +214,7 @@ TEST_F(SettingsWindowTest, EveryFieldRoundTripsWithTheRegistry) {
     typed.serviceCertSha256 = kPin;
     typed.serviceHost6 = "http://[::1]:8080/";
     typed.serviceCert6Sha256 = kColonPin;
+    typed.onChangeCommand = "\"C:\\Tools\\ddns-update.exe\" --zone home";
     typed.notifyOnChange = typed.trayIcon = typed.failuresInTray = typed.refreshOnNetworkChange = typed.showIPv6 =
         true;
     typed.startAtLogin = !startsAtLogin_;
@@ -220,6 +222,7 @@ TEST_F(SettingsWindowTest, EveryFieldRoundTripsWithTheRegistry) {
     Probe::SetText(SettingsField::ServiceCertSha256, typed.serviceCertSha256);
     Probe::SetText(SettingsField::ServiceHost6, typed.serviceHost6);
     Probe::SetText(SettingsField::ServiceCert6Sha256, typed.serviceCert6Sha256);
+    Probe::SetText(SettingsField::OnChangeCommand, typed.onChangeCommand);
     for (const SettingsField field : kSwitchFields) Probe::SetChecked(field, field != SettingsField::StartAtLogin || typed.startAtLogin);
     Probe::ClickOk();
     test::PumpPending();
@@ -236,6 +239,7 @@ TEST_F(SettingsWindowTest, EveryFieldRoundTripsWithTheRegistry) {
         {L"ServiceCertSha256", {REG_SZ, Utf16Z(typed.serviceCertSha256)}},
         {L"ServiceHost6", {REG_SZ, Utf16Z(typed.serviceHost6)}},
         {L"ServiceCert6Sha256", {REG_SZ, Utf16Z(typed.serviceCert6Sha256)}},
+        {L"OnChangeCommand", {REG_SZ, Utf16Z(typed.onChangeCommand)}},
         {L"NotifyOnChange", {REG_DWORD, Dword(1)}},
         {L"TrayIcon", {REG_DWORD, Dword(1)}},
         {L"FailuresInTray", {REG_DWORD, Dword(1)}},
@@ -252,6 +256,7 @@ TEST_F(SettingsWindowTest, EveryFieldRoundTripsWithTheRegistry) {
         EXPECT_EQ(Probe::Text(field), field == SettingsField::ServiceHost           ? shown.serviceHost
                                       : field == SettingsField::ServiceCertSha256 ? shown.serviceCertSha256
                                       : field == SettingsField::ServiceHost6      ? shown.serviceHost6
+                                      : field == SettingsField::OnChangeCommand   ? shown.onChangeCommand
                                                                                   : shown.serviceCert6Sha256);
         Probe::SetText(field, "");
     }
@@ -291,6 +296,7 @@ TEST_F(SettingsWindowTest, AnUnusableValueIsNamedBesideItsFieldAndNothingIsSaved
         {SettingsField::ServiceCertSha256, "abc", "ServiceCertSha256" + notAHash},
         {SettingsField::ServiceCertSha256, std::string(kPin) + "00", "ServiceCertSha256" + notAHash},
         {SettingsField::ServiceCert6Sha256, std::string(64, 'g'), "ServiceCert6Sha256" + notAHash},
+        {SettingsField::OnChangeCommand, " \"\" --zone home", "Not a command: the command line names no program."},
         {SettingsField::ServiceHost, "http://host/a\nb",
          notAService + "the page's path may not hold blanks or control characters."},
     };
@@ -308,6 +314,7 @@ TEST_F(SettingsWindowTest, AnUnusableValueIsNamedBesideItsFieldAndNothingIsSaved
         EXPECT_EQ(GetFocus(), Control(c.field == SettingsField::ServiceHost          ? IDC_SERVICE_HOST
                                       : c.field == SettingsField::ServiceHost6       ? IDC_SERVICE_HOST6
                                       : c.field == SettingsField::ServiceCertSha256 ? IDC_SERVICE_CERT
+                                      : c.field == SettingsField::OnChangeCommand   ? IDC_ON_CHANGE_COMMAND
                                                                                      : IDC_SERVICE_CERT6))
             << "the field with the problem takes the focus";
         EXPECT_FALSE(KeyExists());
@@ -355,6 +362,7 @@ TEST_F(SettingsWindowTest, TabRunsThroughTheFieldsInOrderThenOkAndCancel) {
                                  IDC_SERVICE_HOST_TRUST, IDC_SERVICE_CERT,
                                  IDC_SERVICE_HOST6,    IDC_SERVICE_HOST6_TEST,
                                  IDC_SERVICE_HOST6_TRUST, IDC_SERVICE_CERT6,
+                                 IDC_ON_CHANGE_COMMAND, IDC_ON_CHANGE_COMMAND_RUN,
                                  IDC_NOTIFY_ON_CHANGE, IDC_TRAY_ICON,
                                  IDC_FAILURES_IN_TRAY, IDC_REFRESH_ON_NETWORK_CHANGE,
                                  IDC_SHOW_IPV6,        IDC_START_AT_LOGIN,
@@ -424,9 +432,10 @@ TEST_F(SettingsWindowTest, OpeningAndClosingItChangesNothingInTheRegistry) {
     Plant("", "TrayIcon", REG_DWORD, Dword(1));
     Plant("", "NotifyOnChange", REG_DWORD, Dword(7));
     Plant("", "ShowIPv6", REG_SZ, Utf16Z("1"));
+    Plant("", "OnChangeCommand", REG_SZ, Utf16Z("\"C:\\Tools\\up.exe\" --zone home"));
     Plant("TForm1", "Period", REG_SZ, Utf16Z("5"));
     const KeyContents planted = Contents();
-    ASSERT_EQ(planted.size(), 8U);
+    ASSERT_EQ(planted.size(), 9U);
 
     const std::vector<std::pair<const char*, std::function<void()>>> closings{
         {"Cancel", [] { Probe::ClickCancel(); }},
@@ -457,6 +466,7 @@ TEST_F(SettingsWindowTest, OpeningAndClosingItChangesNothingInTheRegistry) {
         ASSERT_TRUE(SettingsWindowOpen());
         EXPECT_EQ(Probe::Text(SettingsField::ServiceHost), "  http://127.0.0.1:8080/ip  ");
         EXPECT_TRUE(Probe::Checked(SettingsField::TrayIcon));
+        EXPECT_EQ(Probe::Text(SettingsField::OnChangeCommand), "\"C:\\Tools\\up.exe\" --zone home");
         close();
         test::PumpPending();
         EXPECT_FALSE(SettingsWindowOpen());
@@ -510,7 +520,7 @@ TEST_F(SettingsWindowTest, StandsOverTheMainWindowAtTheScreensResolution) {
     LOGFONTA logFont{};
     ASSERT_NE(GetObjectA(font, sizeof logFont, &logFont), 0);
     EXPECT_EQ(logFont.lfHeight, -MulDiv(8, pixelsPerInch, 72)) << "8 points";
-    RECT designed{0, 0, 320, 328};
+    RECT designed{0, 0, 360, 340};
     MapDialogRect(dialog, &designed);
     RECT client{};
     GetClientRect(dialog, &client);
@@ -550,12 +560,18 @@ TEST_F(SettingsWindowTest, EachControlIsNamedForScreenReaders) {
         {IDC_SERVICE_CERT6, L"IPv6 certificate pin (SHA-256):"},
         {IDC_SERVICE_HOST_TEST, L"Test"},
         {IDC_SERVICE_HOST_TRUST, L"Trust the certificate it shows now"},
+        {IDC_ON_CHANGE_COMMAND, L"Command on change:"},
+        {IDC_ON_CHANGE_COMMAND_RUN, L"Run now"},
         {IDC_FAILURES_IN_TRAY, L"Failures in the tray"},
         {IDC_START_AT_LOGIN, L"Start at login"},
         {IDOK, L"OK"},
         {IDCANCEL, L"Cancel"},
     };
     for (const auto& c : cases) EXPECT_EQ(AccessibleName(Control(c.id)), c.name) << c.id;
+    // Under the command's field, how this port reads its line.
+    EXPECT_NE(FindWindowExA(Dialog(), nullptr, "Static",
+                            "Quoted as on a command line; no shell; a .bat or .cmd needs cmd.exe /c."),
+              nullptr);
 
 }
 
