@@ -254,6 +254,9 @@ private:
         runNowOutcome_->hide();
         grid->addWidget(runNowOutcome_, ++row, 1);
         auto* note = PlainLabel(this);
+        // One line: a wrapped label in the grid was given the height of one
+        // line and showed half of its second.
+        note->setWordWrap(false);
         note->setText(QString::fromUtf8(kCommandQuoting));
         grid->addWidget(note, ++row, 1);
         connect(runNow_, &QPushButton::clicked, this, [this] { ui::Dispatch(this, [this] { RunNow(); }); });
