@@ -37,7 +37,8 @@ std::optional<int> AnswerCommandLine(int argc, char** argv, std::string_view ver
     const std::string notice = std::string(copyright) + "\n" + kLicenceNotice + "\n";
     const std::string description =
         "Shows the public IP address of this computer, as an address service on the web reports it,\n"
-        "and fetches it again once per period. " +
+        "and fetches it again once per period. Right click the window (or the tray icon) for its menu;\n"
+        "Settings... there holds the address service and every switch.\n" +
         std::string(settings::StorePlaceHelp());
     const auto answer = ui::CommandLineAnswer(argc, argv, ApplicationTitleFor(platform::ExecutablePath()), version,
                                               description, notice);

@@ -12,7 +12,7 @@ std::optional<std::string> StoreFileFor(std::string_view folder) {
 }
 
 std::string_view StorePlaceHelp() noexcept {
-    return "Settings: $XDG_CONFIG_HOME/tovrin/registry.reg\n"
+    return "They are kept in $XDG_CONFIG_HOME/tovrin/registry.reg\n"
            "(~/.config/tovrin/registry.reg). See tovrin(1).";
 }
 

@@ -6,7 +6,7 @@ namespace tovrin::settings {
 std::optional<std::string> StoreFileFor(std::string_view /*folder*/) { return std::string(); }
 
 std::string_view StorePlaceHelp() noexcept {
-    return "Settings: HKEY_CURRENT_USER\\Software\\tovrin\n"
+    return "They are kept in HKEY_CURRENT_USER\\Software\\tovrin\n"
            "(the key is named after the program's file).";
 }
 
