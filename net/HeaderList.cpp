@@ -9,6 +9,14 @@ bool IsContinuation(std::string_view line) noexcept {
     return !line.empty() && (line.front() == ' ' || line.front() == '\t');
 }
 
+// A head of hundreds of "Set-Cookie" lines is searched for a few other names:
+// a differing first letter turns most lines away before any other byte is compared.
+bool SameName(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    if (a.empty()) return true;
+    return AsciiLower(a.front()) == AsciiLower(b.front()) && EqualsIgnoringCase(a, b);
+}
+
 }  // namespace
 
 HeaderList::HeaderList(const std::vector<std::string>& lines) {
@@ -45,7 +53,7 @@ std::vector<HeaderField> HeaderList::Fields() const {
 
 std::optional<std::size_t> HeaderList::IndexOf(std::string_view name) const noexcept {
     for (std::size_t i = 0; i < Count(); ++i) {
-        if (EqualsIgnoringCase(NameAt(i), name)) return i;
+        if (SameName(NameAt(i), name)) return i;
     }
     return std::nullopt;
 }
@@ -64,7 +72,7 @@ std::string HeaderList::ValueOrEmpty(std::string_view name) const {
 std::vector<std::string> HeaderList::Values(std::string_view name) const {
     std::vector<std::string> values;
     for (std::size_t i = 0; i < Count(); ++i) {
-        if (EqualsIgnoringCase(NameAt(i), name)) values.emplace_back(ValueAt(i));
+        if (SameName(NameAt(i), name)) values.emplace_back(ValueAt(i));
     }
     return values;
 }
