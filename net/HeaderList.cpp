@@ -36,11 +36,12 @@ void HeaderList::AddLine(std::string_view line) {
     const auto colon = line.find(':');
     continuesField_ = colon != std::string_view::npos;
     if (!continuesField_) return;
-    const std::string_view name = line.substr(0, colon);
     const std::string_view value = Trim(line.substr(colon + 1));
-    Span span{text_.size(), name.size(), text_.size() + name.size(), value.size()};
-    text_ += name;
-    text_ += value;
+    // The line is taken up to the end of its value in one piece, the colon
+    // and the blanks before the value with it: one copy a line.
+    const std::size_t valueAt = static_cast<std::size_t>(value.data() - line.data());
+    Span span{text_.size(), colon, text_.size() + valueAt, value.size()};
+    text_ += line.substr(0, valueAt + value.size());
     spans_.push_back(span);
 }
 
