@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "net/CookieDate.h"
@@ -151,6 +152,8 @@ bool DomainFitsHost(std::string_view domain, std::string_view host) {
 }
 
 bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
+    // Most cookies name the very host they are sent to: no search for those.
+    if (EqualsIgnoringCase(text, part)) return true;
     const auto found = std::search(text.begin(), text.end(), part.begin(), part.end(),
                                    [](char a, char b) { return AsciiLower(a) == AsciiLower(b); });
     return found != text.end() || part.empty();
@@ -183,13 +186,15 @@ bool CookieStore::IsOfferedAgain(const Offered& offered, std::string_view setCoo
            offered.host == host;
 }
 
-void CookieStore::WriteKey(std::string& key, std::string_view domain, std::string_view name) {
+void CookieStore::WriteKey(Key& key, std::string_view domain, std::string_view name) {
     // Both without regard to letter case, with a NUL between: a stored name
     // holds none, so no other name and domain give the same key.
-    key.resize(name.size() + 1 + domain.size());
-    auto out = std::transform(name.begin(), name.end(), key.begin(), AsciiLower);
+    std::string& text = key.text;
+    text.resize(name.size() + 1 + domain.size());
+    auto out = std::transform(name.begin(), name.end(), text.begin(), AsciiLower);
     *out++ = '\0';
     std::transform(domain.begin(), domain.end(), out, AsciiLower);
+    key.hash = std::hash<std::string_view>{}(text);
 }
 
 void CookieStore::NoteSet(KeptList::iterator cookie) {
@@ -320,7 +325,10 @@ std::string CookieStore::CookieHeaderValue(std::string_view host, std::string_vi
     }
 
     constexpr std::string_view kSeparator = "; ";
-    std::string header;
+    // Written into the last value's storage, which is then the new value's.
+    lastHeader_.changes = UINT64_MAX;
+    std::string& header = lastHeader_.value;
+    header.clear();
     for (const auto* cookie : chosen) {
         const std::size_t separator = header.empty() ? 0 : kSeparator.size();
         // One that does not fit is left out; a smaller one after it may still fit.
@@ -332,7 +340,10 @@ std::string CookieStore::CookieHeaderValue(std::string_view host, std::string_vi
         header += '=';
         header += cookie->value;
     }
-    lastHeader_ = {changes_, overTls, std::string(host), std::string(requestDirectory), header};
+    lastHeader_.host.assign(host);
+    lastHeader_.directory.assign(requestDirectory);
+    lastHeader_.overTls = overTls;
+    lastHeader_.changes = changes_;
     return header;
 }
 

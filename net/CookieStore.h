@@ -95,7 +95,17 @@ private:
     struct Kept;
     using KeptList = std::list<Kept>;
     using SetList = std::list<KeptList::iterator>;
-    using ByKey = std::unordered_map<std::string, KeptList::iterator>;
+    // The key a cookie is known by, with its hash worked out once when it is
+    // written: a lookup and the move of an entry to a new key need no other.
+    struct Key {
+        std::string text;
+        std::size_t hash = 0;
+        friend bool operator==(const Key& a, const Key& b) noexcept { return a.text == b.text; }
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const noexcept { return key.hash; }
+    };
+    using ByKey = std::unordered_map<Key, KeptList::iterator, KeyHash>;
     struct Kept {
         Cookie cookie;
         // What the cookie was last offered in. Services set their cookies in
@@ -110,7 +120,7 @@ private:
     [[nodiscard]] static bool IsOfferedAgain(const Offered& offered, std::string_view setCookieValue,
                                              bool isSetCookie2, std::string_view host) noexcept;
     // The key a cookie is known by, written into `key`.
-    static void WriteKey(std::string& key, std::string_view domain, std::string_view name);
+    static void WriteKey(Key& key, std::string_view domain, std::string_view name);
     void NoteSet(KeptList::iterator cookie);
     void DropExpired(TimePoint now);
     // The least recently set cookie, moved to the end of the store's order
@@ -124,7 +134,7 @@ private:
     SetList setOrder_;  // from the least to the most recently set
     ByKey byKey_;
     // The key of the cookie being offered, its storage kept from offer to offer.
-    std::string key_;
+    Key key_;
     // The cookie after the one last set: its offer most likely comes next.
     // Never the list's end, which a move of the store would leave behind.
     std::optional<KeptList::iterator> nextOffered_;

@@ -9,6 +9,14 @@ bool IsContinuation(std::string_view line) noexcept {
     return !line.empty() && (line.front() == ' ' || line.front() == '\t');
 }
 
+// A head of hundreds of "Set-Cookie" lines is searched for a few other names:
+// a differing first letter turns most lines away before any other byte is compared.
+bool SameName(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    if (a.empty()) return true;
+    return AsciiLower(a.front()) == AsciiLower(b.front()) && EqualsIgnoringCase(a, b);
+}
+
 }  // namespace
 
 HeaderList::HeaderList(const std::vector<std::string>& lines) {
@@ -28,11 +36,12 @@ void HeaderList::AddLine(std::string_view line) {
     const auto colon = line.find(':');
     continuesField_ = colon != std::string_view::npos;
     if (!continuesField_) return;
-    const std::string_view name = line.substr(0, colon);
     const std::string_view value = Trim(line.substr(colon + 1));
-    Span span{text_.size(), name.size(), text_.size() + name.size(), value.size()};
-    text_ += name;
-    text_ += value;
+    // The line is taken up to the end of its value in one piece, the colon
+    // and the blanks before the value with it: one copy a line.
+    const std::size_t valueAt = static_cast<std::size_t>(value.data() - line.data());
+    Span span{text_.size(), colon, text_.size() + valueAt, value.size()};
+    text_ += line.substr(0, valueAt + value.size());
     spans_.push_back(span);
 }
 
@@ -45,7 +54,7 @@ std::vector<HeaderField> HeaderList::Fields() const {
 
 std::optional<std::size_t> HeaderList::IndexOf(std::string_view name) const noexcept {
     for (std::size_t i = 0; i < Count(); ++i) {
-        if (EqualsIgnoringCase(NameAt(i), name)) return i;
+        if (SameName(NameAt(i), name)) return i;
     }
     return std::nullopt;
 }
@@ -64,7 +73,7 @@ std::string HeaderList::ValueOrEmpty(std::string_view name) const {
 std::vector<std::string> HeaderList::Values(std::string_view name) const {
     std::vector<std::string> values;
     for (std::size_t i = 0; i < Count(); ++i) {
-        if (EqualsIgnoringCase(NameAt(i), name)) values.emplace_back(ValueAt(i));
+        if (SameName(NameAt(i), name)) values.emplace_back(ValueAt(i));
     }
     return values;
 }

@@ -34,10 +34,10 @@ public:
     [[nodiscard]] std::size_t Count() const noexcept { return spans_.size(); }
     // The name and the value of field `index` (below Count()), valid until the next AddLine.
     [[nodiscard]] std::string_view NameAt(std::size_t index) const noexcept {
-        return std::string_view(text_).substr(spans_[index].nameAt, spans_[index].nameSize);
+        return {text_.data() + spans_[index].nameAt, spans_[index].nameSize};
     }
     [[nodiscard]] std::string_view ValueAt(std::size_t index) const noexcept {
-        return std::string_view(text_).substr(spans_[index].valueAt, spans_[index].valueSize);
+        return {text_.data() + spans_[index].valueAt, spans_[index].valueSize};
     }
     // Every field, copied.
     [[nodiscard]] std::vector<HeaderField> Fields() const;

@@ -221,9 +221,12 @@ RegistryKey* RegistryDocument::FindKey(std::string_view path) noexcept {
 }
 
 bool RegistryDocument::KeyExists(std::string_view path) const noexcept {
+    // The byte that must end the path or follow it turns most other keys
+    // away before their texts are compared.
     return std::any_of(keys.begin(), keys.end(), [&](const RegistryKey& key) {
-        return StartsWithIgnoringCase(key.path, path) &&
-               (key.path.size() == path.size() || key.path[path.size()] == '\\');
+        return key.path.size() >= path.size() &&
+               (key.path.size() == path.size() || key.path[path.size()] == '\\') &&
+               EqualsIgnoringCase(std::string_view(key.path).substr(0, path.size()), path);
     });
 }
 
