@@ -9,6 +9,7 @@
 #include "ui/TrayIcon.h"
 #include "ui/win32/IconImage.h"
 #include "ui/win32/NotifyIcon.h"
+#include "ui/win32/ShownMenuItems.h"
 
 // After windows.h, which it needs.
 #include <shellapi.h>
@@ -18,15 +19,6 @@ namespace {
 
 using win32::kTrayIconId;
 constexpr UINT kFirstCommand = win32::kTrayFirstCommand;
-
-// An item as the menu is to show it.
-struct Item {
-    std::string text;
-    bool separatorAfter = false;
-    bool hidden = false;
-    bool disabled = false;
-    bool checked = false;
-};
 
 constexpr UINT CommandOf(MenuItemId id) noexcept { return kFirstCommand + static_cast<UINT>(id); }
 
@@ -47,22 +39,14 @@ struct NativeTray::Port {
     Port& operator=(const Port&) = delete;
 
     // The items that are not hidden, in their order.
-    void FillMenu() {
-        for (std::size_t place = 0; place < items.size(); ++place) {
-            const Item& item = items[place];
-            if (item.hidden) continue;
-            const UINT flags = MF_STRING | (item.disabled ? MF_GRAYED : 0U) | (item.checked ? MF_CHECKED : 0U);
-            AppendMenuA(menu, flags, CommandOf(MenuItemId{place}), item.text.c_str());
-            if (item.separatorAfter) AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-        }
-    }
+    void FillMenu() { win32::AppendShownItems(menu, items, CommandOf); }
     void RefillMenu() {
         while (GetMenuItemCount(menu) > 0) DeleteMenu(menu, 0, MF_BYPOSITION);
         FillMenu();
     }
 
     [[nodiscard]] UINT State(MenuItemId id) const noexcept { return GetMenuState(menu, CommandOf(id), MF_BYCOMMAND); }
-    [[nodiscard]] Item& ItemOf(MenuItemId id) { return items.at(static_cast<std::size_t>(id)); }
+    [[nodiscard]] win32::ShownMenuItem& ItemOf(MenuItemId id) { return items.at(static_cast<std::size_t>(id)); }
 
     void OnIconEvent(UINT event) {
         switch (event) {
@@ -94,7 +78,7 @@ struct NativeTray::Port {
     Events events;
     win32::NotifyIcon icon;
     // Each item as set, whether it is in the menu now or not.
-    std::vector<Item> items;
+    std::vector<win32::ShownMenuItem> items;
     HMENU menu = nullptr;
     // Shown as far as the program is concerned, whether or not the shell took the icon.
     bool visible = false;
@@ -127,21 +111,13 @@ void NativeTray::SetToolTip(std::string_view text) { port_->icon.SetTip(text); }
 void NativeTray::SetDimmed(bool dimmed) { port_->icon.SetDimmed(dimmed); }
 
 void NativeTray::SetItemEnabled(MenuItemId id, bool enabled) {
-    port_->ItemOf(id).disabled = !enabled;
-    EnableMenuItem(port_->menu, CommandOf(id), MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+    win32::ShowItemEnabled(port_->menu, port_->ItemOf(id), CommandOf(id), enabled);
 }
 void NativeTray::SetItemChecked(MenuItemId id, bool checked) {
-    port_->ItemOf(id).checked = checked;
-    CheckMenuItem(port_->menu, CommandOf(id), MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+    win32::ShowItemChecked(port_->menu, port_->ItemOf(id), CommandOf(id), checked);
 }
-// A Windows menu cannot hide an item: the menu is filled anew without it.
-// Each item keeps its check mark and whether it is enabled, also those set
-// while it was hidden.
 void NativeTray::SetItemVisible(MenuItemId id, bool visible) {
-    bool& hidden = port_->ItemOf(id).hidden;
-    if (hidden == !visible) return;
-    hidden = !visible;
-    port_->RefillMenu();
+    if (win32::MarkItemVisible(port_->ItemOf(id), visible)) port_->RefillMenu();
 }
 void NativeTray::ShowMessage(std::string_view title, std::string_view body) { port_->icon.ShowBalloon(title, body); }
 

@@ -9,8 +9,9 @@
 
 #include "ui/NativeWindowMenu.h"
 #include "ui/WindowMenu.h"
-#include "ui/win32/Win32Window.h"
+#include "ui/win32/ShownMenuItems.h"
 #include "ui/win32/SubclassFunctions.h"
+#include "ui/win32/Win32Window.h"
 
 namespace tovrin::ui {
 namespace {
@@ -44,14 +45,10 @@ constexpr UINT CommandOf(MenuItemId id) noexcept {
     return "";
 }
 
-// An item as the menu is to show it.
-struct Item {
-    std::string text;  // with its key's name, right-aligned as menus show keys
+// An item as the menu is to show it, its text with its key's name,
+// right-aligned as menus show keys.
+struct Item : win32::ShownMenuItem {
     WPARAM virtualKey = 0;
-    bool separatorAfter = false;
-    bool hidden = false;
-    bool disabled = false;
-    bool checked = false;
 };
 
 // What the message loop finds from a window: the items' keys.
@@ -87,13 +84,7 @@ struct NativeWindowMenu::Port {
         if (menu == nullptr) return;
         while (GetMenuItemCount(menu) > systemItems) DeleteMenu(menu, static_cast<UINT>(systemItems), MF_BYPOSITION);
         AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-        for (std::size_t place = 0; place < items.size(); ++place) {
-            const Item& item = items[place];
-            if (item.hidden) continue;
-            const UINT flags = MF_STRING | (item.disabled ? MF_GRAYED : 0U) | (item.checked ? MF_CHECKED : 0U);
-            AppendMenuA(menu, flags, CommandOf(MenuItemId{place}), item.text.c_str());
-            if (item.separatorAfter) AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-        }
+        win32::AppendShownItems(menu, items, CommandOf);
     }
 
     [[nodiscard]] UINT State(MenuItemId id) const noexcept { return GetMenuState(menu, CommandOf(id), MF_BYCOMMAND); }
@@ -170,25 +161,23 @@ void NativeWindowMenu::AddItem(const MenuItem& item) {
     }
     std::string text = item.text;
     if (item.shortcut != MenuKey::None) text += std::string("\t") + KeyNameOf(item.shortcut);
-    port_->items.push_back(
-        {.text = std::move(text), .virtualKey = VirtualKeyOf(item.shortcut), .separatorAfter = item.separatorAfter});
+    Item shown;
+    shown.text = std::move(text);
+    shown.separatorAfter = item.separatorAfter;
+    shown.virtualKey = VirtualKeyOf(item.shortcut);
+    port_->items.push_back(std::move(shown));
     port_->RefillMenu();
 }
 
 void NativeWindowMenu::SetItemEnabled(MenuItemId id, bool enabled) {
-    port_->ItemOf(id).disabled = !enabled;
-    EnableMenuItem(port_->menu, CommandOf(id), MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+    win32::ShowItemEnabled(port_->menu, port_->ItemOf(id), CommandOf(id), enabled);
 }
 void NativeWindowMenu::SetItemChecked(MenuItemId id, bool checked) {
-    port_->ItemOf(id).checked = checked;
-    CheckMenuItem(port_->menu, CommandOf(id), MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+    win32::ShowItemChecked(port_->menu, port_->ItemOf(id), CommandOf(id), checked);
 }
-// A Windows menu cannot hide an item: the system menu is made anew without it.
+// The system menu stays the same menu: only the program's items are made anew.
 void NativeWindowMenu::SetItemVisible(MenuItemId id, bool visible) {
-    bool& hidden = port_->ItemOf(id).hidden;
-    if (hidden == !visible) return;
-    hidden = !visible;
-    port_->RefillMenu();
+    if (win32::MarkItemVisible(port_->ItemOf(id), visible)) port_->RefillMenu();
 }
 
 std::string NativeWindowMenu::ItemText(MenuItemId id) const {
