@@ -1,9 +1,6 @@
 #include "tests/support/NginxProcess.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,26 +10,12 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/LoopbackPorts.h"
+
 namespace tovrin::test::nginx {
 namespace {
 
 constexpr const char* kNginx = "/usr/sbin/nginx";
-
-sockaddr_in Loopback(std::uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return address;
-}
-
-bool Accepts(std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = Loopback(port);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return ok;
-}
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
     for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -44,23 +27,6 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 struct PortTaken : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-
-// Free loopback ports as the system hands them out, all held until the last
-// is picked, so that no two are the same.
-std::vector<std::uint16_t> FreeLoopbackPorts(std::size_t count) {
-    std::vector<int> held;
-    std::vector<std::uint16_t> ports;
-    for (std::size_t i = 0; i < count; ++i) {
-        held.push_back(::socket(AF_INET, SOCK_STREAM, 0));
-        sockaddr_in address = Loopback(0);
-        ::bind(held.back(), reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(held.back(), reinterpret_cast<sockaddr*>(&address), &length);
-        ports.push_back(ntohs(address.sin_port));
-    }
-    for (const int fd : held) ::close(fd);
-    return ports;
-}
 
 }  // namespace
 
@@ -115,14 +81,13 @@ pid_t Start(const std::filesystem::path& prefix, const std::filesystem::path& co
     };
     if (pid == -1 || !bound()) fail();
     for (const std::uint16_t port : ports) {
-        for (int attempt = 0; attempt < 500 && !Accepts(port); ++attempt) {
+        for (int attempt = 0; attempt < 500 && !LoopbackAccepts(port); ++attempt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        if (!Accepts(port)) fail();
+        if (!LoopbackAccepts(port)) fail();
     }
     return pid;
 }
-
 }  // namespace
 
 Started StartOnFreePorts(const std::filesystem::path& prefix, const std::filesystem::path& configTemplate,

@@ -1,9 +1,6 @@
 #include "tests/support/TinyproxyServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,40 +10,14 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/LoopbackPorts.h"
+
 namespace tovrin::test {
 namespace {
 
 constexpr const char* kTinyproxy = "/usr/bin/tinyproxy";
 // What its log writes before each request line.
 constexpr std::string_view kRequestMark = "]: Request (file descriptor ";
-
-sockaddr_in Loopback(std::uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return address;
-}
-
-bool Accepts(std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = Loopback(port);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return ok;
-}
-
-// A port the system hands out as free; another program may take it before
-// tinyproxy binds it, and the start is then tried again.
-std::uint16_t FreeLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = Loopback(0);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path);
@@ -63,7 +34,7 @@ TinyproxyServer::TinyproxyServer(const std::vector<std::uint16_t>& connectPorts)
     }
     const std::string folder = folder_.Path().string();
     for (int attempt = 0; attempt < 5; ++attempt) {
-        port_ = FreeLoopbackPort();
+        port_ = FreeLoopbackPorts(1).front();
         std::ofstream config(folder_.Path() / "tinyproxy.conf");
         config << "Port " << port_ << "\nListen 127.0.0.1\nTimeout 30\nMaxClients 20\nAllow 127.0.0.1\n"
                << "LogFile \"" << folder << "/tinyproxy.log\"\nLogLevel Connect\n"
@@ -82,7 +53,7 @@ TinyproxyServer::TinyproxyServer(const std::vector<std::uint16_t>& connectPorts)
                 pid_ = -1;
                 break;
             }
-            if (Accepts(port_)) return;
+            if (LoopbackAccepts(port_)) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         Stop();
