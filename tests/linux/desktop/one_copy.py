@@ -135,13 +135,7 @@ class Run:
 
     def end_all(self):
         for program in self.started:
-            if program.poll() is None:
-                program.terminate()
-                try:
-                    program.wait(30)
-                except subprocess.TimeoutExpired:
-                    program.kill()
-                    program.wait()
+            desktop_fakes.stop(program)
 
 
 def write_settings(home, names, port, tray_icon):

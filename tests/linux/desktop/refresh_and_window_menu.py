@@ -318,13 +318,7 @@ def main():
             check('"OkresE_Text"="%s"' % FIVE_MINUTES in stored and stored.count("\n\"") >= 13,
                   "the window's ten values were saved:\n" + stored)
         finally:
-            if program.poll() is None:
-                program.terminate()
-                try:
-                    program.wait(30)
-                except subprocess.TimeoutExpired:
-                    program.kill()
-                    program.wait()
+            desktop_fakes.stop(program)
             keys.close()
             server.shutdown()
     if desktop_fakes.FAILURES:

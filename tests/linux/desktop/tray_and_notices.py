@@ -213,6 +213,18 @@ class Desktop:
         return value
 
 
+def stop(program):
+    """Ends a program still running: SIGTERM, then SIGKILL after 30 seconds."""
+    if program.poll() is not None:
+        return
+    program.terminate()
+    try:
+        program.wait(30)
+    except subprocess.TimeoutExpired:
+        program.kill()
+        program.wait()
+
+
 def read_settings(path):
     with open(path, encoding="utf-8-sig") as f:
         return f.read()
@@ -324,13 +336,7 @@ def main():
                 check('"OkresE_Text"="%s"' % PERIOD in stored, "the period was saved")
                 check('"TrayIcon"=dword:00000001' in stored, "the icon's switch stays on")
         finally:
-            if program.poll() is None:
-                program.terminate()
-                try:
-                    program.wait(30)
-                except subprocess.TimeoutExpired:
-                    program.kill()
-                    program.wait()
+            stop(program)
             stop_xvfb(xvfb)
             server.shutdown()
     if FAILURES:
