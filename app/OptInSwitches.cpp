@@ -18,7 +18,9 @@ OptIns ReadOptIns(const std::optional<SettingsLocation>& settings) noexcept {
         const settings::SettingsStore store(settings->file, settings->applicationKey);
         return OptIns{IsOn(store, kNotifyOnChangeValue), IsOn(store, kTrayIconValue),
                       IsOn(store, kRefreshOnNetworkChangeValue), IsOn(store, kShowIPv6Value),
-                      IsOn(store, kFailuresInTrayValue), IsOn(store, kUseSystemProxyValue)};
+                      IsOn(store, kFailuresInTrayValue), IsOn(store, kUseSystemProxyValue),
+                      IsOn(store, kKeepHistoryValue),    IsOn(store, kServicesMustAgreeValue),
+                      IsOn(store, kShowLocationValue)};
     } catch (...) {
         return {};
     }

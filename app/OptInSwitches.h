@@ -22,6 +22,13 @@ inline constexpr std::string_view kShowIPv6Value = "ShowIPv6";
 inline constexpr std::string_view kFailuresInTrayValue = "FailuresInTray";
 // The address services are asked through the proxy the system names.
 inline constexpr std::string_view kUseSystemProxyValue = "UseSystemProxy";
+// Each address seen, and each span without one, appended to a history file.
+inline constexpr std::string_view kKeepHistoryValue = "KeepHistory";
+// With more than one service listed, the first two that answer must agree.
+inline constexpr std::string_view kServicesMustAgreeValue = "ServicesMustAgree";
+// Where the address is (country, region, city, network), asked of
+// LocationService when the address changes.
+inline constexpr std::string_view kShowLocationValue = "ShowLocation";
 
 struct OptIns {
     bool notifyOnChange = false;
@@ -33,6 +40,12 @@ struct OptIns {
     bool failuresInTray = false;
     // Fetches through the system's proxy (the environment's, Windows' settings).
     bool useSystemProxy = false;
+    // A history of addresses, in the user's state folder.
+    bool keepHistory = false;
+    // An address only once two services give the same one.
+    bool servicesMustAgree = false;
+    // The location of each new address, for the tooltip, notices and history.
+    bool showLocation = false;
     friend bool operator==(const OptIns&, const OptIns&) = default;
 };
 
@@ -40,7 +53,7 @@ struct OptIns {
 // changes nothing, but the extras keep it for the icon switched on later).
 [[nodiscard]] constexpr bool AnyOn(const OptIns& switches) noexcept {
     return switches.notifyOnChange || switches.trayIcon || switches.refreshOnNetworkChange || switches.showIPv6 ||
-           switches.failuresInTray;
+           switches.failuresInTray || switches.keepHistory || switches.showLocation;
 }
 
 // The switches as the settings file holds them. Nothing is written. A file

@@ -15,6 +15,12 @@ inline constexpr const char* kServiceHostValue = "ServiceHost";
 // The same for the IPv6 address service ("host", "host:port" or
 // "[address]:port"), asked only while ShowIPv6 is on.
 inline constexpr const char* kServiceHost6Value = "ServiceHost6";
+// Address services asked in turn, one URL a line (REG_MULTI_SZ); when set,
+// they take the place of ServiceHost (and ServiceHost6 for the IPv6 side).
+inline constexpr const char* kServiceHostsValue = "ServiceHosts";
+inline constexpr const char* kServiceHosts6Value = "ServiceHosts6";
+// The service asked where a new address is: a URL that answers JSON.
+inline constexpr const char* kLocationServiceValue = "LocationService";
 
 // Reads the override anew at each refresh, so an edit of the settings file
 // takes effect at the next one; without it (or with an empty one) the

@@ -62,7 +62,7 @@ def names_in_man_page(text):
 
 
 def names_in_windows_read_me(text):
-    return set(re.findall(r"^  ([A-Za-z]\w*) \((?:REG_SZ|REG_DWORD)\b", text, re.M))
+    return set(re.findall(r"^  ([A-Za-z]\w*) \((?:REG_SZ|REG_DWORD|REG_MULTI_SZ)\b", text, re.M))
 
 
 def main():
