@@ -109,6 +109,22 @@ void CheckLookups(const RegistryDocument& document) {
     }
 }
 
+// What the store keeps of a file: the whole parse's keys at or below the
+// application's, or the whole parse's damage.
+void CheckParseBelow(std::string_view bytes, const RegistryParseResult& whole) {
+    const std::string top = "HKEY_CURRENT_USER\\" + std::string(kApplicationKey);
+    const RegistryParseResult below = ParseRegistryFileBelow(bytes, top);
+    if (const auto* error = std::get_if<RegistryParseError>(&whole)) {
+        const auto* same = std::get_if<RegistryParseError>(&below);
+        Check(same != nullptr && *same == *error, "a parse below a key fails otherwise than the whole parse");
+        return;
+    }
+    const auto* kept = std::get_if<RegistryDocument>(&below);
+    Check(kept != nullptr, "a parse below a key fails where the whole parse does not");
+    Check(*kept == KeysBelow(RegistryDocument(std::get<RegistryDocument>(whole)), top),
+          "a parse below a key keeps other keys than the whole parse has there");
+}
+
 const fs::path& ScratchFolder() {
     // Never destroyed, so that the exit handler that removes it still has it.
     static const fs::path& folder = *[] {
@@ -208,6 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const bool throughStore = Hash(bytes) % kStoreSampling == 0;
     const RegistryParseResult parsed = ParseRegistryFile(bytes);
+    CheckParseBelow(bytes, parsed);
 
     if (const auto* error = std::get_if<RegistryParseError>(&parsed)) {
         Check(!error->reason.empty(), "a parse error gives no reason");

@@ -125,15 +125,18 @@ std::optional<FileRead> ReadBounded(const fs::path& file) {
 // A parsed file, or the reason it could not be parsed.
 using ParsedFile = std::variant<std::shared_ptr<const RegistryDocument>, RegistryParseError>;
 
-ParsedFile ParseFile(std::string_view bytes) {
-    RegistryParseResult parsed = ParseRegistryFile(bytes);
+// The file's keys at or below `top`, the only ones its reader asks for.
+ParsedFile ParseFileBelow(std::string_view bytes, std::string_view top) {
+    RegistryParseResult parsed = ParseRegistryFileBelow(bytes, top);
     if (auto* error = std::get_if<RegistryParseError>(&parsed)) return std::move(*error);
     return std::make_shared<const RegistryDocument>(std::get<RegistryDocument>(std::move(parsed)));
 }
 
 // The settings file as last read and parsed, kept for the whole process, so
 // that a restore (a dozen values) and every refresh (ServiceHost) read and
-// parse the file only when its stamp no longer vouches for it.
+// parse the file only when its stamp no longer vouches for it. Only the
+// application's keys are kept: a file that holds many other programs' keys
+// costs its parse once, not its memory for the whole run.
 class KeptFile {
 public:
     static KeptFile& Instance() {
@@ -143,25 +146,30 @@ public:
         return kept;
     }
 
-    // The parse of `file` kept from an earlier read, when its stamp `now`
-    // still vouches for it.
-    [[nodiscard]] std::optional<ParsedFile> Find(const fs::path& file, const FileStamp& now) const {
+    // The parse of `file`'s keys at or below `top` kept from an earlier
+    // read, when its stamp `now` still vouches for it.
+    [[nodiscard]] std::optional<ParsedFile> Find(const fs::path& file, std::string_view top,
+                                                 const FileStamp& now) const {
         const std::lock_guard lock(mutex_);
-        if (!entry_ || entry_->file != file || !StampVouchesFor(now, entry_->stamp, entry_->readAtNs)) {
+        if (!entry_ || entry_->file != file || entry_->top != top ||
+            !StampVouchesFor(now, entry_->stamp, entry_->readAtNs)) {
             return std::nullopt;
         }
         return entry_->parsed;
     }
-    // Keeps the parse of `file` in place of whatever was kept (one file is
-    // all the program reads).
-    void Keep(const fs::path& file, const FileStamp& stamp, std::int64_t readAtNs, ParsedFile parsed) {
+    // Keeps the parse of `file`'s keys at or below `top` in place of
+    // whatever was kept (one file, and one application's keys in it, is all
+    // the program reads).
+    void Keep(const fs::path& file, std::string_view top, const FileStamp& stamp, std::int64_t readAtNs,
+              ParsedFile parsed) {
         const std::lock_guard lock(mutex_);
-        entry_ = Entry{file, stamp, readAtNs, std::move(parsed)};
+        entry_ = Entry{file, std::string(top), stamp, readAtNs, std::move(parsed)};
     }
 
 private:
     struct Entry {
         fs::path file;
+        std::string top;
         FileStamp stamp;
         std::int64_t readAtNs = 0;
         ParsedFile parsed;
@@ -287,7 +295,8 @@ bool ReplaceFile(const fs::path& target, std::string_view bytes, const std::func
 class NativeStore {
 public:
     NativeStore(fs::path file, std::string applicationKey)
-        : file_(std::move(file)), applicationKey_(Latin1ToUtf8(applicationKey)) {}
+        : file_(std::move(file)),
+          applicationPath_(std::string(kCurrentUserRoot) + '\\' + Latin1ToUtf8(applicationKey)) {}
 
     enum class ChangeResult {
         Saved,     // or nothing to save
@@ -313,13 +322,13 @@ public:
 
 private:
     fs::path file_;
-    std::string applicationKey_;  // UTF-8
+    // The application's key from the root, UTF-8: every section's path is
+    // at or below it, and the kept parse holds only those keys.
+    std::string applicationPath_;
 };
 
 std::optional<std::string> NativeStore::KeyPath(std::string_view section) const {
-    std::string path(kCurrentUserRoot);
-    path += '\\';
-    path += applicationKey_;
+    std::string path = applicationPath_;
     if (!section.empty()) {
         path += '\\';
         path += Latin1ToUtf8(section);
@@ -332,12 +341,14 @@ std::shared_ptr<const RegistryDocument> NativeStore::Load() const {
     KeptFile& kept = KeptFile::Instance();
     std::optional<ParsedFile> parsed;
     struct stat status {};
-    if (::stat(file_.c_str(), &status) == 0 && S_ISREG(status.st_mode)) parsed = kept.Find(file_, StampOf(status));
+    if (::stat(file_.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+        parsed = kept.Find(file_, applicationPath_, StampOf(status));
+    }
     if (!parsed) {
         const std::optional<FileRead> read = ReadBounded(file_);
         if (!read) return std::make_shared<const RegistryDocument>();
-        parsed = ParseFile(read->bytes);
-        kept.Keep(file_, read->stamp, read->readAtNs, *parsed);
+        parsed = ParseFileBelow(read->bytes, applicationPath_);
+        kept.Keep(file_, applicationPath_, read->stamp, read->readAtNs, *parsed);
     }
     if (const auto* error = std::get_if<RegistryParseError>(&*parsed)) {
         throw ESettingsFileDamaged(DamagedMessage(file_, *error));
@@ -348,7 +359,7 @@ std::shared_ptr<const RegistryDocument> NativeStore::Load() const {
 std::shared_ptr<const RegistryDocument> NativeStore::KeptIfCurrent() const {
     struct stat status {};
     if (::stat(file_.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
-    const std::optional<ParsedFile> parsed = KeptFile::Instance().Find(file_, StampOf(status));
+    const std::optional<ParsedFile> parsed = KeptFile::Instance().Find(file_, applicationPath_, StampOf(status));
     if (!parsed) return nullptr;
     const auto* document = std::get_if<std::shared_ptr<const RegistryDocument>>(&*parsed);
     return document == nullptr ? nullptr : *document;
@@ -374,8 +385,9 @@ NativeStore::ChangeResult NativeStore::Change(const std::function<bool(RegistryD
     if (!change(document)) {
         // Unchanged, the document is the file's as read: the next reads need not parse it again.
         if (read) {
-            KeptFile::Instance().Keep(file_, read->stamp, read->readAtNs,
-                                      std::make_shared<const RegistryDocument>(std::move(document)));
+            KeptFile::Instance().Keep(
+                file_, applicationPath_, read->stamp, read->readAtNs,
+                std::make_shared<const RegistryDocument>(KeysBelow(std::move(document), applicationPath_)));
         }
         return ChangeResult::Saved;
     }

@@ -41,10 +41,15 @@ struct FoldedEqual {
 
 // ----------------------------------------------------------------- parsing
 
-// Every key and value as strings of their own, repeated ones merged.
+// Every key and value as strings of their own, repeated ones merged; with a
+// top key, only the keys at or below it.
 class DocumentBuilder final : public RegistryScanSink {
 public:
+    explicit DocumentBuilder(std::optional<std::string_view> top = std::nullopt) : top_(top) {}
+
     void Key(std::string_view path) override {
+        skipping_ = top_ && !IsAtOrBelow(path, *top_);
+        if (skipping_) return;
         if (const auto found = keyIndex_.find(path); found != keyIndex_.end()) {
             currentKey_ = found->second;
             return;
@@ -55,6 +60,7 @@ public:
     }
 
     void Value(const RawValue& raw) override {
+        if (skipping_) return;
         std::string name = DecodeValueName(raw.name);
         RegistryData data = DecodeValueData(raw.data);
         RegistryKey& key = document_.keys[currentKey_];
@@ -89,6 +95,8 @@ private:
         return std::nullopt;
     }
 
+    std::optional<std::string_view> top_;
+    bool skipping_ = false;  // the current key is not kept, nor its values
     RegistryDocument document_;
     std::size_t currentKey_ = 0;
     // Keeps merging repeated keys and values linear, however many a hostile
@@ -220,14 +228,15 @@ RegistryKey* RegistryDocument::FindKey(std::string_view path) noexcept {
     return const_cast<RegistryKey*>(std::as_const(*this).FindKey(path));
 }
 
-bool RegistryDocument::KeyExists(std::string_view path) const noexcept {
-    // The byte that must end the path or follow it turns most other keys
+bool IsAtOrBelow(std::string_view path, std::string_view top) noexcept {
+    // The byte that must end the top or follow it turns most other keys
     // away before their texts are compared.
-    return std::any_of(keys.begin(), keys.end(), [&](const RegistryKey& key) {
-        return key.path.size() >= path.size() &&
-               (key.path.size() == path.size() || key.path[path.size()] == '\\') &&
-               EqualsIgnoringCase(std::string_view(key.path).substr(0, path.size()), path);
-    });
+    return path.size() >= top.size() && (path.size() == top.size() || path[top.size()] == '\\') &&
+           EqualsIgnoringCase(path.substr(0, top.size()), top);
+}
+
+bool RegistryDocument::KeyExists(std::string_view path) const noexcept {
+    return std::any_of(keys.begin(), keys.end(), [&](const RegistryKey& key) { return IsAtOrBelow(key.path, path); });
 }
 
 RegistryKey& RegistryDocument::AddKey(std::string path) {
@@ -235,17 +244,37 @@ RegistryKey& RegistryDocument::AddKey(std::string path) {
     return keys.back();
 }
 
-RegistryParseResult ParseRegistryFile(std::string_view bytes) {
+namespace {
+
+RegistryParseResult ParseText(std::string_view text, std::optional<std::string_view> top) {
+    DocumentBuilder builder(top);
+    if (auto error = ScanRegistryText(text, builder)) return *std::move(error);
+    return builder.Take();
+}
+
+RegistryParseResult ParseBytes(std::string_view bytes, std::optional<std::string_view> top) {
     if (bytes.empty()) return RegistryDocument{};
     const RegistryFileText text = DecodeRegistryFile(bytes);
     if (text.error) return *text.error;
-    return ParseRegistryText(text.Text());
+    return ParseText(text.Text(), top);
 }
 
-RegistryParseResult ParseRegistryText(std::string_view text) {
-    DocumentBuilder builder;
-    if (auto error = ScanRegistryText(text, builder)) return *std::move(error);
-    return builder.Take();
+}  // namespace
+
+RegistryParseResult ParseRegistryFile(std::string_view bytes) { return ParseBytes(bytes, std::nullopt); }
+
+RegistryParseResult ParseRegistryFileBelow(std::string_view bytes, std::string_view top) {
+    return ParseBytes(bytes, top);
+}
+
+RegistryParseResult ParseRegistryText(std::string_view text) { return ParseText(text, std::nullopt); }
+
+RegistryDocument KeysBelow(RegistryDocument&& document, std::string_view top) {
+    RegistryDocument below;
+    for (RegistryKey& key : document.keys) {
+        if (IsAtOrBelow(key.path, top)) below.keys.push_back(std::move(key));
+    }
+    return below;
 }
 
 std::string SerializeRegistryFile(const RegistryDocument& document) {

@@ -83,6 +83,16 @@ using RegistryParseResult = std::variant<RegistryDocument, RegistryParseError>;
 // A file of zero bytes is an empty registry; anything else needs the header.
 [[nodiscard]] RegistryParseResult ParseRegistryFile(std::string_view bytes);
 
+// Whether the key `path` is `top` itself or a key below it.
+[[nodiscard]] bool IsAtOrBelow(std::string_view path, std::string_view top) noexcept;
+
+// The same parse, every line checked alike, keeping only the keys at or
+// below `top` and their values: what a reader of one program's keys needs
+// of a file that holds others' too, without building the rest.
+[[nodiscard]] RegistryParseResult ParseRegistryFileBelow(std::string_view bytes, std::string_view top);
+// The keys of `document` at or below `top`, moved out of it in their order.
+[[nodiscard]] RegistryDocument KeysBelow(RegistryDocument&& document, std::string_view top);
+
 // The document must hold only valid paths and names (see above) and unique
 // keys and values; every document that ParseRegistryFile gives, and every one
 // built from it through AddKey and SetValue with valid names, does.

@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "settings/RegistryText.h"
 
@@ -461,6 +462,71 @@ TEST(RegistryDocumentTest, KeysOfAFileExistThroughTheirSubkeysOnly) {
         EXPECT_EQ(document.KeyExists(c.path), c.exists) << c.path;
         const RegistryKey* key = document.FindKey(c.path);
         EXPECT_TRUE(key == nullptr || key->FindValue("") == nullptr) << c.path;
+    }
+}
+
+// A parse below a key keeps what the whole parse has at or below it, in the
+// file's order, merged alike, and nothing beside it (a key that only starts
+// with the same letters is another key).
+TEST(RegistryDocumentTest, AParseBelowAKeyKeepsWhatTheWholeParseHasThere) {
+    const std::string others = std::string(kHeaderLines) +
+                               "[HKEY_CURRENT_USER\\Software\\Other]\r\n\"A\"=\"other\"\r\n\r\n"
+                               "[HKEY_CURRENT_USER\\Software\\tovrin]\r\n\"ServiceHost\"=\"127.0.0.1:8080\"\r\n\r\n"
+                               "[HKEY_CURRENT_USER\\Software\\tovrinX]\r\n\"A\"=\"neighbour\"\r\n\r\n"
+                               "[HKEY_CURRENT_USER\\SOFTWARE\\TOVRIN\\TForm1]\r\n\"A\"=\"1\"\r\n\r\n"
+                               "[HKEY_CURRENT_USER\\Software\\Other\\Sub]\r\n\"A\"=\"sub\"\r\n\r\n"
+                               "[hkey_current_user\\software\\tovrin\\tform1]\r\n\"a\"=\"2\"\r\n";
+    std::vector<FileCase> files = GoodFiles();
+    files.push_back({"other programs' keys around ours", others});
+    for (const FileCase& file : files) {
+        SCOPED_TRACE(file.what);
+        const RegistryDocument whole = ParsedOrFail(file.bytes);
+        std::vector<std::string> tops = {"HKEY_CURRENT_USER", "HKEY_CURRENT_USER\\Software\\tovrin",
+                                         "HKEY_CURRENT_USER\\Software\\tovri", "HKEY_USERS\\Software"};
+        for (const RegistryKey& key : whole.keys) tops.push_back(SwappedCase(key.path));
+        for (const std::string& top : tops) {
+            SCOPED_TRACE(top);
+            const RegistryParseResult below = ParseRegistryFileBelow(file.bytes, top);
+            ASSERT_TRUE(std::holds_alternative<RegistryDocument>(below));
+            RegistryDocument expected;
+            for (const RegistryKey& key : whole.keys) {
+                if (IsAtOrBelow(key.path, top)) expected.keys.push_back(key);
+            }
+            EXPECT_EQ(std::get<RegistryDocument>(below), expected);
+            EXPECT_EQ(KeysBelow(RegistryDocument(whole), top), expected);
+        }
+    }
+
+    RegistryParseResult ours = ParseRegistryFileBelow(others, "HKEY_CURRENT_USER\\Software\\tovrin");
+    ASSERT_TRUE(std::holds_alternative<RegistryDocument>(ours));
+    const RegistryDocument& document = std::get<RegistryDocument>(ours);
+    std::vector<std::string> paths;
+    for (const RegistryKey& key : document.keys) paths.push_back(key.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"HKEY_CURRENT_USER\\Software\\tovrin",
+                                               "HKEY_CURRENT_USER\\SOFTWARE\\TOVRIN\\TForm1"}));
+    const RegistryKey* form = document.FindKey("HKEY_CURRENT_USER\\Software\\tovrin\\TForm1");
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->values, (std::vector<RegistryValue>{{"A", Text("2")}}));
+}
+
+// Damage outside the keys a parse below one keeps fails it all the same,
+// with the same line and reason as the whole parse.
+TEST(RegistryDocumentTest, AParseBelowAKeyChecksEveryLine) {
+    const std::string ours = "[HKEY_CURRENT_USER\\Software\\tovrin]\r\n\"A\"=\"1\"\r\n";
+    const std::vector<std::string> damaged = {
+        std::string(kHeaderLines) + "[HKEY_CURRENT_USER\\Other]\r\n\"v\"=dword:123456789\r\n" + ours,
+        std::string(kHeaderLines) + ours + "[HKEY_CURRENT_USER\\Other]\r\n\"v\"=hex:01,zz\r\n",
+        std::string(kHeaderLines) + ours + "[HKEY_CURRENT_USER\\Other]\r\n\"\xC3\"=\"1\"\r\n",
+        std::string(kHeaderLines) + ours + "[-HKEY_CURRENT_USER\\Other]\r\n",
+        std::string(kHeaderLines) + ours + "[HKEY_CURRENT_USER\\Other\r\n",
+        "Windows Registry Editor Version 4.00\r\n" + ours,
+        std::string(kLargestSettingsFile + 1, ';'),
+    };
+    for (const std::string& bytes : damaged) {
+        SCOPED_TRACE(testing::PrintToString(bytes.substr(0, 200)));
+        const RegistryParseResult below = ParseRegistryFileBelow(bytes, "HKEY_CURRENT_USER\\Software\\tovrin");
+        ASSERT_TRUE(std::holds_alternative<RegistryParseError>(below));
+        EXPECT_EQ(std::get<RegistryParseError>(below), ErrorOf(bytes));
     }
 }
 

@@ -276,6 +276,29 @@ void AwaitSettled(const fs::path& file) {
     while (FileClockNowNs() <= changed) std::this_thread::sleep_for(1ms);
 }
 
+// Two programs' stores on one file, taking turns, each find their own keys
+// and values (what one keeps of the file is its own keys only), and a save
+// by one keeps the other's as they were.
+TEST_F(SettingsStoreTest, StoresOfTwoProgramsInOneFileEachFindTheirOwnKeys) {
+    const std::string other = "[HKEY_CURRENT_USER\\Software\\other\\TForm1]\r\n\"OkresE_Text\"=\"9\"\r\n\r\n";
+    WriteBytes(file_, std::string(kHeaderLines) + other + std::string(kFormKeyLine) + "\"OkresE_Text\"=\"1\"\r\n");
+    AwaitSettled(file_);
+    SettingsStore ours = Store();
+    SettingsStore theirs(file_, "Software\\other");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(ours.ReadString("TForm1", "OkresE_Text", "5"), "1");
+        EXPECT_EQ(theirs.ReadString("TForm1", "OkresE_Text", "5"), "9");
+        EXPECT_TRUE(StoreProbe::KeyExists(theirs, "TForm1"));
+        EXPECT_FALSE(StoreProbe::KeyExists(theirs, "TForm2"));
+    }
+    StoreProbe::WriteString(ours, "TForm1", "Flags", "0");
+    EXPECT_EQ(theirs.ReadString("TForm1", "OkresE_Text", "5"), "9");
+    EXPECT_EQ(ours.ReadString("TForm1", "Flags", "5"), "0");
+    EXPECT_EQ(BytesOf(file_), std::string(kHeaderLines) + other + std::string(kFormKeyLine) +
+                                  "\"OkresE_Text\"=\"1\"\r\n\"Flags\"=\"0\"\r\n\r\n");
+}
+
 // The file is read and parsed once for a restore's many values and not again
 // while it stays as it is; whatever changes it (a save here or in another
 // process, an edit in place or by a rename, a removal) is seen at the next read.
