@@ -12,6 +12,7 @@
 #include "base/IpAddressText.h"
 #include "net/IdExceptions.h"
 #include "net/RetryAfter.h"
+#include "net/transport/LiteralAddress.h"
 
 namespace tovrin::app {
 namespace {
@@ -39,6 +40,18 @@ struct Address {
     std::string address;  // an IP address text, blanks cut
     std::string body;
 };
+
+// Two address texts (both IsIpAddressText) for the same address: an IPv6
+// address may be written in more than one way ("2001:DB8:0::1", "2001:db8::1").
+bool SameAddress(std::string_view a, std::string_view b) noexcept {
+    if (a == b) return true;
+    const auto a6 = platform::LiteralIPv6Address(a);
+    const auto b6 = platform::LiteralIPv6Address(b);
+    if (a6 || b6) return a6 && b6 && *a6 == *b6;
+    const auto a4 = platform::LiteralAddress(a);
+    const auto b4 = platform::LiteralAddress(b);
+    return a4 && b4 && *a4 == *b4;
+}
 
 }  // namespace
 
@@ -86,7 +99,7 @@ ServiceAnswer ServicesInTurn::Ask(const std::vector<std::string>& services, bool
             first = Address{url, std::string(address), std::move(body)};
             continue;
         }
-        if (address != first->address) throw EAddressServicesDisagree(DisagreementText(first->url, first->address, url, address));
+        if (!SameAddress(address, first->address)) throw EAddressServicesDisagree(DisagreementText(first->url, first->address, url, address));
         return {std::move(first->url), std::move(first->body)};
     }
     if (first) {

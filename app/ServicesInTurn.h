@@ -4,7 +4,7 @@
 // with an address gives the reply the window shows; one that fails, or whose
 // body is not an address (base/IpAddressText.h), hands over to the next.
 // With agreement on, the first two that answer with an address must give the
-// same one. A service that answered 429 or 503 with a "Retry-After" is
+// same one (however each writes it). A service that answered 429 or 503 with a "Retry-After" is
 // passed over until the time it named (net/RetryAfter.h), then asked again.
 #include <chrono>
 #include <functional>

@@ -275,6 +275,12 @@ TEST(ServiceListIPv6Test, TheIPv6RefreshAsksItsListInTurnAndTheServicesMustAgree
     EXPECT_EQ(other.Requests(), 0);
 
     refresh.SetServicesMustAgree(true);
+    other.SetBody("2001:DB8:0::5\n");
+    outcome = refresh.Fetch();
+    EXPECT_EQ(outcome.reply, "2001:db8::5\n") << "the same address, written otherwise";
+    EXPECT_EQ(outcome.failure, std::nullopt);
+
+    other.SetBody("2001:db8::6\n");
     outcome = refresh.Fetch();
     EXPECT_EQ(outcome.reply, std::nullopt);
     EXPECT_EQ(outcome.failure, "The address services disagree: " + UrlOf(answering) + " says 2001:db8::5, " +
