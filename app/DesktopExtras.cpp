@@ -135,7 +135,7 @@ void DesktopExtras::FetchIPv6Now() noexcept {
     ipv6Soon_.Cancel();
     if (!switches_.showIPv6 || !serviceHost6_) return;
     try {
-        if (!ipv6_) ipv6_ = std::make_unique<IPv6Refresh>(serviceHost6_, form_.UsesSystemProxy());
+        if (!ipv6_) ipv6_ = std::make_unique<IPv6Refresh>(serviceHost6_, form_.UsesSystemProxy(), form_.ServicesMustAgree());
         const IPv6Outcome outcome = ipv6_->Fetch();
         if (outcome.reply) TakeIPv6Reply(*outcome.reply);
         if (outcome.failure) {
@@ -214,6 +214,10 @@ void DesktopExtras::TakeSwitches(const OptIns& switches) {
     if (switches.useSystemProxy != before.useSystemProxy) {
         form_.SetUsesSystemProxy(switches.useSystemProxy);
         if (ipv6_) ipv6_->SetUsesSystemProxy(switches.useSystemProxy);
+    }
+    if (switches.servicesMustAgree != before.servicesMustAgree) {
+        form_.SetServicesMustAgree(switches.servicesMustAgree);
+        if (ipv6_) ipv6_->SetServicesMustAgree(switches.servicesMustAgree);
     }
     if (OnSwitched) OnSwitched();
 }

@@ -35,6 +35,12 @@ inline constexpr const char* kLocationServiceValue = "LocationService";
 // `valueName` is the value read: kServiceHostValue or kServiceHost6Value;
 // `pinValueName` the value of its pinned certificate, read with it and
 // remembered with it (CertificatePin.h).
+//
+// The list of the same side (kServiceHostsValue for kServiceHostValue,
+// kServiceHosts6Value for kServiceHost6Value), read first, takes the place of both when it holds a usable line (ServiceList.h):
+// its services are checked against the trusted roots, never the pin, which
+// belongs to the single service. A damaged or unreadable file keeps the list
+// read last as it keeps the single service.
 [[nodiscard]] ServiceHostSource ServiceHostFrom(std::optional<SettingsLocation> settings, std::string builtIn,
                                                 std::string_view valueName = kServiceHostValue,
                                                 const char* pinValueName = kServiceCertSha256Value);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "net/transport/Tls.h"
 
@@ -23,6 +24,10 @@ struct ServiceHostChoice {
     // for none, and the name of the value that holds it (CertificatePin.h).
     std::string certificatePin;
     const char* pinValueName = "";
+    // Two or more services listed (ServiceList.h) to ask in turn in place of
+    // `host`, which is then the first of them; empty otherwise. A list of
+    // one is its service in `host`, asked as a single service is.
+    std::vector<std::string> services;
 };
 
 // The pin an exchange with `service` is checked against: only an https

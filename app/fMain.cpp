@@ -25,13 +25,15 @@ namespace {
 TForm1::TForm1(ServiceHostSource serviceHost, std::optional<SettingsLocation> settings,
                settings::FormStorageHost* storageHost)
     : serviceHost_(std::move(serviceHost)),
-      useSystemProxy_(ReadOptIns(settings).useSystemProxy),
       pixelsPerInch_(ui::ScreenPixelsPerInch()),
       textHeight_(ui::TextHeightAt(pixelsPerInch_)),
       Label2(*this, {110, 10, 15, 12}, "min", textHeight_, pixelsPerInch_),
       Label1(*this, {104, 0, 26, 12}, "Odśw.", textHeight_, pixelsPerInch_),
       Memo(*this, {0, 0, 97, 19}, textHeight_, pixelsPerInch_),
       OkresE(*this, {136, 0, 41, 21}, textHeight_, pixelsPerInch_) {
+    const OptIns switches = ReadOptIns(settings);
+    useSystemProxy_ = switches.useSystemProxy;
+    servicesMustAgree_ = switches.servicesMustAgree;
     SetCaption("Tovrin");
     SetPosition(kDesignLeft, kDesignTop);
     SetClientSize(ui::ScaleCoordinate(kDesignClientWidth, textHeight_),
@@ -86,10 +88,9 @@ void TForm1::FetchAndShow() {
     std::string reply;
     bool changed = false;
     try {
-        HTTP.PinCertificate(PinFor(service));
-        const std::string url = AddressPageUrl(service.host, kServiceHostValue);
-        HTTP.ThroughProxy(ProxyForFetch(useSystemProxy_, url));
-        reply = HTTP.Get(url);
+        ServiceAnswer answer = FetchFrom(service);
+        reply = std::move(answer.body);
+        answeringService_ = std::move(answer.url);
         // An unchanged reply leaves the box alone, so a selection in it survives.
         // A new one is handed to the box whole: a reply of megabytes is held once.
         changed = !Memo.TextEquals(reply);
@@ -104,6 +105,21 @@ void TForm1::FetchAndShow() {
     if (OnReply) OnReply(changed ? Memo.LastSetText() : std::string_view(reply));
     if (OnExchangeDone) OnExchangeDone();
     if (service.failure) std::rethrow_exception(service.failure);
+}
+
+ServiceAnswer TForm1::FetchFrom(const ServiceHostChoice& service) {
+    if (service.services.empty()) {
+        HTTP.PinCertificate(PinFor(service));
+        std::string url = AddressPageUrl(service.host, kServiceHostValue);
+        HTTP.ThroughProxy(ProxyForFetch(useSystemProxy_, url));
+        std::string body = HTTP.Get(url);
+        return {std::move(url), std::move(body)};
+    }
+    return listed_.Ask(service.services, servicesMustAgree_, [this](const std::string& url) {
+        HTTP.PinCertificate(std::nullopt);
+        HTTP.ThroughProxy(ProxyForFetch(useSystemProxy_, url));
+        return HTTP.Get(url);
+    }, kServiceHostsValue);
 }
 
 bool TForm1::TellFailure() const {

@@ -9,6 +9,7 @@
 
 #include "app/ApplicationFormHost.h"
 #include "app/ServiceHostChoice.h"
+#include "app/ServicesInTurn.h"
 #include "app/SettingsLocation.h"
 #include "net/IdHTTP.h"
 #include "ui/Controls.h"
@@ -71,6 +72,13 @@ public:
     // The reply the text box shows now, once a refresh's fetch has
     // succeeded; none before: the box still holds its first text.
     [[nodiscard]] std::optional<std::string> ShownReply() const;
+    // The URL, as fetched, of the service whose reply the text box shows;
+    // empty before a refresh's fetch has succeeded.
+    [[nodiscard]] std::string AnsweringService() const { return answeringService_; }
+    // Whether the first two listed services that answer must agree (ServicesMustAgree).
+    [[nodiscard]] bool ServicesMustAgree() const noexcept { return servicesMustAgree_; }
+    // From the next refresh on.
+    void SetServicesMustAgree(bool on) noexcept { servicesMustAgree_ = on; }
     // Whether the address services are asked through the system's proxy.
     [[nodiscard]] bool UsesSystemProxy() const noexcept { return useSystemProxy_; }
     // From the next fetch on.
@@ -82,10 +90,17 @@ private:
     // Tells OnRefreshFailed of the failure being handled; true when it told the user.
     [[nodiscard]] bool TellFailure() const;
 
+    // The body of the service a refresh asks, and the URL it came from.
+    [[nodiscard]] ServiceAnswer FetchFrom(const ServiceHostChoice& service);
+
     ServiceHostSource serviceHost_;
-    // UseSystemProxy, read at start-up as the other switches are, and set
-    // by the menus.
-    bool useSystemProxy_;
+    // UseSystemProxy and ServicesMustAgree, read at start-up as the other
+    // switches are, and set by the menus.
+    bool useSystemProxy_ = false;
+    bool servicesMustAgree_ = false;
+    // Listed services asked in turn, with the waits the busy ones asked for.
+    ServicesInTurn listed_;
+    std::string answeringService_;
     const int pixelsPerInch_;
     const int textHeight_;
     ApplicationFormHost applicationHost_;

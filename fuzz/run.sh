@@ -12,7 +12,7 @@ build=${TOVRIN_FUZZ_BUILD:-build-fuzz}
 
 # Every target, or those named after the number of seconds: fuzz/run.sh 600 settings
 targets=("${@:2}")
-[ ${#targets[@]} -eq 0 ] && targets=(reply reply-socket head settings tls-stream certificate-pin service-host autostart-entry proxy-choice)
+[ ${#targets[@]} -eq 0 ] && targets=(reply reply-socket head settings tls-stream certificate-pin service-host autostart-entry proxy-choice retry-after)
 
 mkdir -p "$build/findings"
 for target in "${targets[@]}"; do
@@ -26,7 +26,7 @@ for target in "${targets[@]}"; do
     case "$target" in
         reply | reply-socket | autostart-entry) max_len=70000 ;;
         head) max_len=65536 ;;
-        certificate-pin | service-host | proxy-choice) max_len=512 ;;
+        certificate-pin | service-host | proxy-choice | retry-after) max_len=512 ;;
         *) max_len=8192 ;;
     esac
     # The tokens the parsers look for, so that mutations speak their language.

@@ -67,16 +67,22 @@ private:
 
 // A reply that is not a success: the message is the status line as received.
 // Its body is read and dropped: nothing shows it, so the failure does not
-// carry it (a hostile service's error page would only fill memory).
+// carry it (a hostile service's error page would only fill memory). Of its
+// head, only the "Retry-After" value is kept, as received (one header line
+// at most, so bounded by the line length limit), for a caller that passes
+// a busy service over for a while.
 class EIdHTTPProtocolException : public EIdProtocolReplyError {
 public:
-    EIdHTTPProtocolException(std::string statusLine, int errorCode)
-        : EIdProtocolReplyError(std::move(statusLine)), errorCode_(errorCode) {}
+    EIdHTTPProtocolException(std::string statusLine, int errorCode, std::string retryAfter = {})
+        : EIdProtocolReplyError(std::move(statusLine)), errorCode_(errorCode), retryAfter_(std::move(retryAfter)) {}
     [[nodiscard]] const char* ClassName() const noexcept override { return "EIdHTTPProtocolException"; }
     [[nodiscard]] int ErrorCode() const noexcept { return errorCode_; }
+    // Empty when the reply had none.
+    [[nodiscard]] const std::string& RetryAfter() const noexcept { return retryAfter_; }
 
 private:
     int errorCode_;
+    std::string retryAfter_;
 };
 
 }  // namespace tovrin::net

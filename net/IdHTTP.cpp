@@ -360,7 +360,7 @@ void TIdHTTP::FailWithStatusLine(const ReplyHead& reply) {
     if (connectedProxy_ && !secure_ && reply.statusCode == kStatusProxyAuthenticationRequired) {
         throw EIdHTTPProtocolException(ProxyAnsweredMessage(*connectedProxy_, reply.statusLine), reply.statusCode);
     }
-    throw EIdHTTPProtocolException(reply.statusLine, reply.statusCode);
+    throw EIdHTTPProtocolException(reply.statusLine, reply.statusCode, reply.headers.ValueOrEmpty("Retry-After"));
 }
 
 }  // namespace tovrin::net

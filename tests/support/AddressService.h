@@ -20,7 +20,7 @@ public:
                   {
                       const std::lock_guard lock(mutex_);
                       const std::string closing = askingToClose_ ? "Connection: close\r\n" : "";
-                      reply = failing_ ? failingStatusLine_ + "\r\n" + closing + "Content-Length: 0\r\n\r\n"
+                      reply = failing_ ? failingStatusLine_ + "\r\n" + failingHeaders_ + closing + "Content-Length: 0\r\n\r\n"
                                        : "HTTP/1.1 200 OK\r\n" + closing + "Content-Length: " +
                                              std::to_string(body_.size()) + "\r\n\r\n" + body_;
                   }
@@ -38,11 +38,13 @@ public:
         const std::lock_guard lock(mutex_);
         body_ = std::move(body);
     }
-    // While failing, every request gets "HTTP/1.1 500 Oops", or the status line given.
-    void SetFailing(bool failing, std::string statusLine = "HTTP/1.1 500 Oops") {
+    // While failing, every request gets "HTTP/1.1 500 Oops", or the status
+    // line given, with the header lines given (each ending in CR LF).
+    void SetFailing(bool failing, std::string statusLine = "HTTP/1.1 500 Oops", std::string headers = "") {
         const std::lock_guard lock(mutex_);
         failing_ = failing;
         failingStatusLine_ = std::move(statusLine);
+        failingHeaders_ = std::move(headers);
     }
     // While asking to close, every reply carries "Connection: close", so the
     // client closes the connection as its fetch ends.
@@ -67,6 +69,7 @@ private:
     std::string body_ = "10.0.0.1\n";
     bool failing_ = false;
     std::string failingStatusLine_;
+    std::string failingHeaders_;
     bool askingToClose_ = false;
     int clientCloses_ = 0;
     std::condition_variable clientClosed_;
