@@ -3,6 +3,8 @@
 // whose texts came from somebody who means harm.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,72 @@ TEST(HistoryRowsTest, HostileTextsAreShownInertOnOneLineAndCut) {
     for (int i = 0; i < 99; ++i) kept += "\xC3\xA9";
     EXPECT_EQ(HistoryRows({Address("", "", "IPv4", accented.c_str())}, TextReading::Utf8OrLatin1)[0].address,
               kept + "...");
+}
+
+// The code points of a UTF-8 text; none when it is not UTF-8.
+std::optional<std::vector<char32_t>> CodePoints(std::string_view text) {
+    std::vector<char32_t> points;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size()) return std::nullopt;
+        char32_t point = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return std::nullopt;
+            point = (point << 6) | (next & 0x3F);
+        }
+        points.push_back(point);
+        i += length;
+    }
+    return points;
+}
+
+// Whatever bytes a file gives, every cell is short, on one line and free of
+// anything that acts rather than shows; for Qt, it is UTF-8 without
+// direction or invisible format characters.
+TEST(HistoryRowsTest, NoRecordMakesACellThatActsOrRunsOn) {
+    std::mt19937 generator(20270104);
+    const std::vector<std::string> pieces{"\r",         "\n",         "\r\n",       "\x1B[2J", "\x07",
+                                          "\t",         "\x7F",       "\xC2\x85",   "\xE2\x80\xAE", "\xE2\x81\xA6",
+                                          "\xEF\xBB\xBF", "\xC3\xA9",   "\xE9",       "\x80",    "<b>",
+                                          "&amp;",      "203.0.113.7", "2001:db8::1", "T",        "2027-01-01T00:00:00Z"};
+    const auto text = [&] {
+        std::string made;
+        const std::size_t count = generator() % 120;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (generator() % 4 == 0) {
+                made += static_cast<char>(generator() % 256);
+            } else {
+                made += pieces[generator() % pieces.size()];
+            }
+        }
+        return made;
+    };
+    std::vector<HistoryRecord> records;
+    for (int i = 0; i < 500; ++i) records.push_back({text(), text(), text(), text(), text(), text(), text()});
+    const std::size_t longest = 4 * kShownCellBytes + std::string("No address: ...").size();
+    for (const TextReading reading : {TextReading::Utf8OrLatin1, TextReading::AnsiCodePage}) {
+        SCOPED_TRACE(reading == TextReading::Utf8OrLatin1 ? "UTF-8" : "ANSI");
+        const std::vector<HistoryRow> rows = HistoryRows(records, reading);
+        ASSERT_EQ(rows.size(), records.size());
+        for (const HistoryRow& row : rows) {
+            for (const std::string& cell : {row.time, row.family, row.address, row.lasted}) {
+                SCOPED_TRACE(cell);
+                EXPECT_LE(cell.size(), longest);
+                for (const char c : cell) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F);
+                if (reading != TextReading::Utf8OrLatin1) continue;
+                const auto points = CodePoints(cell);
+                ASSERT_TRUE(points.has_value());
+                for (const char32_t point : *points) {
+                    EXPECT_FALSE((point >= 0x80 && point <= 0x9F) || (point >= 0x200B && point <= 0x200F) ||
+                                 (point >= 0x2028 && point <= 0x202E) || (point >= 0x2060 && point <= 0x2069) ||
+                                 point == 0xFEFF || point == 0x061C)
+                        << std::hex << static_cast<std::uint32_t>(point);
+                }
+            }
+        }
+    }
 }
 
 TEST(HistoryRowsTest, TheNewestRowsOfAnEndlessFile) {
