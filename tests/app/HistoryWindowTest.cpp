@@ -186,13 +186,19 @@ TEST_F(HistoryWindowTest, HistoryInBothMenusOpensTheOneWindow) {
     EXPECT_EQ(Probe::ShownWindows(), 1);
 }
 
-// Without the settings, KeepHistory reads as off, and the window says how to switch it on.
+// Without the settings, KeepHistory reads as off, and the window says how to
+// switch it on. It goes with the main window's commands.
 TEST_F(HistoryWindowTest, WithoutSettingsTheMenusWindowSaysTheHistoryIsOff) {
-    WindowCommands commands(form, std::nullopt, [](const ChangeNoticeText&) {});
-    WindowMenuProbe::Click(commands.Menu(), Id(WindowItem::History));
+    {
+        WindowCommands commands(form, std::nullopt, [](const ChangeNoticeText&) {});
+        WindowMenuProbe::Click(commands.Menu(), Id(WindowItem::History));
+        test::PumpPending();
+        ASSERT_TRUE(HistoryWindowOpen());
+        EXPECT_EQ(Probe::EmptyText(), EmptyHistoryText(false));
+    }
     test::PumpPending();
-    ASSERT_TRUE(HistoryWindowOpen());
-    EXPECT_EQ(Probe::EmptyText(), EmptyHistoryText(false));
+    EXPECT_FALSE(HistoryWindowOpen());
+    EXPECT_EQ(Probe::ShownWindows(), 0);
 }
 
 }  // namespace
