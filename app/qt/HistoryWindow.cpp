@@ -97,6 +97,8 @@ private:
         empty_ = new QLabel(this);
         empty_->setTextFormat(Qt::PlainText);
         empty_->setWordWrap(true);
+        // At the top, however tall the window was when it had rows.
+        empty_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         empty_->setMinimumWidth(360);
 
         auto* buttons = new QDialogButtonBox(this);

@@ -118,6 +118,7 @@ private:
             const std::string line = row.time + "\t" + row.family + "\t" + row.address + "\t" + row.lasted;
             SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
         }
+        ShowWidest(list);
         SendMessageA(list, WM_SETREDRAW, TRUE, 0);
         InvalidateRect(list, nullptr, TRUE);
         const bool empty = rows_.empty();
@@ -128,6 +129,31 @@ private:
         EnableWindow(GetDlgItem(hwnd_, IDC_HISTORY_COPY), empty ? FALSE : TRUE);
         EnableWindow(GetDlgItem(hwnd_, IDC_HISTORY_OPEN_FOLDER), IsFolder(source_.folder) ? TRUE : FALSE);
         SetFocus(empty ? GetDlgItem(hwnd_, IDCANCEL) : list);
+    }
+
+    // A row wider than the list scrolls sideways (a failure's text, say).
+    void ShowWidest(HWND list) const {
+        const HDC dc = GetDC(list);
+        if (dc == nullptr) return;
+        const auto font = reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0));
+        const HGDIOBJ was = font != nullptr ? SelectObject(dc, font) : nullptr;
+        int stops[std::size(kTabStops)] = {};
+        for (std::size_t i = 0; i < std::size(kTabStops); ++i) {
+            RECT units{kTabStops[i], 0, 0, 0};
+            MapDialogRect(hwnd_, &units);
+            stops[i] = units.left;
+        }
+        LONG widest = 0;
+        for (const HistoryRow& row : rows_) {
+            const std::string line = row.time + "\t" + row.family + "\t" + row.address + "\t" + row.lasted;
+            const DWORD extent = GetTabbedTextExtentA(dc, line.c_str(), static_cast<int>(line.size()),
+                                                      static_cast<int>(std::size(stops)), stops);
+            widest = std::max(widest, static_cast<LONG>(LOWORD(extent)));
+        }
+        if (was != nullptr) SelectObject(dc, was);
+        ReleaseDC(list, dc);
+        // A few pixels past the text, as the list draws it inset.
+        SendMessageA(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest + 8), 0);
     }
 
     void Copy() {
