@@ -18,6 +18,7 @@
 #include "app/win32/HistoryDialogIds.h"
 #include "base/Exception.h"
 #include "platform/win32/WideText.h"
+#include "ui/Accessibility.h"
 #include "ui/Clipboard.h"
 #include "ui/Dispatch.h"
 #include "ui/Form.h"
@@ -74,6 +75,9 @@ public:
             auto* dialog = reinterpret_cast<HistoryDialog*>(lParam);
             SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
             dialog->hwnd_ = hwnd;
+            // Named as on Qt: Wine's accessibility names no list after its caption.
+            ui::SetAccessibleText(GetDlgItem(hwnd, IDC_HISTORY_ROWS), "History",
+                                  "The addresses kept, newest first, and how long each lasted");
             SendDlgItemMessageA(hwnd, IDC_HISTORY_ROWS, LB_SETTABSTOPS, std::size(kTabStops),
                                 reinterpret_cast<LPARAM>(kTabStops));
             ui::Dispatch(dialog, [dialog] { dialog->Fill(); });
