@@ -56,6 +56,9 @@ DesktopExtras::DesktopExtras(TForm1& form, std::optional<SettingsLocation> setti
             if (OnOpenSettings) OnOpenSettings();
         },
         .systemProxySwitched = [this](bool on) { SwitchSystemProxy(on); },
+        .openHistory = [this] {
+            if (OnOpenHistory) OnOpenHistory();
+        },
     });
     if (!sink_) {
         desktopNotices_ = std::make_unique<ui::TDesktopNotices>(

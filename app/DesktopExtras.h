@@ -84,6 +84,8 @@ public:
     std::function<void()> OnSwitched;
     // "Settings..." in the tray menu: whoever owns the extras opens the window.
     std::function<void()> OnOpenSettings;
+    // "History..." in the tray menu, the same way.
+    std::function<void()> OnOpenHistory;
 
 private:
     // Writes one switch back and takes it, its tray item's check mark following.

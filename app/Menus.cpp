@@ -16,6 +16,7 @@ constexpr const char* kNetworkRefresh = "Refresh on network change";
 constexpr const char* kSystemProxy = "Use the system's proxy";
 constexpr const char* kFailuresInTray = "Failures in the tray";
 constexpr const char* kSettings = "Settings...";
+constexpr const char* kHistory = "History...";
 
 [[nodiscard]] ui::MenuItem Command(const char* text, std::function<void()> run) {
     return {.text = text, .command = std::move(run)};
@@ -49,7 +50,8 @@ void FillTrayMenu(ui::TTrayIcon& tray, TrayMenuHandlers handlers) {
                   {TrayItem::CopyIPv6Address, Command("Copy IPv6 address", std::move(handlers.copyIPv6Address))},
                   {TrayItem::RefreshNow, Command(kRefreshNow, std::move(handlers.refreshNow))},
                   {TrayItem::ShowWindow, Command("Show Tovrin", std::move(handlers.showWindow))},
-                  {TrayItem::Settings, WithSeparatorAfter(Command(kSettings, std::move(handlers.openSettings)))},
+                  {TrayItem::Settings, Command(kSettings, std::move(handlers.openSettings))},
+                  {TrayItem::History, WithSeparatorAfter(Command(kHistory, std::move(handlers.openHistory)))},
                   {TrayItem::ChangeNotices, Switch(kChangeNotices, std::move(handlers.noticesSwitched))},
                   {TrayItem::ShowIPv6, Switch(kShowIPv6, std::move(handlers.ipv6Switched))},
                   {TrayItem::TrayIcon, Switch(kTrayIcon, std::move(handlers.iconSwitched))},
@@ -68,6 +70,7 @@ void FillWindowMenu(ui::TWindowMenu& menu, WindowMenuHandlers handlers) {
     Fill<ui::TWindowMenu, WindowItem>(
         menu, {
                   {WindowItem::Settings, Command(kSettings, std::move(handlers.openSettings))},
+                  {WindowItem::History, Command(kHistory, std::move(handlers.openHistory))},
                   {WindowItem::RefreshNow, std::move(refreshNow)},
                   {WindowItem::NetworkRefresh, Switch(kNetworkRefresh, std::move(handlers.networkRefreshSwitched))},
                   {WindowItem::SystemProxy, Switch(kSystemProxy, std::move(handlers.systemProxySwitched))},

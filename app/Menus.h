@@ -18,6 +18,7 @@ enum class TrayItem {
     RefreshNow,
     ShowWindow,
     Settings,        // opens the settings window
+    History,         // opens the history window
     ChangeNotices,   // checked while they are on
     ShowIPv6,        // checked while it is fetched too
     TrayIcon,        // checked while it is shown; unchecking hides it
@@ -28,12 +29,13 @@ enum class TrayItem {
     Quit,
 };
 
-// The items of the window's menu, top to bottom: the settings window, a
+// The items of the window's menu, top to bottom: the settings and history windows, a
 // refresh now (also F5 anywhere in the window) and the switches of the tray
 // menu, so that they can be reached while the tray icon is off or where
 // there is no tray.
 enum class WindowItem {
     Settings,    // opens the settings window
+    History,     // opens the history window
     RefreshNow,  // also F5
     NetworkRefresh,
     SystemProxy,
@@ -73,6 +75,7 @@ struct TrayMenuHandlers {
     std::function<void(bool on)> failuresInTraySwitched = nullptr;
     std::function<void()> openSettings = nullptr;
     std::function<void(bool on)> systemProxySwitched = nullptr;
+    std::function<void()> openHistory = nullptr;
 };
 
 // The same for the window's menu.
@@ -85,6 +88,7 @@ struct WindowMenuHandlers {
     std::function<void(bool on)> failuresInTraySwitched = nullptr;
     std::function<void()> openSettings = nullptr;
     std::function<void(bool on)> systemProxySwitched = nullptr;
+    std::function<void()> openHistory = nullptr;
 };
 
 // Puts the program's items in `tray`'s empty menu, every one enabled and

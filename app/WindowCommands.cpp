@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/HistoryWindow.h"
 #include "app/SettingsWindow.h"
 #include "base/IpAddressText.h"
 #include "base/TextTrim.h"
@@ -26,6 +27,7 @@ WindowCommands::WindowCommands(TForm1& form, std::optional<SettingsLocation> set
         .failuresInTraySwitched = [this](bool on) { Switch(kFailuresInTrayValue, on); },
         .openSettings = [this] { OpenSettings(); },
         .systemProxySwitched = [this](bool on) { Switch(kUseSystemProxyValue, on); },
+        .openHistory = [this] { OpenHistory(); },
     });
     const OptIns switches = ReadOptIns(settings_);
     if (AnyOn(switches) || changeCommand_) StartExtras(switches);
@@ -35,9 +37,11 @@ WindowCommands::WindowCommands(TForm1& form, std::optional<SettingsLocation> set
 WindowCommands::~WindowCommands() {
     // The settings window goes with the main window; what it would tell is ours.
     CloseSettingsWindow();
+    CloseHistoryWindow();
     if (extras_) {
         extras_->OnSwitched = nullptr;
         extras_->OnOpenSettings = nullptr;
+        extras_->OnOpenHistory = nullptr;
     }
 }
 
@@ -53,6 +57,12 @@ void WindowCommands::OpenSettings() {
         return std::string(Trim(*shown));
     };
     ShowSettingsWindow(form_, settings_, std::move(events));
+}
+
+void WindowCommands::OpenHistory() {
+    ShowHistoryWindow(form_, HistorySource{.load = LoadHistoryRecords,
+                                           .folder = HistoryFolder(),
+                                           .keepHistory = ReadOptIns(settings_).keepHistory});
 }
 
 // The values are written already: the switches take effect as their menu
@@ -126,6 +136,7 @@ void WindowCommands::StartExtras(OptIns switches) {
     extras_ = std::make_unique<DesktopExtras>(form_, settings_, switches, sink_, serviceHost6_, makeNetworkSource_);
     extras_->OnSwitched = [this] { ShowSwitches(); };
     extras_->OnOpenSettings = [this] { OpenSettings(); };
+    extras_->OnOpenHistory = [this] { OpenHistory(); };
     if (changeCommand_) extras_->RunOnChange(*changeCommand_);
 }
 

@@ -55,6 +55,8 @@ private:
     // "Settings..." in either menu; OK there makes the switches it changed act
     // at once, as their menu items would.
     void OpenSettings();
+    // "History..." in either menu: the history as it stands now.
+    void OpenHistory();
     void SettingsSaved(const SettingsFormValues& before, const SettingsFormValues& after);
     // The menu's check marks as the switches stand.
     void ShowSwitches();

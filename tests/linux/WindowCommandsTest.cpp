@@ -222,7 +222,7 @@ TEST_F(WindowCommandsTest, TheWindowsItemsOpenOnARightClickAnywhereInTheWindow) 
         for (const QAction* action : menu->actions()) {
             if (!action->isSeparator()) texts.push_back(action->text().toStdString());
         }
-        const std::vector<std::string> ours = {"Settings...", "Refresh now", "Refresh on network change",
+        const std::vector<std::string> ours = {"Settings...", "History...", "Refresh now", "Refresh on network change",
                                                "Use the system's proxy", "Change notices", "IPv6 address",
                                                "Tray icon", "Failures in the tray"};
         ASSERT_GE(texts.size(), ours.size());

@@ -52,42 +52,42 @@ TEST_F(TrayMenuTest, ShowsItsItemsInOrderAndWhatIsGreyedOrChecked) {
         Lines shown;
     } steps[] = {
         {"as made: every item enabled, none checked", [] {},
-         {"Copy address", "Copy IPv6 address", "Refresh now", "Show Tovrin", "Settings...", "-",
+         {"Copy address", "Copy IPv6 address", "Refresh now", "Show Tovrin", "Settings...", "History...", "-",
           "Change notices", "IPv6 address", "Tray icon", "Failures in the tray", "Refresh on network change", "Use the system's proxy", "Start at login", "-", "Quit"}},
         {"a switch checked, an item greyed",
          [&] {
              tray.SetItemChecked(Id(TrayItem::ChangeNotices), true);
              tray.SetItemEnabled(Id(TrayItem::CopyAddress), false);
          },
-         {"Copy address (disabled)", "Copy IPv6 address", "Refresh now", "Show Tovrin", "Settings...", "-",
+         {"Copy address (disabled)", "Copy IPv6 address", "Refresh now", "Show Tovrin", "Settings...", "History...", "-",
           "Change notices [x]", "IPv6 address", "Tray icon", "Failures in the tray", "Refresh on network change", "Use the system's proxy", "Start at login", "-", "Quit"}},
         {"only the switches take a check mark",
          [&] {
              tray.SetItemChecked(Id(TrayItem::Quit), true);
              tray.SetItemChecked(Id(TrayItem::ShowWindow), true);
          },
-         {"Copy address (disabled)", "Copy IPv6 address", "Refresh now", "Show Tovrin", "Settings...", "-",
+         {"Copy address (disabled)", "Copy IPv6 address", "Refresh now", "Show Tovrin", "Settings...", "History...", "-",
           "Change notices [x]", "IPv6 address", "Tray icon", "Failures in the tray", "Refresh on network change", "Use the system's proxy", "Start at login", "-", "Quit"}},
         {"both switches checked, every item enabled",
          [&] {
              tray.SetItemChecked(Id(TrayItem::TrayIcon), true);
              tray.SetItemEnabled(Id(TrayItem::CopyAddress), true);
          },
-         {"Copy address", "Copy IPv6 address", "Refresh now", "Show Tovrin", "Settings...", "-",
+         {"Copy address", "Copy IPv6 address", "Refresh now", "Show Tovrin", "Settings...", "History...", "-",
           "Change notices [x]", "IPv6 address", "Tray icon [x]", "Failures in the tray", "Refresh on network change", "Use the system's proxy", "Start at login", "-", "Quit"}},
         {"a switch unchecked, the last item greyed",
          [&] {
              tray.SetItemChecked(Id(TrayItem::ChangeNotices), false);
              tray.SetItemEnabled(Id(TrayItem::Quit), false);
          },
-         {"Copy address", "Copy IPv6 address", "Refresh now", "Show Tovrin", "Settings...", "-",
+         {"Copy address", "Copy IPv6 address", "Refresh now", "Show Tovrin", "Settings...", "History...", "-",
           "Change notices", "IPv6 address", "Tray icon [x]", "Failures in the tray", "Refresh on network change", "Use the system's proxy", "Start at login", "-", "Quit (disabled)"}},
         {"the IPv6 switch checked, its copy item hidden",
          [&] {
              tray.SetItemChecked(Id(TrayItem::ShowIPv6), true);
              tray.SetItemVisible(Id(TrayItem::CopyIPv6Address), false);
          },
-         {"Copy address", "Refresh now", "Show Tovrin", "Settings...", "-",
+         {"Copy address", "Refresh now", "Show Tovrin", "Settings...", "History...", "-",
           "Change notices", "IPv6 address [x]", "Tray icon [x]", "Failures in the tray", "Refresh on network change", "Use the system's proxy", "Start at login", "-", "Quit (disabled)"}},
         {"the copy item shown again, greyed, and a check mark kept",
          [&] {
@@ -95,7 +95,7 @@ TEST_F(TrayMenuTest, ShowsItsItemsInOrderAndWhatIsGreyedOrChecked) {
              tray.SetItemVisible(Id(TrayItem::CopyIPv6Address), true);
              tray.SetItemVisible(Id(TrayItem::CopyIPv6Address), true);
          },
-         {"Copy address", "Copy IPv6 address (disabled)", "Refresh now", "Show Tovrin", "Settings...", "-",
+         {"Copy address", "Copy IPv6 address (disabled)", "Refresh now", "Show Tovrin", "Settings...", "History...", "-",
           "Change notices", "IPv6 address [x]", "Tray icon [x]", "Failures in the tray", "Refresh on network change", "Use the system's proxy", "Start at login", "-", "Quit (disabled)"}},
     };
     for (const auto& step : steps) {

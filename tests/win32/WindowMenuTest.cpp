@@ -78,10 +78,11 @@ TEST_F(WindowMenuTest, ItsItemsEndTheSystemMenuAndRunTheirHandlers) {
     {
         TWindowMenu menu(form);
         app::FillWindowMenu(menu, Handlers());
-        // A separator, "Settings...", "Refresh now" with its key, a separator, the six switches.
-        ASSERT_EQ(GetMenuItemCount(system), before + 10);
+        // A separator, "Settings...", "History...", "Refresh now" with its key, a separator, the six switches.
+        ASSERT_EQ(GetMenuItemCount(system), before + 11);
         const auto at = [&](int fromEnd) { return static_cast<UINT>(GetMenuItemCount(system) - fromEnd); };
-        EXPECT_EQ(MenuText(system, at(9)), "Settings...");
+        EXPECT_EQ(MenuText(system, at(10)), "Settings...");
+        EXPECT_EQ(MenuText(system, at(9)), "History...");
         EXPECT_EQ(MenuText(system, at(8)), "Refresh now\tF5");
         EXPECT_EQ(MenuText(system, at(6)), "Refresh on network change");
         EXPECT_EQ(MenuText(system, at(5)), "Use the system's proxy");
