@@ -65,6 +65,12 @@ void WindowCommands::SettingsSaved(const SettingsFormValues& before, const Setti
     switches.failuresInTray = after.failuresInTray;
     switches.refreshOnNetworkChange = after.refreshOnNetworkChange;
     switches.showIPv6 = after.showIPv6;
+    switches.keepHistory = after.keepHistory;
+    switches.servicesMustAgree = after.servicesMustAgree;
+    switches.showLocation = after.showLocation;
+    switches.useSystemProxy = after.useSystemProxy;
+    // Without the extras nothing else follows the proxy switch.
+    if (!extras_) form_.SetUsesSystemProxy(after.useSystemProxy);
     if (before.onChangeCommand != after.onChangeCommand) TakeChangeCommand(after.onChangeCommand);
     TakeSwitches(switches);
 }
