@@ -9,12 +9,14 @@
 namespace tovrin::app {
 
 WindowCommands::WindowCommands(TForm1& form, std::optional<SettingsLocation> settings, NoticeSink sink,
-                               ServiceHostSource serviceHost6, ui::NetworkChangeSourceMaker makeNetworkSource)
+                               ServiceHostSource serviceHost6, ui::NetworkChangeSourceMaker makeNetworkSource,
+                               std::string builtInService)
     : form_(form),
       settings_(std::move(settings)),
       sink_(std::move(sink)),
       serviceHost6_(std::move(serviceHost6)),
       makeNetworkSource_(std::move(makeNetworkSource)),
+      builtInService_(std::move(builtInService)),
       changeCommand_(ReadChangeCommand(settings_)),
       menu_(form) {
     FillWindowMenu(menu_, WindowMenuHandlers{
@@ -52,6 +54,7 @@ void WindowCommands::OpenSettings() {
         if (!shown || !platform::IsIpAddressText(*shown)) return std::nullopt;
         return std::string(Trim(*shown));
     };
+    events.builtInService = builtInService_;
     ShowSettingsWindow(form_, settings_, std::move(events));
 }
 

@@ -425,6 +425,22 @@ TEST_F(SettingsWindowTest, TheProxyInUseFollowsTheFirstServiceAndTheEnvironment)
     EXPECT_EQ(FileBytes(), std::nullopt);
 }
 
+// While the list's one entry is empty, the line is the built-in service's, as the commands are told it.
+TEST_F(SettingsWindowTest, TheProxyInUseOfTheBuiltInService) {
+    using ui::ForTesting::WindowMenuProbe;
+    const test::ProxyEnvironment environment{{"http_proxy", "127.0.0.1:3128"}, {"no_proxy", "localhost"}};
+    for (const auto& [builtIn, line] : {std::pair{"127.0.0.1:8080", "from the environment: http://127.0.0.1:3128"},
+                                        std::pair{"localhost:8080", "none"}}) {
+        SCOPED_TRACE(builtIn);
+        WindowCommands commands(form, Location(), [](const ChangeNoticeText&) {}, nullptr, nullptr, builtIn);
+        WindowMenuProbe::Click(commands.Menu(), Id(WindowItem::Settings));
+        EXPECT_EQ(Probe::Services(), std::vector<std::string>{""});
+        EXPECT_EQ(Probe::ProxyInUse(), line);
+        Probe::ClickCancel();
+        test::PumpPending();
+    }
+}
+
 // The empty location service shows the default it stands for, greyed; the
 // group boxes hold the window's parts.
 TEST_F(SettingsWindowTest, TheLocationServiceShowsItsDefaultAndThePartsAreGrouped) {
