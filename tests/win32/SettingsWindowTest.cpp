@@ -563,7 +563,8 @@ TEST_F(SettingsWindowTest, StandsOverTheMainWindowAtTheScreensResolution) {
 }
 
 // At each resolution every switch's and button's words fit beside its box
-// or inside it, and every control lies inside the window.
+// or inside it, every caption's lines fit its label, and every control lies
+// inside the window.
 TEST_F(SettingsWindowTest, EachCaptionFitsItsControl) {
     Open();
     const HWND dialog = Dialog();
@@ -587,8 +588,18 @@ TEST_F(SettingsWindowTest, EachCaptionFitsItsControl) {
         EXPECT_GE(place.top, 0);
         EXPECT_LE(place.right, client.right);
         EXPECT_LE(place.bottom, client.bottom);
+        if (length == 0) continue;
+        if (std::string_view(className) == "Static") {
+            // A caption or note shows whole: wrapped, its lines fit its height.
+            RECT lines{0, 0, place.right - place.left, 0};
+            DrawTextA(dc, text, length, &lines, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+            EXPECT_LE(lines.right, place.right - place.left);
+            EXPECT_LE(lines.bottom, place.bottom - place.top);
+            ++checked;
+            continue;
+        }
         const auto style = static_cast<DWORD>(GetWindowLongA(child, GWL_STYLE)) & BS_TYPEMASK;
-        if (std::string_view(className) != "Button" || length == 0 || style == BS_GROUPBOX) continue;
+        if (std::string_view(className) != "Button" || style == BS_GROUPBOX) continue;
         SIZE extent{};
         GetTextExtentPoint32A(dc, text, length, &extent);
         const LONG room = place.right - place.left -
@@ -599,7 +610,7 @@ TEST_F(SettingsWindowTest, EachCaptionFitsItsControl) {
     }
     SelectObject(dc, was);
     ReleaseDC(dialog, dc);
-    EXPECT_GE(checked, 20) << "every switch and button";
+    EXPECT_GE(checked, 30) << "every switch, button and caption";
 }
 
 // A screen reader reads each field by its caption, each button and switch
