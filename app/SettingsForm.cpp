@@ -183,9 +183,10 @@ void WriteChangedSettings(const SettingsLocation& settings, const SettingsFormVa
     for (const TextValue& text : kTexts) {
         if (before.*text.member != after.*text.member) texts.push_back({std::string(text.name), after.*text.member});
     }
-    bool switchChanged = before.serviceHosts != after.serviceHosts;
-    for (const SwitchValue& value : kSwitches) switchChanged = switchChanged || before.*value.member != after.*value.member;
-    if (!texts.empty() || switchChanged) {
+    // Beside the texts: the list of services and the switches.
+    bool otherChanged = before.serviceHosts != after.serviceHosts;
+    for (const SwitchValue& value : kSwitches) otherChanged = otherChanged || before.*value.member != after.*value.member;
+    if (!texts.empty() || otherChanged) {
         settings::SettingsStore store(settings.file, settings.applicationKey);
         if (!texts.empty()) store.WriteStrings("", texts);
         if (before.serviceHosts != after.serviceHosts) {

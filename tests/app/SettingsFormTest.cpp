@@ -70,9 +70,11 @@ TEST_F(SettingsFormTest, NothingChangedWritesNothing) {
 TEST_F(SettingsFormTest, ValuesOfTheWrongTypeReadAsEmptyOrOff) {
     scratch.Plant("", "ServiceHost", settings::DwordData(7));
     scratch.Plant("", "TrayIcon", settings::DwordData(2));
+    scratch.Plant("", "ServiceHosts", {settings::RegistryType::String, std::string("a\0:\0001\0\0\0", 8)});
     const SettingsFormValues values = ReadSettingsForm(Location());
     EXPECT_EQ(values.serviceHost, "");
     EXPECT_FALSE(values.trayIcon);
+    EXPECT_EQ(ServiceList(values), Lines{""}) << "a list of another type is none";
 }
 
 TEST_F(SettingsFormTest, AValueThatCannotBeUsedIsNamedBesideItsField) {

@@ -227,6 +227,30 @@ TEST_F(SettingsWindowTest, OpeningAndClosingLeavesTheFileAsItWas) {
     EXPECT_TRUE(saves.empty());
 }
 
+// A file with a list of services and the new values, in regedit's own form:
+// shown as it is, and OK without a change leaves every byte.
+TEST_F(SettingsWindowTest, AListInTheFileIsShownAndLeftAsItWas) {
+    const std::string file =
+        "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\tovrin]\r\n"
+        "\"ServiceHost\"=\"127.0.0.1:9\"\r\n"
+        "\"ServiceHosts\"=hex(7):31,00,32,00,37,00,2e,00,30,00,2e,00,30,00,2e,00,31,00,3a,00,38,00,30,00,38,00,30,00,\\\r\n"
+        "  00,00,5b,00,3a,00,3a,00,31,00,5d,00,3a,00,38,00,30,00,00,00,00,00\r\n"
+        "\"LocationService\"=\"http://127.0.0.1:8080/json\"\r\n\"KeepHistory\"=dword:00000001\r\n"
+        "\"UseSystemProxy\"=dword:00000001\r\n";
+    std::ofstream(Location().file, std::ios::binary) << file;
+    Open();
+    EXPECT_EQ(Probe::Services(), (std::vector<std::string>{"127.0.0.1:8080", "[::1]:80"}));
+    EXPECT_EQ(Probe::Text(SettingsField::ServiceHost), "127.0.0.1:8080");
+    EXPECT_EQ(Probe::Text(SettingsField::LocationService), "http://127.0.0.1:8080/json");
+    EXPECT_TRUE(Probe::Checked(SettingsField::KeepHistory));
+    EXPECT_TRUE(Probe::Checked(SettingsField::UseSystemProxy));
+    EXPECT_FALSE(Probe::Checked(SettingsField::ShowLocation));
+    Probe::ClickOk();
+    EXPECT_FALSE(SettingsWindowOpen());
+    EXPECT_EQ(FileBytes(), file);
+    EXPECT_TRUE(saves.empty());
+}
+
 // The line is split as a desktop entry's Exec key: a quote left open is
 // named beside the field, with the rule written under it.
 TEST_F(SettingsWindowTest, ACommandWithAQuoteLeftOpenIsNamedAndTheQuotingRuleShown) {
