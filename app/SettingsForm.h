@@ -3,18 +3,21 @@
 // store holds them, what is wrong with a value typed in, and the writing of
 // what changed. Each port's window (app/qt/, app/win32/) shows these fields
 // and calls these functions; nothing here knows a toolkit.
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/SettingsLocation.h"
+#include "platform/SystemProxy.h"
 
 namespace tovrin::app {
 
 // The fields of the window, top to bottom, in its Tab order.
 enum class SettingsField {
-    ServiceHost,             // the address service, a URL (AddressServiceUrl.h)
+    ServiceHost,             // the selected entry of the service list, a URL (AddressServiceUrl.h)
     ServiceCertSha256,       // its pinned certificate, 64 hex digits or empty
     ServiceHost6,            // the IPv6 address service
     ServiceCert6Sha256,      // its pinned certificate
@@ -24,8 +27,18 @@ enum class SettingsField {
     FailuresInTray,          // "Failures in the tray"
     RefreshOnNetworkChange,  // "Refresh on network change"
     ShowIPv6,                // "IPv6 address"
+    KeepHistory,             // "Keep a history of addresses"
+    ServicesMustAgree,       // "The first two services must agree"
+    ShowLocation,            // "Show where the address is"
     StartAtLogin,            // "Start at login": the system's, not a value
+    LocationService,         // where the location is asked, an http(s) URL
+    UseSystemProxy,          // "Use the system's proxy"
 };
+
+// The service list holds this many entries at most.
+inline constexpr std::size_t kMostServices = 16;
+// Asked when LocationService is empty.
+inline constexpr const char* kDefaultLocationService = "https://ipinfo.io/json";
 
 // Every field's value. The texts are as the store holds them (empty: none,
 // the built-in service); the switches as their dwords say (1 on).
@@ -35,11 +48,19 @@ struct SettingsFormValues {
     std::string serviceHost6{};
     std::string serviceCert6Sha256{};
     std::string onChangeCommand{};
+    // The ServiceHosts lines, at most kMostServices of them; empty when the
+    // value is missing (ServiceList gives what the window lists).
+    std::vector<std::string> serviceHosts{};
+    std::string locationService{};
     bool notifyOnChange = false;
     bool trayIcon = false;
     bool failuresInTray = false;
     bool refreshOnNetworkChange = false;
     bool showIPv6 = false;
+    bool keepHistory = false;
+    bool servicesMustAgree = false;
+    bool showLocation = false;
+    bool useSystemProxy = false;
     bool startAtLogin = false;
 
     friend bool operator==(const SettingsFormValues&, const SettingsFormValues&) = default;
@@ -50,11 +71,23 @@ struct SettingsFormValues {
 // from the system.
 [[nodiscard]] SettingsFormValues ReadSettingsForm(const std::optional<SettingsLocation>& settings);
 
+// The IPv4 services as the window lists them: the ServiceHosts lines when
+// there are any, else the one ServiceHost.
+[[nodiscard]] std::vector<std::string> ServiceList(const SettingsFormValues& values);
+
+// Takes the list as typed, so that old files stay as they were: one entry
+// is ServiceHost (and ServiceHosts goes), two or more are ServiceHosts
+// (ServiceHost stays as it was). A list as ServiceList gives it changes
+// nothing; an empty one is one empty entry, the built-in service.
+void SetServiceList(SettingsFormValues& values, std::vector<std::string> list);
+
 // A value that cannot be used, with what is wrong, in words for the label
 // beside its field.
 struct SettingsProblem {
     SettingsField field;
     std::string message;
+    // Of the service list, the entry it is about (from 0); 0 for the other fields.
+    std::size_t entry = 0;
 
     friend bool operator==(const SettingsProblem&, const SettingsProblem&) = default;
 };
@@ -69,5 +102,15 @@ struct SettingsProblem {
 // Raises as the store does.
 void WriteChangedSettings(const SettingsLocation& settings, const SettingsFormValues& before,
                           const SettingsFormValues& after);
+
+// The read-only line of where the address is: the text its owner gives
+// (as it came: the window shows it as plain text), "Not known yet" for none.
+[[nodiscard]] std::string LocationNowLine(std::string_view locationNow);
+
+// The read-only line of the proxy that the system names for `url` (the
+// first service's page), whether or not UseSystemProxy is on:
+// "from the environment: http://proxy:3128", "from Windows' settings: ...",
+// "none", or why the one named cannot be used.
+[[nodiscard]] std::string ProxyInUseLine(const platform::SystemProxySettings& system, std::string_view url);
 
 }  // namespace tovrin::app

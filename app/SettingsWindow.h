@@ -5,8 +5,10 @@
 // refreshing while it is open. Each port draws it natively: app/qt/ with Qt
 // widgets, app/win32/ as a dialog from the program's resources.
 #include <functional>
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/SettingsForm.h"
 #include "app/SettingsLocation.h"
@@ -24,7 +26,16 @@ struct SettingsWindowEvents {
     // The address the main window shows now, for "Run now"; none before the
     // first (and when this is empty).
     std::function<std::optional<std::string>()> shownAddress{};
+    // Where the address shown now is, as text (LocationNowLine); empty or
+    // unset while it is not known.
+    std::function<std::string()> locationNow{};
+    // The built-in address service, for the proxy line while the first
+    // entry of the list is empty (the built-in one is asked then).
+    std::string builtInService{};
 };
+
+// The buttons beside the service list.
+enum class ServiceListButton { Add, Remove, MoveUp, MoveDown };
 
 // Opens the window over `owner`, filled from the store, or brings the one
 // already open to the front. Returns once it is shown; OK, Cancel, Escape
@@ -55,6 +66,16 @@ struct SettingsWindowProbe {
     // the pin field), and the shown text is returned.
     static std::string ClickTrust(SettingsField service, bool confirm);
     // "Run now" beside the command on change, and what the window then shows.
+    // The service list: its entries, the one selected (whose text the
+    // ServiceHost field edits, and which Test and Trust ask), its buttons.
+    [[nodiscard]] static std::vector<std::string> Services();
+    [[nodiscard]] static std::size_t SelectedService();
+    static void SelectService(std::size_t entry);
+    static void ClickList(ServiceListButton button);
+    [[nodiscard]] static bool ListEnabled(ServiceListButton button);
+    // The read-only lines: where the address is, and the proxy in use.
+    [[nodiscard]] static std::string LocationNow();
+    [[nodiscard]] static std::string ProxyInUse();
     static void ClickRunNow();
     [[nodiscard]] static std::string RunNowOutcome();
     static void ClickOk();

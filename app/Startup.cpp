@@ -65,7 +65,8 @@ int RunTovrin(int argc, char** argv, const std::string& builtInServiceHost, cons
         const WindowCommands commands(
             form1, settings, nullptr,
             builtInServiceHost6.empty() ? nullptr : ServiceHostFrom(settings, builtInServiceHost6, kServiceHost6Value,
-                                                                        kServiceCert6Sha256Value));
+                                                                        kServiceCert6Sha256Value),
+            nullptr, builtInServiceHost);
         application.SetMainForm(form1);
         application.CloseOnTerminationSignals();
         return application.Run();

@@ -10,12 +10,14 @@
 namespace tovrin::app {
 
 WindowCommands::WindowCommands(TForm1& form, std::optional<SettingsLocation> settings, NoticeSink sink,
-                               ServiceHostSource serviceHost6, ui::NetworkChangeSourceMaker makeNetworkSource)
+                               ServiceHostSource serviceHost6, ui::NetworkChangeSourceMaker makeNetworkSource,
+                               std::string builtInService)
     : form_(form),
       settings_(std::move(settings)),
       sink_(std::move(sink)),
       serviceHost6_(std::move(serviceHost6)),
       makeNetworkSource_(std::move(makeNetworkSource)),
+      builtInService_(std::move(builtInService)),
       changeCommand_(ReadChangeCommand(settings_)),
       menu_(form) {
     FillWindowMenu(menu_, WindowMenuHandlers{
@@ -56,6 +58,7 @@ void WindowCommands::OpenSettings() {
         if (!shown || !platform::IsIpAddressText(*shown)) return std::nullopt;
         return std::string(Trim(*shown));
     };
+    events.builtInService = builtInService_;
     ShowSettingsWindow(form_, settings_, std::move(events));
 }
 
@@ -75,6 +78,12 @@ void WindowCommands::SettingsSaved(const SettingsFormValues& before, const Setti
     switches.failuresInTray = after.failuresInTray;
     switches.refreshOnNetworkChange = after.refreshOnNetworkChange;
     switches.showIPv6 = after.showIPv6;
+    switches.keepHistory = after.keepHistory;
+    switches.servicesMustAgree = after.servicesMustAgree;
+    switches.showLocation = after.showLocation;
+    switches.useSystemProxy = after.useSystemProxy;
+    // Without the extras nothing else follows the proxy switch.
+    if (!extras_) form_.SetUsesSystemProxy(after.useSystemProxy);
     if (before.onChangeCommand != after.onChangeCommand) TakeChangeCommand(after.onChangeCommand);
     TakeSwitches(switches);
 }

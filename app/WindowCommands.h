@@ -28,8 +28,11 @@ public:
     // `serviceHost6` is the IPv6 address service the extras ask while
     // ShowIPv6 is on; without it no IPv6 address is fetched. They watch the
     // network through `makeNetworkSource`, the system's when empty.
+    // `builtInService` is the service asked while none is set, for the
+    // settings window's proxy line.
     WindowCommands(TForm1& form, std::optional<SettingsLocation> settings, NoticeSink sink = nullptr,
-                   ServiceHostSource serviceHost6 = nullptr, ui::NetworkChangeSourceMaker makeNetworkSource = nullptr);
+                   ServiceHostSource serviceHost6 = nullptr, ui::NetworkChangeSourceMaker makeNetworkSource = nullptr,
+                   std::string builtInService = {});
     ~WindowCommands();
     WindowCommands(const WindowCommands&) = delete;
     WindowCommands& operator=(const WindowCommands&) = delete;
@@ -66,6 +69,7 @@ private:
     NoticeSink sink_;
     ServiceHostSource serviceHost6_;
     ui::NetworkChangeSourceMaker makeNetworkSource_;
+    std::string builtInService_;
     // Read at start-up (ChangeCommand.h), and taken anew from the settings window.
     std::optional<std::string> changeCommand_;
     std::unique_ptr<DesktopExtras> extras_;

@@ -34,5 +34,8 @@ TOVRIN_EXCEPTION_CLASS(ESettingsLinkUnsafe, ERegistryException);
 [[nodiscard]] inline std::string FailedToSetDataMessage(std::string_view valueName) {
     return "Failed to set data for '" + std::string(valueName) + "'";
 }
+[[nodiscard]] inline std::string FailedToDeleteMessage(std::string_view valueName) {
+    return "Failed to delete '" + std::string(valueName) + "'";
+}
 
 }  // namespace tovrin::settings

@@ -104,6 +104,10 @@ public:
     // A write fails as one value of WriteStrings would.
     [[nodiscard]] std::optional<RegistryData> ReadValue(std::string_view section, std::string_view name) const;
     void WriteValue(std::string_view section, std::string_view name, const RegistryData& data);
+    // Removes the value, in one locked change of the file; a value (or
+    // section) that is not there writes nothing. A name that cannot be one,
+    // or a failed save, raises "Failed to delete '<name>'".
+    void DeleteValue(std::string_view section, std::string_view name);
 
 private:
     friend struct ForTesting::StoreProbe;

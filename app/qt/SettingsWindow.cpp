@@ -6,17 +6,25 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <array>
+#include <cstddef>
 #include <exception>
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
 #include <stdexcept>
 #include <utility>
 
@@ -25,6 +33,7 @@
 #include "app/ErrorDisplay.h"
 #include "app/ServiceProbe.h"
 #include "base/TextTrim.h"
+#include "platform/SystemProxy.h"
 #include "ui/Accessibility.h"
 #include "ui/Dispatch.h"
 #include "ui/Form.h"
@@ -33,7 +42,7 @@
 namespace tovrin::app {
 namespace {
 
-constexpr std::size_t kFieldCount = static_cast<std::size_t>(SettingsField::StartAtLogin) + 1;
+constexpr std::size_t kFieldCount = static_cast<std::size_t>(SettingsField::UseSystemProxy) + 1;
 // Of a reply, the window shows this many bytes at most: enough for any address.
 constexpr std::size_t kShownReplyBytes = 256;
 
@@ -65,12 +74,41 @@ constexpr std::array<FieldFace, kFieldCount> kFaces{{
      "While the tray icon is shown, a failed refresh dims it and opens no box"},
     {"Refresh on network change", "Refresh on network change", "Refresh when the computer's network changes"},
     {"IPv6 address", "IPv6 address", "Also fetch the IPv6 address, for the tray and the notices"},
+    {"Keep a history of addresses", "Keep a history of addresses",
+     "Write each address seen, and each span without one, to a history file"},
+    {"The first two services must agree", "The first two services must agree",
+     "With more than one service listed, take an address only once the first two that answer give it"},
+    {"Show where the address is", "Show where the address is",
+     "Ask the location service where each new address is"},
     {"Start at login", "Start at login", "Start Tovrin when you log in"},
+    {"Location service:", "Location service",
+     "The http or https URL asked where the address is; empty for the default one"},
+    {"Use the system's proxy", "Use the system's proxy", "Ask the services through the proxy the system names"},
 }};
+
+constexpr std::array kSwitchFields{SettingsField::NotifyOnChange,   SettingsField::TrayIcon,
+                                   SettingsField::FailuresInTray,   SettingsField::RefreshOnNetworkChange,
+                                   SettingsField::ShowIPv6,         SettingsField::KeepHistory,
+                                   SettingsField::ServicesMustAgree, SettingsField::ShowLocation,
+                                   SettingsField::StartAtLogin};
+
+struct ListButtonFace {
+    ServiceListButton button;
+    const char* text;
+    const char* name;
+};
+constexpr std::array kListButtons{
+    ListButtonFace{ServiceListButton::Add, "Add", "Add a service"},
+    ListButtonFace{ServiceListButton::Remove, "Remove", "Remove the selected service"},
+    ListButtonFace{ServiceListButton::MoveUp, "Move up", "Move the selected service up"},
+    ListButtonFace{ServiceListButton::MoveDown, "Move down", "Move the selected service down"},
+};
 
 [[nodiscard]] std::size_t Index(SettingsField field) { return static_cast<std::size_t>(field); }
 
-[[nodiscard]] bool IsTextField(SettingsField field) { return Index(field) <= Index(SettingsField::OnChangeCommand); }
+[[nodiscard]] bool IsTextField(SettingsField field) {
+    return Index(field) <= Index(SettingsField::OnChangeCommand) || field == SettingsField::LocationService;
+}
 
 [[nodiscard]] bool IsServiceField(SettingsField field) {
     return field == SettingsField::ServiceHost || field == SettingsField::ServiceHost6;
@@ -154,72 +192,73 @@ public:
     const std::string& LastTrustText() const { return lastTrustText_; }
     void ForgetTrustText() { lastTrustText_.clear(); }
 
+    QListWidget* ServiceListWidget() const { return list_; }
+    QPushButton* ListButton(ServiceListButton button) const { return listButtons_[static_cast<std::size_t>(button)]; }
+    const std::vector<std::string>& Services() const { return services_; }
+    std::size_t Selected() const { return selected_; }
+    QLabel* LocationNowLabel() const { return locationNow_; }
+    QLabel* ProxyInUseLabel() const { return proxyInUse_; }
+
 private:
+    using Chain = std::function<void(QWidget*)>;
+
     void Build() {
-        auto* grid = new QGridLayout;
-        int row = 0;
         QWidget* previous = nullptr;
-        const auto chain = [&previous](QWidget* next) {
+        const Chain chain = [&previous](QWidget* next) {
             if (previous != nullptr) QWidget::setTabOrder(previous, next);
             previous = next;
         };
-        for (std::size_t i = 0; i < kFieldCount; ++i) {
-            const auto field = static_cast<SettingsField>(i);
-            const FieldFace& face = kFaces[i];
-            if (IsTextField(field)) {
-                auto* label = new QLabel(QString::fromUtf8(face.label), this);
-                auto* edit = new QLineEdit(this);
-                label->setBuddy(edit);
-                ui::SetAccessibleText(edit, face.name, face.description);
-                edits_[i] = edit;
-                grid->addWidget(label, row, 0);
-                grid->addWidget(edit, row, 1);
-                chain(edit);
-                if (field == SettingsField::OnChangeCommand) {
-                    BuildRunNow(grid, row, edit, face);
-                    chain(runNow_);
-                } else if (IsServiceField(field)) {
-                    ServiceRow& service = rows_[field == SettingsField::ServiceHost6 ? 1 : 0];
-                    service.test = new QPushButton(QStringLiteral("Test"), this);
-                    service.trust = new QPushButton(QString::fromUtf8(kTrustText), this);
-                    service.outcome = PlainLabel(this);
-                    // Enter anywhere in the window is OK, never a fetch.
-                    service.test->setAutoDefault(false);
-                    service.trust->setAutoDefault(false);
-                    const std::string name = face.name;
-                    ui::SetAccessibleText(service.test, "Test " + name,
-                                          "Fetches once from the service typed in and shows the reply or what failed");
-                    ui::SetAccessibleText(service.trust, std::string(kTrustText) + ": " + name,
-                                          "Reads the certificate the https service shows now and, once you confirm "
-                                          "it, puts its SHA-256 hash in the pin field");
-                    ui::SetAccessibleText(service.outcome, name + ": outcome", "");
-                    auto* buttons = new QHBoxLayout;
-                    buttons->addWidget(service.test);
-                    buttons->addWidget(service.trust);
-                    buttons->addStretch();
-                    grid->addLayout(buttons, ++row, 1);
-                    grid->addWidget(service.outcome, ++row, 1);
-                    chain(service.test);
-                    chain(service.trust);
-                    connect(service.test, &QPushButton::clicked, this,
-                            [this, field] { ui::Dispatch(this, [this, field] { Test(field); }); });
-                    connect(service.trust, &QPushButton::clicked, this,
-                            [this, field] { ui::Dispatch(this, [this, field] { Trust(field); }); });
-                    connect(edit, &QLineEdit::textChanged, this, [this, field] { FollowScheme(field); });
-                }
-            } else {
-                auto* box = new QCheckBox(QString::fromUtf8(face.label), this);
-                ui::SetAccessibleText(box, face.name, face.description);
-                boxes_[i] = box;
-                grid->addWidget(box, row, 0, 1, 2);
-                chain(box);
-            }
-            problems_[i] = PlainLabel(this);
-            ui::SetAccessibleText(problems_[i], std::string(face.name) + ": what is wrong", "");
-            problems_[i]->hide();
-            grid->addWidget(problems_[i], ++row, 1);
-            ++row;
+        auto* services = new QGroupBox(QStringLiteral("Services"), this);
+        auto* servicesGrid = new QGridLayout(services);
+        int row = 0;
+        for (const SettingsField field : {SettingsField::ServiceHost, SettingsField::ServiceCertSha256,
+                                          SettingsField::ServiceHost6, SettingsField::ServiceCert6Sha256}) {
+            AddTextField(servicesGrid, row, field, chain);
+            if (field == SettingsField::ServiceHost) BuildServiceList(servicesGrid, row, chain);
         }
+
+        auto* command = new QGroupBox(QStringLiteral("On change"), this);
+        auto* commandGrid = new QGridLayout(command);
+        row = 0;
+        AddTextField(commandGrid, row, SettingsField::OnChangeCommand, chain);
+
+        auto* switches = new QGroupBox(QStringLiteral("Switches"), this);
+        auto* switchesGrid = new QGridLayout(switches);
+        for (std::size_t i = 0; i < kSwitchFields.size(); ++i) {
+            const int at = static_cast<int>(i / 2) * 2;
+            const int column = static_cast<int>(i % 2);
+            QCheckBox* box = AddSwitch(switches, kSwitchFields[i], chain);
+            switchesGrid->addWidget(box, at, column);
+            switchesGrid->addWidget(problems_[Index(kSwitchFields[i])], at + 1, column);
+        }
+
+        auto* location = new QGroupBox(QStringLiteral("Location"), this);
+        auto* locationGrid = new QGridLayout(location);
+        row = 0;
+        AddTextField(locationGrid, row, SettingsField::LocationService, chain);
+        Edit(SettingsField::LocationService)->setPlaceholderText(QString::fromUtf8(kDefaultLocationService));
+        locationNow_ = PlainLabel(this);
+        ui::SetAccessibleText(locationNow_, "Where the address is", "");
+        locationGrid->addWidget(new QLabel(QStringLiteral("Where the address is:"), this), row, 0);
+        locationGrid->addWidget(locationNow_, row, 1);
+        locationGrid->setColumnStretch(1, 1);
+        // Wide enough that a country, a city and a network read on one or two lines.
+        const int readable = fontMetrics().averageCharWidth() * 36;
+        Edit(SettingsField::LocationService)->setMinimumWidth(readable);
+        locationNow_->setMinimumWidth(readable);
+
+        auto* proxy = new QGroupBox(QStringLiteral("Proxy"), this);
+        auto* proxyGrid = new QGridLayout(proxy);
+        proxyInUse_ = PlainLabel(this);
+        ui::SetAccessibleText(proxyInUse_, "Proxy in use", "The proxy the system names for the first service");
+        proxyGrid->addWidget(new QLabel(QStringLiteral("Proxy in use:"), this), 0, 0);
+        proxyGrid->addWidget(proxyInUse_, 0, 1);
+        proxyGrid->setColumnStretch(1, 1);
+        proxyInUse_->setMinimumWidth(readable);
+        // The switch right under the line it acts on.
+        QCheckBox* useProxy = AddSwitch(proxy, SettingsField::UseSystemProxy, chain);
+        proxyGrid->addWidget(useProxy, 1, 0, 1, 2);
+        proxyGrid->addWidget(problems_[Index(SettingsField::UseSystemProxy)], 2, 0, 1, 2);
 
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
         ok_ = buttons->button(QDialogButtonBox::Ok);
@@ -233,8 +272,194 @@ private:
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
         auto* layout = new QVBoxLayout(this);
-        layout->addLayout(grid);
+        layout->addWidget(services);
+        layout->addWidget(command);
+        auto* lower = new QHBoxLayout;
+        lower->addWidget(switches);
+        auto* right = new QVBoxLayout;
+        right->addWidget(location);
+        right->addWidget(proxy);
+        right->addStretch();
+        lower->addLayout(right);
+        layout->addLayout(lower);
         layout->addWidget(buttons);
+    }
+
+    // A labelled line edit, with what belongs beside it, and its problem label below.
+    void AddTextField(QGridLayout* grid, int& row, SettingsField field, const Chain& chain) {
+        const std::size_t i = Index(field);
+        const FieldFace& face = kFaces[i];
+        auto* label = new QLabel(QString::fromUtf8(face.label), this);
+        auto* edit = new QLineEdit(this);
+        label->setBuddy(edit);
+        ui::SetAccessibleText(edit, face.name, face.description);
+        edits_[i] = edit;
+        grid->addWidget(label, row, 0);
+        grid->addWidget(edit, row, 1);
+        chain(edit);
+        if (field == SettingsField::OnChangeCommand) {
+            BuildRunNow(grid, row, edit, face);
+            chain(runNow_);
+        } else if (IsServiceField(field)) {
+            ServiceRow& service = rows_[field == SettingsField::ServiceHost6 ? 1 : 0];
+            service.test = new QPushButton(QStringLiteral("Test"), this);
+            service.trust = new QPushButton(QString::fromUtf8(kTrustText), this);
+            service.outcome = PlainLabel(this);
+            // Enter anywhere in the window is OK, never a fetch.
+            service.test->setAutoDefault(false);
+            service.trust->setAutoDefault(false);
+            const std::string name = face.name;
+            ui::SetAccessibleText(service.test, "Test " + name,
+                                  "Fetches once from the service typed in and shows the reply or what failed");
+            ui::SetAccessibleText(service.trust, std::string(kTrustText) + ": " + name,
+                                  "Reads the certificate the https service shows now and, once you confirm "
+                                  "it, puts its SHA-256 hash in the pin field");
+            ui::SetAccessibleText(service.outcome, name + ": outcome", "");
+            auto* buttons = new QHBoxLayout;
+            buttons->addWidget(service.test);
+            buttons->addWidget(service.trust);
+            buttons->addStretch();
+            grid->addLayout(buttons, ++row, 1);
+            grid->addWidget(service.outcome, ++row, 1);
+            chain(service.test);
+            chain(service.trust);
+            connect(service.test, &QPushButton::clicked, this,
+                    [this, field] { ui::Dispatch(this, [this, field] { Test(field); }); });
+            connect(service.trust, &QPushButton::clicked, this,
+                    [this, field] { ui::Dispatch(this, [this, field] { Trust(field); }); });
+            connect(edit, &QLineEdit::textChanged, this, [this, field] { FollowScheme(field); });
+        }
+        problems_[i] = ProblemLabelFor(face);
+        grid->addWidget(problems_[i], ++row, 1);
+        ++row;
+    }
+
+    QCheckBox* AddSwitch(QWidget* parent, SettingsField field, const Chain& chain) {
+        const std::size_t i = Index(field);
+        const FieldFace& face = kFaces[i];
+        auto* box = new QCheckBox(QString::fromUtf8(face.label), parent);
+        ui::SetAccessibleText(box, face.name, face.description);
+        boxes_[i] = box;
+        chain(box);
+        problems_[i] = ProblemLabelFor(face);
+        return box;
+    }
+
+    QLabel* ProblemLabelFor(const FieldFace& face) {
+        QLabel* label = PlainLabel(this);
+        ui::SetAccessibleText(label, std::string(face.name) + ": what is wrong", "");
+        label->hide();
+        return label;
+    }
+
+    // The IPv4 services in turn: the field above edits the selected one.
+    void BuildServiceList(QGridLayout* grid, int& row, const Chain& chain) {
+        list_ = new QListWidget(this);
+        list_->setSelectionMode(QAbstractItemView::SingleSelection);
+        // Room for a few entries; more scroll.
+        list_->setMinimumHeight(list_->fontMetrics().height() * 5 + 2 * list_->frameWidth());
+        ui::SetAccessibleText(list_, "Address services",
+                              "The IPv4 address services, asked in turn; the field above edits the selected one");
+        auto* label = new QLabel(QStringLiteral("Services in turn:"), this);
+        label->setBuddy(list_);
+        auto* line = new QHBoxLayout;
+        line->addWidget(list_, 1);
+        auto* buttons = new QVBoxLayout;
+        chain(list_);
+        for (const ListButtonFace& face : kListButtons) {
+            auto* button = new QPushButton(QString::fromUtf8(face.text), this);
+            button->setAutoDefault(false);
+            ui::SetAccessibleText(button, face.name, "");
+            listButtons_[static_cast<std::size_t>(face.button)] = button;
+            buttons->addWidget(button);
+            chain(button);
+            const ServiceListButton which = face.button;
+            connect(button, &QPushButton::clicked, this, [this, which] { ListClicked(which); });
+        }
+        buttons->addStretch();
+        line->addLayout(buttons);
+        grid->addWidget(label, row, 0, Qt::AlignTop);
+        grid->addLayout(line, row, 1);
+        ++row;
+        connect(list_, &QListWidget::currentRowChanged, this, [this](int current) {
+            if (current < 0 || static_cast<std::size_t>(current) >= services_.size()) return;
+            selected_ = static_cast<std::size_t>(current);
+            Edit(SettingsField::ServiceHost)->setText(FromUtf8(services_[selected_]));
+            FollowList();
+        });
+        connect(Edit(SettingsField::ServiceHost), &QLineEdit::textChanged, this, [this](const QString& text) {
+            if (selected_ >= services_.size()) return;
+            services_[selected_] = ToUtf8(text);
+            if (QListWidgetItem* item = list_->item(static_cast<int>(selected_))) item->setText(ShownText(services_[selected_]));
+            if (selected_ == 0) ShowProxyInUse();
+        });
+    }
+
+    void ListClicked(ServiceListButton button) {
+        const std::size_t at = selected_;
+        switch (button) {
+            case ServiceListButton::Add:
+                if (services_.size() >= kMostServices) return;
+                services_.emplace_back();
+                ShowList(services_.size() - 1);
+                Edit(SettingsField::ServiceHost)->setFocus();
+                return;
+            case ServiceListButton::Remove:
+                if (services_.size() <= 1) return;
+                services_.erase(services_.begin() + static_cast<std::ptrdiff_t>(at));
+                ShowList(at < services_.size() ? at : services_.size() - 1);
+                return;
+            case ServiceListButton::MoveUp:
+                if (at == 0) return;
+                std::swap(services_[at], services_[at - 1]);
+                ShowList(at - 1);
+                return;
+            case ServiceListButton::MoveDown:
+                if (at + 1 >= services_.size()) return;
+                std::swap(services_[at], services_[at + 1]);
+                ShowList(at + 1);
+                return;
+        }
+    }
+
+    // The list as services_ holds it, `select` selected.
+    void ShowList(std::size_t select) {
+        const QSignalBlocker quiet(list_);
+        list_->clear();
+        for (const std::string& service : services_) list_->addItem(ShownText(service));
+        selected_ = select;
+        list_->setCurrentRow(static_cast<int>(select));
+        Edit(SettingsField::ServiceHost)->setText(FromUtf8(services_[select]));
+        // What a test of another entry said is not this one's.
+        ShowOutcome(SettingsField::ServiceHost, "");
+        FollowList();
+        ShowProxyInUse();
+    }
+
+    // Only what can be done is offered.
+    void FollowList() {
+        ListButton(ServiceListButton::Add)->setEnabled(services_.size() < kMostServices);
+        ListButton(ServiceListButton::Remove)->setEnabled(services_.size() > 1);
+        ListButton(ServiceListButton::MoveUp)->setEnabled(selected_ > 0);
+        ListButton(ServiceListButton::MoveDown)->setEnabled(selected_ + 1 < services_.size());
+    }
+
+    // What the system names for the first service, whether or not the switch is on.
+    void ShowProxyInUse() {
+        const std::string first = services_.empty() ? std::string() : std::string(Trim(services_.front()));
+        const std::string service = first.empty() ? events_.builtInService : first;
+        std::string line;
+        if (service.empty()) {
+            line = "not known: no service is typed in";
+        } else {
+            const auto reading = ReadAddressService(service);
+            if (const auto* url = std::get_if<AddressServiceUrl>(&reading)) {
+                line = ProxyInUseLine(platform::ReadSystemProxy(url->url), url->url);
+            } else {
+                line = "not known: the first service is not an address service";
+            }
+        }
+        proxyInUse_->setText(ShownText(line));
     }
 
     // "Run now" beside the command's field, what it did below, and the quoting rule under that.
@@ -270,28 +495,41 @@ private:
     }
 
     void Fill(const SettingsFormValues& values) {
-        Edit(SettingsField::ServiceHost)->setText(FromUtf8(values.serviceHost));
+        services_ = ServiceList(values);
         Edit(SettingsField::ServiceCertSha256)->setText(FromUtf8(values.serviceCertSha256));
         Edit(SettingsField::ServiceHost6)->setText(FromUtf8(values.serviceHost6));
         Edit(SettingsField::ServiceCert6Sha256)->setText(FromUtf8(values.serviceCert6Sha256));
         Edit(SettingsField::OnChangeCommand)->setText(FromUtf8(values.onChangeCommand));
+        Edit(SettingsField::LocationService)->setText(FromUtf8(values.locationService));
+        Box(SettingsField::KeepHistory)->setChecked(values.keepHistory);
+        Box(SettingsField::ServicesMustAgree)->setChecked(values.servicesMustAgree);
+        Box(SettingsField::ShowLocation)->setChecked(values.showLocation);
+        Box(SettingsField::UseSystemProxy)->setChecked(values.useSystemProxy);
         Box(SettingsField::NotifyOnChange)->setChecked(values.notifyOnChange);
         Box(SettingsField::TrayIcon)->setChecked(values.trayIcon);
         Box(SettingsField::FailuresInTray)->setChecked(values.failuresInTray);
         Box(SettingsField::RefreshOnNetworkChange)->setChecked(values.refreshOnNetworkChange);
         Box(SettingsField::ShowIPv6)->setChecked(values.showIPv6);
         Box(SettingsField::StartAtLogin)->setChecked(values.startAtLogin);
+        ShowList(0);
         FollowScheme(SettingsField::ServiceHost);
         FollowScheme(SettingsField::ServiceHost6);
+        locationNow_->setText(ShownText(LocationNowLine(events_.locationNow ? events_.locationNow() : std::string())));
     }
 
     [[nodiscard]] SettingsFormValues Typed() const {
-        SettingsFormValues values;
-        values.serviceHost = ToUtf8(Edit(SettingsField::ServiceHost)->text());
+        // What the window does not show (ServiceHost under a list) stays as it was.
+        SettingsFormValues values = before_;
+        SetServiceList(values, services_);
         values.serviceCertSha256 = ToUtf8(Edit(SettingsField::ServiceCertSha256)->text());
         values.serviceHost6 = ToUtf8(Edit(SettingsField::ServiceHost6)->text());
         values.serviceCert6Sha256 = ToUtf8(Edit(SettingsField::ServiceCert6Sha256)->text());
         values.onChangeCommand = ToUtf8(Edit(SettingsField::OnChangeCommand)->text());
+        values.locationService = ToUtf8(Edit(SettingsField::LocationService)->text());
+        values.keepHistory = Box(SettingsField::KeepHistory)->isChecked();
+        values.servicesMustAgree = Box(SettingsField::ServicesMustAgree)->isChecked();
+        values.showLocation = Box(SettingsField::ShowLocation)->isChecked();
+        values.useSystemProxy = Box(SettingsField::UseSystemProxy)->isChecked();
         values.notifyOnChange = Box(SettingsField::NotifyOnChange)->isChecked();
         values.trayIcon = Box(SettingsField::TrayIcon)->isChecked();
         values.failuresInTray = Box(SettingsField::FailuresInTray)->isChecked();
@@ -363,10 +601,15 @@ private:
         }
         for (const SettingsProblem& problem : problems) {
             QLabel* label = ProblemLabel(problem.field);
-            label->setText(ShownText(problem.message));
+            const QString shown = ShownText(problem.message);
+            label->setText(label->text().isEmpty() ? shown : label->text() + QStringLiteral("\n") + shown);
             label->show();
         }
         if (!problems.empty()) {
+            // The entry a problem is about is the one the field then edits.
+            if (problems.front().field == SettingsField::ServiceHost && problems.front().entry < services_.size()) {
+                ShowList(problems.front().entry);
+            }
             QWidget* first = IsTextField(problems.front().field) ? static_cast<QWidget*>(Edit(problems.front().field))
                                                                  : Box(problems.front().field);
             first->setFocus();
@@ -391,6 +634,13 @@ private:
     std::array<QCheckBox*, kFieldCount> boxes_{};
     std::array<QLabel*, kFieldCount> problems_{};
     std::array<ServiceRow, 2> rows_{};
+    // The service list: the entries as typed, and the one the field edits.
+    std::vector<std::string> services_;
+    std::size_t selected_ = 0;
+    QListWidget* list_ = nullptr;
+    std::array<QPushButton*, kListButtons.size()> listButtons_{};
+    QLabel* locationNow_ = nullptr;
+    QLabel* proxyInUse_ = nullptr;
     QPushButton* runNow_ = nullptr;
     QLabel* runNowOutcome_ = nullptr;
     QPushButton* ok_ = nullptr;
@@ -461,6 +711,22 @@ std::string SettingsWindowProbe::ClickTrust(SettingsField service, bool confirm)
     gConfirm = nullptr;
     return dialog.LastTrustText();
 }
+
+std::vector<std::string> SettingsWindowProbe::Services() { return Open().Services(); }
+
+std::size_t SettingsWindowProbe::SelectedService() { return Open().Selected(); }
+
+void SettingsWindowProbe::SelectService(std::size_t entry) {
+    Open().ServiceListWidget()->setCurrentRow(static_cast<int>(entry));
+}
+
+void SettingsWindowProbe::ClickList(ServiceListButton button) { Open().ListButton(button)->click(); }
+
+bool SettingsWindowProbe::ListEnabled(ServiceListButton button) { return Open().ListButton(button)->isEnabled(); }
+
+std::string SettingsWindowProbe::LocationNow() { return ToUtf8(Open().LocationNowLabel()->text()); }
+
+std::string SettingsWindowProbe::ProxyInUse() { return ToUtf8(Open().ProxyInUseLabel()->text()); }
 
 void SettingsWindowProbe::ClickRunNow() { Open().RunNowButton()->click(); }
 

@@ -6,8 +6,10 @@
 #include "app/SettingsWindow.h"
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <array>
+#include <cstddef>
 #include <exception>
 #include <optional>
 #include <string>
@@ -22,6 +24,7 @@
 #include "app/win32/SettingsDialogIds.h"
 #include "base/Exception.h"
 #include "base/TextTrim.h"
+#include "platform/SystemProxy.h"
 #include "platform/TerminationRequest.h"
 #include "platform/win32/WideText.h"
 #include "ui/Accessibility.h"
@@ -52,8 +55,24 @@ constexpr std::array kFields{
     FieldControls{SettingsField::RefreshOnNetworkChange, IDC_REFRESH_ON_NETWORK_CHANGE,
                   IDC_REFRESH_ON_NETWORK_CHANGE_PROBLEM},
     FieldControls{SettingsField::ShowIPv6, IDC_SHOW_IPV6, IDC_SHOW_IPV6_PROBLEM},
+    FieldControls{SettingsField::KeepHistory, IDC_KEEP_HISTORY, IDC_KEEP_HISTORY_PROBLEM},
+    FieldControls{SettingsField::ServicesMustAgree, IDC_SERVICES_MUST_AGREE, IDC_SERVICES_MUST_AGREE_PROBLEM},
+    FieldControls{SettingsField::ShowLocation, IDC_SHOW_LOCATION, IDC_SHOW_LOCATION_PROBLEM},
     FieldControls{SettingsField::StartAtLogin, IDC_START_AT_LOGIN, IDC_START_AT_LOGIN_PROBLEM},
+    FieldControls{SettingsField::LocationService, IDC_LOCATION_SERVICE, IDC_LOCATION_SERVICE_PROBLEM},
+    FieldControls{SettingsField::UseSystemProxy, IDC_USE_SYSTEM_PROXY, IDC_USE_SYSTEM_PROXY_PROBLEM},
 };
+
+// The buttons beside the service list.
+int ListButtonId(ServiceListButton button) {
+    switch (button) {
+        case ServiceListButton::Add: return IDC_SERVICE_ADD;
+        case ServiceListButton::Remove: return IDC_SERVICE_REMOVE;
+        case ServiceListButton::MoveUp: return IDC_SERVICE_UP;
+        case ServiceListButton::MoveDown: return IDC_SERVICE_DOWN;
+    }
+    return IDC_SERVICE_ADD;
+}
 
 const FieldControls& ControlsOf(SettingsField field) {
     for (const FieldControls& controls : kFields) {
@@ -94,6 +113,7 @@ std::string* TextOf(SettingsFormValues& values, SettingsField field) {
         case SettingsField::ServiceHost6: return &values.serviceHost6;
         case SettingsField::ServiceCert6Sha256: return &values.serviceCert6Sha256;
         case SettingsField::OnChangeCommand: return &values.onChangeCommand;
+        case SettingsField::LocationService: return &values.locationService;
         default: return nullptr;
     }
 }
@@ -110,6 +130,10 @@ bool* SwitchOf(SettingsFormValues& values, SettingsField field) {
         case SettingsField::FailuresInTray: return &values.failuresInTray;
         case SettingsField::RefreshOnNetworkChange: return &values.refreshOnNetworkChange;
         case SettingsField::ShowIPv6: return &values.showIPv6;
+        case SettingsField::KeepHistory: return &values.keepHistory;
+        case SettingsField::ServicesMustAgree: return &values.servicesMustAgree;
+        case SettingsField::ShowLocation: return &values.showLocation;
+        case SettingsField::UseSystemProxy: return &values.useSystemProxy;
         case SettingsField::StartAtLogin: return &values.startAtLogin;
         default: return nullptr;
     }
@@ -235,6 +259,13 @@ public:
         switch (message) {
             case WM_COMMAND:
                 if (HIWORD(wParam) == EN_CHANGE) dialog->FollowScheme(LOWORD(wParam));
+                if (HIWORD(wParam) == EN_CHANGE && LOWORD(wParam) == IDC_SERVICE_HOST) dialog->EditedService();
+                // Leaving the first entry shows its proxy: asking the system may take a moment.
+                if (HIWORD(wParam) == EN_KILLFOCUS && LOWORD(wParam) == IDC_SERVICE_HOST) dialog->ShowProxyInUse();
+                if (HIWORD(wParam) == LBN_SELCHANGE && LOWORD(wParam) == IDC_SERVICE_LIST) {
+                    dialog->SelectedInList();
+                    return TRUE;
+                }
                 if (HIWORD(wParam) == BN_CLICKED) {
                     // A click may block for a fetch or a question and the
                     // window may go meanwhile (the main window closes): it
@@ -267,9 +298,102 @@ private:
         }
     }
 
+public:
+    // The field above the list was edited: the selected entry follows it.
+    void EditedService() {
+        if (showingList_ || selected_ >= services_.size()) return;
+        services_[selected_] = ControlText(hwnd_, IDC_SERVICE_HOST);
+        const HWND list = GetDlgItem(hwnd_, IDC_SERVICE_LIST);
+        const auto at = static_cast<WPARAM>(selected_);
+        SendMessageA(list, LB_DELETESTRING, at, 0);
+        SendMessageA(list, LB_INSERTSTRING, at, reinterpret_cast<LPARAM>(Inert(services_[selected_]).c_str()));
+        SendMessageA(list, LB_SETCURSEL, at, 0);
+    }
+
+    void SelectedInList() {
+        const LRESULT at = SendDlgItemMessageA(hwnd_, IDC_SERVICE_LIST, LB_GETCURSEL, 0, 0);
+        if (at < 0 || static_cast<std::size_t>(at) >= services_.size()) return;
+        ShowList(static_cast<std::size_t>(at));
+    }
+
+    // What the system names for the first service, whether or not the switch is on.
+    void ShowProxyInUse() {
+        const std::string first = services_.empty() ? std::string() : std::string(Trim(services_.front()));
+        const std::string service = first.empty() ? events_.builtInService : first;
+        std::string line;
+        if (service.empty()) {
+            line = "not known: no service is typed in";
+        } else {
+            const auto reading = ReadAddressService(service);
+            if (const auto* url = std::get_if<AddressServiceUrl>(&reading)) {
+                line = ProxyInUseLine(platform::ReadSystemProxy(url->url), url->url);
+            } else {
+                line = "not known: the first service is not an address service";
+            }
+        }
+        if (!Gone()) SetControlText(hwnd_, IDC_PROXY_IN_USE, Inert(line));
+    }
+
+    [[nodiscard]] const std::vector<std::string>& Services() const noexcept { return services_; }
+    [[nodiscard]] std::size_t Selected() const noexcept { return selected_; }
+
+private:
+    // The list as services_ holds it, `select` selected and in the field above.
+    void ShowList(std::size_t select) {
+        showingList_ = true;
+        const HWND list = GetDlgItem(hwnd_, IDC_SERVICE_LIST);
+        SendMessageA(list, LB_RESETCONTENT, 0, 0);
+        for (const std::string& service : services_) {
+            SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Inert(service).c_str()));
+        }
+        selected_ = select;
+        SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(select), 0);
+        SetControlText(hwnd_, IDC_SERVICE_HOST, services_[select]);
+        // What a test of another entry said is not this one's.
+        SetControlText(hwnd_, IDC_SERVICE_HOST_OUTCOME, {});
+        showingList_ = false;
+        // Only what can be done is offered.
+        EnableWindow(GetDlgItem(hwnd_, IDC_SERVICE_ADD), services_.size() < kMostServices ? TRUE : FALSE);
+        EnableWindow(GetDlgItem(hwnd_, IDC_SERVICE_REMOVE), services_.size() > 1 ? TRUE : FALSE);
+        EnableWindow(GetDlgItem(hwnd_, IDC_SERVICE_UP), select > 0 ? TRUE : FALSE);
+        EnableWindow(GetDlgItem(hwnd_, IDC_SERVICE_DOWN), select + 1 < services_.size() ? TRUE : FALSE);
+    }
+
+    void ListClicked(int id) {
+        const std::size_t at = selected_;
+        if (id == IDC_SERVICE_ADD && services_.size() < kMostServices) {
+            services_.emplace_back();
+            ShowList(services_.size() - 1);
+            SetFocus(GetDlgItem(hwnd_, IDC_SERVICE_HOST));
+        } else if (id == IDC_SERVICE_REMOVE && services_.size() > 1) {
+            services_.erase(services_.begin() + static_cast<std::ptrdiff_t>(at));
+            ShowList(at < services_.size() ? at : services_.size() - 1);
+        } else if (id == IDC_SERVICE_UP && at > 0) {
+            std::swap(services_[at], services_[at - 1]);
+            ShowList(at - 1);
+        } else if (id == IDC_SERVICE_DOWN && at + 1 < services_.size()) {
+            std::swap(services_[at], services_[at + 1]);
+            ShowList(at + 1);
+        } else {
+            return;
+        }
+        ShowProxyInUse();
+    }
+
     void Fill(SettingsFormValues values) {
+        services_ = ServiceList(values);
+        ShowList(0);
+        // The default shows in the empty field, greyed (the system's cue banner).
+        SendDlgItemMessageW(hwnd_, IDC_LOCATION_SERVICE, EM_SETCUEBANNER, FALSE,
+                            reinterpret_cast<LPARAM>(platform::WideFromUtf8(kDefaultLocationService).c_str()));
+        const std::string location = events_.locationNow ? events_.locationNow() : std::string();
+        SetDlgItemTextW(hwnd_, IDC_LOCATION_NOW,
+                        WideOf(ui::InertText(LocationNowLine(location), ui::TextReading::Utf8OrLatin1).text).c_str());
+        ShowProxyInUse();
         for (const FieldControls& controls : kFields) {
-            if (controls.field == SettingsField::OnChangeCommand) {
+            if (controls.field == SettingsField::ServiceHost) {
+                continue;  // the list's
+            } else if (controls.field == SettingsField::OnChangeCommand) {
                 shownCommand_ = WideOf(values.onChangeCommand);
                 SetDlgItemTextW(hwnd_, controls.control, shownCommand_.c_str());
             } else if (const std::string* text = TextOf(values, controls.field)) {
@@ -282,9 +406,13 @@ private:
     }
 
     [[nodiscard]] SettingsFormValues Gather() const {
-        SettingsFormValues values;
+        // What the dialog does not show stays as it was.
+        SettingsFormValues values = before_;
+        SetServiceList(values, services_);
         for (const FieldControls& controls : kFields) {
-            if (controls.field == SettingsField::OnChangeCommand) {
+            if (controls.field == SettingsField::ServiceHost) {
+                continue;  // the list's
+            } else if (controls.field == SettingsField::OnChangeCommand) {
                 values.onChangeCommand = TypedCommand();
             } else if (std::string* text = TextOf(values, controls.field)) {
                 *text = ControlText(hwnd_, controls.control);
@@ -316,6 +444,10 @@ private:
             case IDOK: Ok(); return;
             case IDCANCEL: DestroyWindow(hwnd_); return;
             case IDC_ON_CHANGE_COMMAND_RUN: RunNow(); return;
+            case IDC_SERVICE_ADD:
+            case IDC_SERVICE_REMOVE:
+            case IDC_SERVICE_UP:
+            case IDC_SERVICE_DOWN: ListClicked(id); return;
             default: break;
         }
         for (const ServiceControls& service : kServices) {
@@ -330,6 +462,10 @@ private:
         const std::vector<SettingsProblem> problems = CheckSettingsForm(after);
         ShowProblems(problems);
         if (!problems.empty()) {
+            // The entry a problem is about is the one the field then edits.
+            if (problems.front().field == SettingsField::ServiceHost && problems.front().entry < services_.size()) {
+                ShowList(problems.front().entry);
+            }
             SetFocus(GetDlgItem(hwnd_, ControlsOf(problems.front().field).control));
             return;
         }
@@ -425,6 +561,11 @@ private:
     SettingsFormValues before_;
     // The command's field as Fill showed it.
     std::wstring shownCommand_;
+    // The service list: the entries as typed, the one the field above edits,
+    // and whether the field is being filled from the list (not typed in).
+    std::vector<std::string> services_;
+    std::size_t selected_ = 0;
+    bool showingList_ = false;
 };
 
 void CALLBACK AnswerQuestion(HWND, UINT, UINT_PTR timer, DWORD) {
@@ -552,6 +693,36 @@ std::string SettingsWindowProbe::ClickTrust(SettingsField service, bool confirm)
     gScriptedAnswer.reset();
     return gShownCertificateText;
 }
+
+std::vector<std::string> SettingsWindowProbe::Services() {
+    (void)OpenWindow();
+    return gOpen->Services();
+}
+
+std::size_t SettingsWindowProbe::SelectedService() {
+    (void)OpenWindow();
+    return gOpen->Selected();
+}
+
+void SettingsWindowProbe::SelectService(std::size_t entry) {
+    // As a click in the list: the selection, then the list's notice of it.
+    const HWND dialog = OpenWindow();
+    SendDlgItemMessageA(dialog, IDC_SERVICE_LIST, LB_SETCURSEL, static_cast<WPARAM>(entry), 0);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_SERVICE_LIST, LBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_SERVICE_LIST)));
+}
+
+void SettingsWindowProbe::ClickList(ServiceListButton button) { Click(ListButtonId(button)); }
+
+bool SettingsWindowProbe::ListEnabled(ServiceListButton button) {
+    return IsWindowEnabled(GetDlgItem(OpenWindow(), ListButtonId(button))) != FALSE;
+}
+
+std::string SettingsWindowProbe::LocationNow() {
+    return Utf8Of(WideWindowText(GetDlgItem(OpenWindow(), IDC_LOCATION_NOW)));
+}
+
+std::string SettingsWindowProbe::ProxyInUse() { return ControlText(OpenWindow(), IDC_PROXY_IN_USE); }
 
 void SettingsWindowProbe::ClickRunNow() { Click(IDC_ON_CHANGE_COMMAND_RUN); }
 

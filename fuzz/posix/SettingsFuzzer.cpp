@@ -32,6 +32,7 @@
 
 #include "base/Exception.h"
 #include "base/TextTrim.h"
+#include "settings/MultiStringText.h"
 #include "settings/posix/RegistryDocument.h"
 #include "settings/RegistryException.h"
 #include "settings/SettingsStore.h"
@@ -123,6 +124,22 @@ void CheckParseBelow(std::string_view bytes, const RegistryParseResult& whole) {
     Check(kept != nullptr, "a parse below a key fails where the whole parse does not");
     Check(*kept == KeysBelow(RegistryDocument(std::get<RegistryDocument>(whole)), top),
           "a parse below a key keeps other keys than the whole parse has there");
+}
+
+// A list's data, whatever it holds, reads as at most the bound of lines,
+// none of them empty, that write back to data reading as the same lines.
+void CheckLists(const RegistryDocument& document) {
+    constexpr std::size_t kMostLines = 16;
+    for (const RegistryKey& key : document.keys) {
+        for (const RegistryValue& value : key.values) {
+            const auto lines = MultiStringToLatin1Lines(value.data.bytes, kMostLines);
+            if (!lines) continue;
+            Check(lines->size() <= kMostLines, "a list read more lines than its bound");
+            for (const std::string& line : *lines) Check(!line.empty(), "a list read an empty line");
+            Check(MultiStringToLatin1Lines(Latin1LinesToMultiString(*lines), kMostLines) == lines,
+                  "a list written back reads differently");
+        }
+    }
 }
 
 const fs::path& ScratchFolder() {
@@ -239,6 +256,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& document = std::get<RegistryDocument>(parsed);
     CheckWritable(document);
     CheckLookups(document);
+    CheckLists(document);
     const std::string written = SerializeRegistryFile(document);
     // Numbers and hex bytes grow when written out in full; past the limit the
     // store refuses the save, checked below.

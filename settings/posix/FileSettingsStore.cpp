@@ -451,6 +451,19 @@ void SettingsStore::WriteValue(std::string_view section, std::string_view name, 
     }
 }
 
+void SettingsStore::DeleteValue(std::string_view section, std::string_view name) {
+    const auto path = native_->KeyPath(section);
+    const std::string valueName = Latin1ToUtf8(name);
+    if (!path || !IsValidValueName(valueName)) throw ERegistryException(FailedToDeleteMessage(name));
+    // Nothing to remove takes no lock and leaves the folder as it is.
+    if (!ReadValue(section, name)) return;
+    const bool saved = native_->Change([&](RegistryDocument& document) {
+                           RegistryKey* key = document.FindKey(*path);
+                           return key != nullptr && key->RemoveValue(valueName);
+                       }) == NativeStore::ChangeResult::Saved;
+    if (!saved) throw ERegistryException(FailedToDeleteMessage(name));
+}
+
 void SettingsStore::WriteStrings(std::string_view section, const std::vector<NamedString>& values) {
     if (values.empty()) return;
     const auto path = native_->KeyPath(section);

@@ -217,6 +217,10 @@ bool RegistryKey::SetValue(std::string_view name, const RegistryData& data) {
     return true;
 }
 
+bool RegistryKey::RemoveValue(std::string_view name) {
+    return std::erase_if(values, [name](const RegistryValue& value) { return EqualsIgnoringCase(value.name, name); }) > 0;
+}
+
 const RegistryKey* RegistryDocument::FindKey(std::string_view path) const noexcept {
     for (const RegistryKey& key : keys) {
         if (EqualsIgnoringCase(key.path, path)) return &key;

@@ -53,6 +53,8 @@ struct RegistryKey {
     // Replaces the data of the value of that name, or appends a new value.
     // Returns whether anything changed.
     bool SetValue(std::string_view name, const RegistryData& data);
+    // Removes the value of that name; returns whether there was one.
+    bool RemoveValue(std::string_view name);
 
     friend bool operator==(const RegistryKey&, const RegistryKey&) = default;
 };

@@ -141,6 +141,16 @@ void SettingsStore::WriteValue(std::string_view section, std::string_view name, 
     if (!Set(key, name, data)) throw ERegistryException(FailedToSetDataMessage(name));
 }
 
+void SettingsStore::DeleteValue(std::string_view section, std::string_view name) {
+    const auto path = native_->KeyPath(section);
+    if (!path || !IsValidValueName(name)) throw ERegistryException(FailedToDeleteMessage(name));
+    platform::OpenKey key;
+    Open(key, *path, KEY_SET_VALUE);
+    if (!key) return;  // no section, so no value
+    const LSTATUS status = ::RegDeleteValueW(key.Get(), Wide(name).c_str());
+    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) throw ERegistryException(FailedToDeleteMessage(name));
+}
+
 void SettingsStore::WriteStrings(std::string_view section, const std::vector<NamedString>& values) {
     if (values.empty()) return;
     const auto path = native_->KeyPath(section);

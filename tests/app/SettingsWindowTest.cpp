@@ -17,6 +17,7 @@
 #include "app/SettingsWindow.h"
 #include "app/WindowCommands.h"
 #include "app/fMain.h"
+#include "settings/MultiStringText.h"
 #include "settings/RegistryData.h"
 #include "tests/support/AddressService.h"
 #include "tests/support/ArgumentRecorder.h"
@@ -60,7 +61,8 @@ protected:
                                                                 const SettingsFormValues& after) {
                                saves.emplace_back(before, after);
                            },
-                                                .shownAddress = [this] { return shownAddress; }});
+                                                .shownAddress = [this] { return shownAddress; },
+                                                .locationNow = [this] { return locationNow; }});
         ASSERT_TRUE(SettingsWindowOpen());
     }
 
@@ -71,6 +73,8 @@ protected:
     std::vector<std::pair<SettingsFormValues, SettingsFormValues>> saves;
     // What the main window shows, as "Run now" asks for it.
     std::optional<std::string> shownAddress;
+    // Where its owner says the address is.
+    std::string locationNow;
 };
 
 TEST_F(SharedSettingsWindowTest, EveryFieldRoundTripsWithTheStore) {
@@ -284,6 +288,130 @@ TEST_F(SharedSettingsWindowTest, ACommandSavedFromTheMenusWindowRunsFromTheNextC
     test::PumpPending();
     EXPECT_EQ(test::RecordedRuns(log).size(), 2U);
     EXPECT_TRUE(saves.empty()) << "the menus' window reports to the commands";
+}
+
+// The list's buttons as a user presses them, the field above editing the
+// selected entry; one entry is ServiceHost, two or more ServiceHosts.
+TEST_F(SharedSettingsWindowTest, TheServiceListIsEditedThroughItsButtonsAndStoredByItsLength) {
+    using Lines = std::vector<std::string>;
+    using Button = ServiceListButton;
+    const auto enabled = [] {
+        return std::vector<bool>{Probe::ListEnabled(Button::Add), Probe::ListEnabled(Button::Remove),
+                                 Probe::ListEnabled(Button::MoveUp), Probe::ListEnabled(Button::MoveDown)};
+    };
+    Open();
+    EXPECT_EQ(Probe::Services(), Lines{""});
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, false, false, false}));
+    Probe::SetText(SettingsField::ServiceHost, "http://127.0.0.1:8080/ip");
+    Probe::ClickList(Button::Add);
+    EXPECT_EQ(Probe::SelectedService(), 1U);
+    EXPECT_EQ(Probe::Text(SettingsField::ServiceHost), "");
+    Probe::SetText(SettingsField::ServiceHost, "127.0.0.1:8081");
+    EXPECT_EQ(Probe::Services(), (Lines{"http://127.0.0.1:8080/ip", "127.0.0.1:8081"}));
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true, false}));
+    Probe::ClickList(Button::MoveUp);
+    EXPECT_EQ(Probe::Services(), (Lines{"127.0.0.1:8081", "http://127.0.0.1:8080/ip"}));
+    EXPECT_EQ(Probe::SelectedService(), 0U);
+    EXPECT_EQ(Probe::Text(SettingsField::ServiceHost), "127.0.0.1:8081");
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, true, false, true}));
+    Probe::ClickOk();
+    ASSERT_FALSE(SettingsWindowOpen());
+    const auto multi = [](const Lines& lines) {
+        return settings::RegistryData{settings::RegistryType::MultiString, settings::Latin1LinesToMultiString(lines)};
+    };
+    EXPECT_EQ(scratch.Store().ReadValue("", "ServiceHosts"), multi({"127.0.0.1:8081", "http://127.0.0.1:8080/ip"}));
+    EXPECT_EQ(scratch.Store().ReadValue("", "ServiceHost"), std::nullopt) << "left as it was";
+
+    // Opened again it lists them; down, then removed back to one: ServiceHost alone.
+    test::PumpPending();
+    Open();
+    EXPECT_EQ(Probe::Services(), (Lines{"127.0.0.1:8081", "http://127.0.0.1:8080/ip"}));
+    Probe::ClickList(Button::MoveDown);
+    EXPECT_EQ(Probe::Services(), (Lines{"http://127.0.0.1:8080/ip", "127.0.0.1:8081"}));
+    EXPECT_EQ(Probe::SelectedService(), 1U);
+    Probe::SelectService(0);
+    EXPECT_EQ(Probe::Text(SettingsField::ServiceHost), "http://127.0.0.1:8080/ip");
+    Probe::ClickList(Button::Remove);
+    EXPECT_EQ(Probe::Services(), Lines{"127.0.0.1:8081"});
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, false, false, false}));
+    Probe::ClickOk();
+    ASSERT_FALSE(SettingsWindowOpen());
+    EXPECT_EQ(scratch.Store().ReadString("", "ServiceHost", "(none)"), "127.0.0.1:8081");
+    EXPECT_EQ(scratch.Store().ReadValue("", "ServiceHosts"), std::nullopt);
+    EXPECT_EQ(saves.size(), 2U);
+
+    // No more than the bound.
+    test::PumpPending();
+    Open();
+    while (Probe::ListEnabled(Button::Add)) Probe::ClickList(Button::Add);
+    EXPECT_EQ(Probe::Services().size(), kMostServices);
+    Probe::ClickCancel();
+}
+
+// A bad entry is named beside the list by its number, and the field then edits it.
+TEST_F(SharedSettingsWindowTest, AnEntryThatIsNoServiceIsNamedAndSelected) {
+    Open();
+    Probe::SetText(SettingsField::ServiceHost, "127.0.0.1:8080");
+    Probe::ClickList(ServiceListButton::Add);
+    Probe::SetText(SettingsField::ServiceHost, "ftp://127.0.0.1");
+    Probe::ClickList(ServiceListButton::Add);
+    Probe::SelectService(0);
+    Probe::ClickOk();
+    EXPECT_TRUE(SettingsWindowOpen());
+    // Each port puts them one after the other in the label beside the list.
+    const std::string problem = Probe::Problem(SettingsField::ServiceHost);
+    EXPECT_TRUE(problem.starts_with("Service 2: Not an address service: only http:// and https:// services can be "
+                                    "asked."))
+        << problem;
+    EXPECT_TRUE(problem.ends_with("Service 3: Not an address service: it is empty.")) << problem;
+    EXPECT_EQ(Probe::SelectedService(), 1U);
+    EXPECT_EQ(Probe::Text(SettingsField::ServiceHost), "ftp://127.0.0.1");
+    EXPECT_FALSE(scratch.AnythingStored());
+    Probe::ClickCancel();
+}
+
+TEST_F(SharedSettingsWindowTest, TheNewSwitchesAndTheLocationServiceRoundTrip) {
+    constexpr SettingsField kNew[] = {SettingsField::KeepHistory, SettingsField::ServicesMustAgree,
+                                      SettingsField::ShowLocation, SettingsField::UseSystemProxy};
+    Open();
+    for (const SettingsField field : kNew) EXPECT_FALSE(Probe::Checked(field));
+    Probe::SetText(SettingsField::LocationService, "ipinfo.io/json");
+    Probe::ClickOk();
+    EXPECT_TRUE(SettingsWindowOpen());
+    EXPECT_EQ(Probe::Problem(SettingsField::LocationService),
+              "Not a location service: it must begin with http:// or https://.");
+    Probe::SetText(SettingsField::LocationService, "http://127.0.0.1:8080/json");
+    for (const SettingsField field : kNew) Probe::SetChecked(field, true);
+    Probe::ClickOk();
+    ASSERT_FALSE(SettingsWindowOpen());
+    const settings::SettingsStore store = scratch.Store();
+    for (const char* name : {"KeepHistory", "ServicesMustAgree", "ShowLocation", "UseSystemProxy"}) {
+        EXPECT_EQ(store.ReadValue("", name), settings::DwordData(1)) << name;
+    }
+    EXPECT_EQ(store.ReadString("", "LocationService", ""), "http://127.0.0.1:8080/json");
+    EXPECT_EQ(store.ReadValue("", "ServiceHost"), std::nullopt) << "only what changed is written";
+
+    test::PumpPending();
+    Open();
+    for (const SettingsField field : kNew) EXPECT_TRUE(Probe::Checked(field));
+    EXPECT_EQ(Probe::Text(SettingsField::LocationService), "http://127.0.0.1:8080/json");
+    Probe::SetChecked(SettingsField::ShowLocation, false);
+    Probe::ClickOk();
+    EXPECT_EQ(scratch.Store().ReadValue("", "ShowLocation"), settings::DwordData(0));
+    EXPECT_EQ(scratch.Store().ReadValue("", "KeepHistory"), settings::DwordData(1));
+}
+
+// Where the address is comes from the owner, as plain text; none yet, "Not known yet".
+TEST_F(SharedSettingsWindowTest, TheLocationNowIsShownAsItsOwnerGivesItInert) {
+    Open();
+    EXPECT_EQ(Probe::LocationNow(), "Not known yet");
+    Probe::ClickCancel();
+    test::PumpPending();
+    locationNow = "DE, Berlin (AS3320 <b>Telekom</b>)\x1b[31m";
+    Open();
+    EXPECT_EQ(Probe::LocationNow(), "DE, Berlin (AS3320 <b>Telekom</b>)\\x1B[31m");
+    Probe::ClickCancel();
+    EXPECT_FALSE(scratch.AnythingStored());
 }
 
 }  // namespace

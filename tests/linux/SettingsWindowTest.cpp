@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,6 +30,7 @@
 #include "settings/RegistryData.h"
 #include "settings/SettingsStore.h"
 #include "tests/support/AddressService.h"
+#include "tests/support/ProxyEnvironment.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TlsNginxServer.h"
@@ -225,6 +227,30 @@ TEST_F(SettingsWindowTest, OpeningAndClosingLeavesTheFileAsItWas) {
     EXPECT_TRUE(saves.empty());
 }
 
+// A file with a list of services and the new values, in regedit's own form:
+// shown as it is, and OK without a change leaves every byte.
+TEST_F(SettingsWindowTest, AListInTheFileIsShownAndLeftAsItWas) {
+    const std::string file =
+        "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\tovrin]\r\n"
+        "\"ServiceHost\"=\"127.0.0.1:9\"\r\n"
+        "\"ServiceHosts\"=hex(7):31,00,32,00,37,00,2e,00,30,00,2e,00,30,00,2e,00,31,00,3a,00,38,00,30,00,38,00,30,00,\\\r\n"
+        "  00,00,5b,00,3a,00,3a,00,31,00,5d,00,3a,00,38,00,30,00,00,00,00,00\r\n"
+        "\"LocationService\"=\"http://127.0.0.1:8080/json\"\r\n\"KeepHistory\"=dword:00000001\r\n"
+        "\"UseSystemProxy\"=dword:00000001\r\n";
+    std::ofstream(Location().file, std::ios::binary) << file;
+    Open();
+    EXPECT_EQ(Probe::Services(), (std::vector<std::string>{"127.0.0.1:8080", "[::1]:80"}));
+    EXPECT_EQ(Probe::Text(SettingsField::ServiceHost), "127.0.0.1:8080");
+    EXPECT_EQ(Probe::Text(SettingsField::LocationService), "http://127.0.0.1:8080/json");
+    EXPECT_TRUE(Probe::Checked(SettingsField::KeepHistory));
+    EXPECT_TRUE(Probe::Checked(SettingsField::UseSystemProxy));
+    EXPECT_FALSE(Probe::Checked(SettingsField::ShowLocation));
+    Probe::ClickOk();
+    EXPECT_FALSE(SettingsWindowOpen());
+    EXPECT_EQ(FileBytes(), file);
+    EXPECT_TRUE(saves.empty());
+}
+
 // The line is split as a desktop entry's Exec key: a quote left open is
 // named beside the field, with the rule written under it.
 TEST_F(SettingsWindowTest, ACommandWithAQuoteLeftOpenIsNamedAndTheQuotingRuleShown) {
@@ -289,6 +315,11 @@ TEST_F(SettingsWindowTest, OneWindowAtATimeWithItsControlsNamedInTabOrder) {
         "Address service",
         "Test Address service",
         "Trust the certificate it shows now: Address service",
+        "Address services",
+        "Add a service",
+        "Remove the selected service",
+        "Move the selected service up",
+        "Move the selected service down",
         "Address service's pinned certificate",
         "IPv6 address service",
         "Test IPv6 address service",
@@ -301,7 +332,12 @@ TEST_F(SettingsWindowTest, OneWindowAtATimeWithItsControlsNamedInTabOrder) {
         "Failures in the tray",
         "Refresh on network change",
         "IPv6 address",
+        "Keep a history of addresses",
+        "The first two services must agree",
+        "Show where the address is",
         "Start at login",
+        "Location service",
+        "Use the system's proxy",
         "OK",
         "Cancel",
     };
@@ -352,6 +388,98 @@ TEST_F(SettingsWindowTest, TheMenusOpenOneWindowAndWhatItSwitchesActsAtOnce) {
     EXPECT_FALSE(commands.Extras()->Tray().Visible());
     EXPECT_TRUE(commands.Extras()->Switches().notifyOnChange);
     EXPECT_EQ(saves.size(), 0U) << "the menus' window reports to the commands, not to the test";
+
+    // The switches the window adds are taken as stored flags; the proxy's acts on the window's fetch.
+    TrayProbe::Click(commands.Extras()->Tray(), Id(TrayItem::Settings));
+    Probe::SetChecked(SettingsField::KeepHistory, true);
+    Probe::SetChecked(SettingsField::ShowLocation, true);
+    Probe::SetChecked(SettingsField::ServicesMustAgree, true);
+    Probe::SetChecked(SettingsField::UseSystemProxy, true);
+    Probe::ClickOk();
+    EXPECT_TRUE(commands.Extras()->Switches().keepHistory);
+    EXPECT_TRUE(commands.Extras()->Switches().showLocation);
+    EXPECT_TRUE(commands.Extras()->Switches().servicesMustAgree);
+    EXPECT_TRUE(commands.Extras()->Switches().useSystemProxy);
+    EXPECT_TRUE(form.UsesSystemProxy());
+    EXPECT_TRUE(WindowMenuProbe::ItemChecked(commands.Menu(), Id(WindowItem::SystemProxy)));
+}
+
+// Without the extras, the proxy switch saved in the window acts on the window's own fetch.
+TEST_F(SettingsWindowTest, TheProxySwitchSavedWithoutTheExtrasActsOnTheWindow) {
+    using ui::ForTesting::WindowMenuProbe;
+    WindowCommands commands(form, Location(), [](const ChangeNoticeText&) {});
+    WindowMenuProbe::Click(commands.Menu(), Id(WindowItem::Settings));
+    Probe::SetChecked(SettingsField::UseSystemProxy, true);
+    Probe::ClickOk();
+    EXPECT_EQ(commands.Extras(), nullptr);
+    EXPECT_TRUE(form.UsesSystemProxy());
+    EXPECT_TRUE(WindowMenuProbe::ItemChecked(commands.Menu(), Id(WindowItem::SystemProxy)));
+}
+
+// The proxy the environment names for the first service, whether or not the switch is on.
+TEST_F(SettingsWindowTest, TheProxyInUseFollowsTheFirstServiceAndTheEnvironment) {
+    const test::ProxyEnvironment environment{{"http_proxy", "http://127.0.0.1:3128"},
+                                             {"https_proxy", "127.0.0.2:3129"},
+                                             {"no_proxy", "localhost"}};
+    const struct {
+        const char* first;
+        std::string line;
+    } cases[] = {
+        {"http://127.0.0.1:8080/ip", "from the environment: http://127.0.0.1:3128"},
+        {"https://127.0.0.1:8443/ip", "from the environment: http://127.0.0.2:3129"},
+        {"http://localhost:8080/ip", "none"},
+        {"ftp://127.0.0.1", "not known: the first service is not an address service"},
+        {"", "not known: no service is typed in"},
+    };
+    Open();
+    EXPECT_FALSE(Probe::Checked(SettingsField::UseSystemProxy));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        Probe::SetText(SettingsField::ServiceHost, c.first);
+        EXPECT_EQ(Probe::ProxyInUse(), c.line);
+    }
+    // Only the first entry counts: a second one changes nothing, moved up it does.
+    Probe::SetText(SettingsField::ServiceHost, "http://127.0.0.1:8080/ip");
+    Probe::ClickList(ServiceListButton::Add);
+    Probe::SetText(SettingsField::ServiceHost, "http://localhost:8080/ip");
+    EXPECT_EQ(Probe::ProxyInUse(), "from the environment: http://127.0.0.1:3128");
+    Probe::ClickList(ServiceListButton::MoveUp);
+    EXPECT_EQ(Probe::ProxyInUse(), "none");
+    Probe::ClickCancel();
+    EXPECT_EQ(FileBytes(), std::nullopt);
+}
+
+// While the list's one entry is empty, the line is the built-in service's, as the commands are told it.
+TEST_F(SettingsWindowTest, TheProxyInUseOfTheBuiltInService) {
+    using ui::ForTesting::WindowMenuProbe;
+    const test::ProxyEnvironment environment{{"http_proxy", "127.0.0.1:3128"}, {"no_proxy", "localhost"}};
+    for (const auto& [builtIn, line] : {std::pair{"127.0.0.1:8080", "from the environment: http://127.0.0.1:3128"},
+                                        std::pair{"localhost:8080", "none"}}) {
+        SCOPED_TRACE(builtIn);
+        WindowCommands commands(form, Location(), [](const ChangeNoticeText&) {}, nullptr, nullptr, builtIn);
+        WindowMenuProbe::Click(commands.Menu(), Id(WindowItem::Settings));
+        EXPECT_EQ(Probe::Services(), std::vector<std::string>{""});
+        EXPECT_EQ(Probe::ProxyInUse(), line);
+        Probe::ClickCancel();
+        test::PumpPending();
+    }
+}
+
+// The empty location service shows the default it stands for, greyed; the
+// group boxes hold the window's parts.
+TEST_F(SettingsWindowTest, TheLocationServiceShowsItsDefaultAndThePartsAreGrouped) {
+    Open();
+    QLineEdit* location = nullptr;
+    for (QLineEdit* edit : ShownDialog()->findChildren<QLineEdit*>()) {
+        if (edit->accessibleName() == QStringLiteral("Location service")) location = edit;
+    }
+    ASSERT_NE(location, nullptr);
+    EXPECT_EQ(location->placeholderText(), QStringLiteral("https://ipinfo.io/json"));
+    EXPECT_EQ(location->text(), QString());
+    std::vector<std::string> groups;
+    for (const QGroupBox* group : ShownDialog()->findChildren<QGroupBox*>()) groups.push_back(group->title().toStdString());
+    EXPECT_EQ(groups, (std::vector<std::string>{"Services", "On change", "Switches", "Location", "Proxy"}));
+    Probe::ClickCancel();
 }
 
 }  // namespace

@@ -204,5 +204,23 @@ TEST_F(SettingsStoreContractTest, ABatchStopsAtTheFirstNameThatCannotBeOne) {
     EXPECT_EQ(Store().ReadString("TForm1", "A", "d"), "7");
 }
 
+TEST_F(SettingsStoreContractTest, DeletingRemovesOnlyThatValueAndAMissingOneWritesNothing) {
+    {
+        SettingsStore store = Store();
+        store.DeleteValue("", "ServiceHosts");
+        EXPECT_FALSE(scratch_.AnythingStored());
+    }
+    SettingsStore store = Store();
+    store.WriteValue("", "ServiceHosts", {RegistryType::MultiString, "a\0\0\0\0\0"s});
+    StoreProbe::WriteString(store, "", "ServiceHost", "one");
+    store.DeleteValue("", "servicehosts");  // registry names ignore case
+    store.DeleteValue("", "ServiceHosts");
+    store.DeleteValue("Missing", "ServiceHosts");
+    EXPECT_EQ(StoreProbe::ValueNames(Store(), ""), std::vector<std::string>{"ServiceHost"});
+    EXPECT_FALSE(StoreProbe::KeyExists(Store(), "Missing"));
+    EXPECT_EQ(RaisedBy([&] { store.DeleteValue("", "a\nb"); }), RegistryError("Failed to delete 'a\nb'"));
+    EXPECT_EQ(RaisedBy([&] { store.DeleteValue("T\nF", "x"); }), RegistryError("Failed to delete 'x'"));
+}
+
 }  // namespace
 }  // namespace tovrin::settings

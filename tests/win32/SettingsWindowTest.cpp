@@ -358,15 +358,20 @@ TEST_F(SettingsWindowTest, TabRunsThroughTheFieldsInOrderThenOkAndCancel) {
     // Each service's "Trust" is reached while it names an https:// service.
     Probe::SetText(SettingsField::ServiceHost, "https://127.0.0.1:1/");
     Probe::SetText(SettingsField::ServiceHost6, "https://[::1]:1/");
-    const std::vector<int> order{IDC_SERVICE_HOST,     IDC_SERVICE_HOST_TEST,
-                                 IDC_SERVICE_HOST_TRUST, IDC_SERVICE_CERT,
-                                 IDC_SERVICE_HOST6,    IDC_SERVICE_HOST6_TEST,
+    // Of the list's buttons, only Add while it holds one entry.
+    const std::vector<int> order{IDC_SERVICE_HOST,      IDC_SERVICE_HOST_TEST,
+                                 IDC_SERVICE_HOST_TRUST, IDC_SERVICE_LIST,
+                                 IDC_SERVICE_ADD,       IDC_SERVICE_CERT,
+                                 IDC_SERVICE_HOST6,     IDC_SERVICE_HOST6_TEST,
                                  IDC_SERVICE_HOST6_TRUST, IDC_SERVICE_CERT6,
                                  IDC_ON_CHANGE_COMMAND, IDC_ON_CHANGE_COMMAND_RUN,
-                                 IDC_NOTIFY_ON_CHANGE, IDC_TRAY_ICON,
-                                 IDC_FAILURES_IN_TRAY, IDC_REFRESH_ON_NETWORK_CHANGE,
-                                 IDC_SHOW_IPV6,        IDC_START_AT_LOGIN,
-                                 IDOK,                 IDCANCEL};
+                                 IDC_NOTIFY_ON_CHANGE,  IDC_TRAY_ICON,
+                                 IDC_FAILURES_IN_TRAY,  IDC_SHOW_IPV6,
+                                 IDC_REFRESH_ON_NETWORK_CHANGE, IDC_KEEP_HISTORY,
+                                 IDC_SERVICES_MUST_AGREE, IDC_SHOW_LOCATION,
+                                 IDC_START_AT_LOGIN,    IDC_LOCATION_SERVICE,
+                                 IDC_USE_SYSTEM_PROXY,  IDOK,
+                                 IDCANCEL};
     EXPECT_EQ(GetDlgCtrlID(test::FocusedWidget()), order.front()) << "the first field has the focus";
     std::vector<int> forwards{GetDlgCtrlID(test::FocusedWidget())};
     for (std::size_t i = 0; i < order.size(); ++i) {
@@ -386,7 +391,16 @@ TEST_F(SettingsWindowTest, TabRunsThroughTheFieldsInOrderThenOkAndCancel) {
     EXPECT_EQ(test::SelectedText(Control(IDC_SERVICE_HOST)), "host");
     test::PressTab();
     test::PressTab();
-    EXPECT_EQ(test::FocusedWidget(), Control(IDC_SERVICE_CERT));
+    EXPECT_EQ(test::FocusedWidget(), Control(IDC_SERVICE_LIST));
+    // With a second entry selected, Remove and Move up are reached too; Move down is passed by.
+    Probe::ClickList(ServiceListButton::Add);
+    SetFocus(Control(IDC_SERVICE_LIST));
+    std::vector<int> listOn;
+    for (int i = 0; i < 4; ++i) {
+        test::PressTab();
+        listOn.push_back(GetDlgCtrlID(test::FocusedWidget()));
+    }
+    EXPECT_EQ(listOn, (std::vector<int>{IDC_SERVICE_ADD, IDC_SERVICE_REMOVE, IDC_SERVICE_UP, IDC_SERVICE_CERT}));
 }
 
 // Escape is Cancel and Enter is OK, from a field as from anywhere; the
@@ -520,7 +534,7 @@ TEST_F(SettingsWindowTest, StandsOverTheMainWindowAtTheScreensResolution) {
     LOGFONTA logFont{};
     ASSERT_NE(GetObjectA(font, sizeof logFont, &logFont), 0);
     EXPECT_EQ(logFont.lfHeight, -MulDiv(8, pixelsPerInch, 72)) << "8 points";
-    RECT designed{0, 0, 360, 340};
+    RECT designed{0, 0, 440, 330};
     MapDialogRect(dialog, &designed);
     RECT client{};
     GetClientRect(dialog, &client);
@@ -544,6 +558,59 @@ TEST_F(SettingsWindowTest, StandsOverTheMainWindowAtTheScreensResolution) {
     const LONG wantedTop = std::clamp((owner.top + owner.bottom) / 2 - height / 2, area.top, area.bottom - height);
     EXPECT_EQ(mine.left, wantedLeft);
     EXPECT_EQ(mine.top, wantedTop);
+    EXPECT_LE(width, area.right - area.left) << "the whole window on the screen";
+    EXPECT_LE(height, area.bottom - area.top);
+}
+
+// At each resolution every switch's and button's words fit beside its box
+// or inside it, every caption's lines fit its label, and every control lies
+// inside the window.
+TEST_F(SettingsWindowTest, EachCaptionFitsItsControl) {
+    Open();
+    const HWND dialog = Dialog();
+    ASSERT_NE(dialog, nullptr);
+    RECT client{};
+    GetClientRect(dialog, &client);
+    HDC dc = GetDC(dialog);
+    const auto font = reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0));
+    const HGDIOBJ was = SelectObject(dc, font);
+    int checked = 0;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        char className[16] = {};
+        GetClassNameA(child, className, sizeof className);
+        char text[128] = {};
+        const int length = GetWindowTextA(child, text, sizeof text);
+        RECT place{};
+        GetWindowRect(child, &place);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&place), 2);
+        SCOPED_TRACE(text);
+        EXPECT_GE(place.left, 0);
+        EXPECT_GE(place.top, 0);
+        EXPECT_LE(place.right, client.right);
+        EXPECT_LE(place.bottom, client.bottom);
+        if (length == 0) continue;
+        if (std::string_view(className) == "Static") {
+            // A caption or note shows whole: wrapped, its lines fit its height.
+            RECT lines{0, 0, place.right - place.left, 0};
+            DrawTextA(dc, text, length, &lines, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+            EXPECT_LE(lines.right, place.right - place.left);
+            EXPECT_LE(lines.bottom, place.bottom - place.top);
+            ++checked;
+            continue;
+        }
+        const auto style = static_cast<DWORD>(GetWindowLongA(child, GWL_STYLE)) & BS_TYPEMASK;
+        if (std::string_view(className) != "Button" || style == BS_GROUPBOX) continue;
+        SIZE extent{};
+        GetTextExtentPoint32A(dc, text, length, &extent);
+        const LONG room = place.right - place.left -
+                          (style == BS_AUTOCHECKBOX ? GetSystemMetrics(SM_CXMENUCHECK) + GetSystemMetrics(SM_CXEDGE) * 2
+                                                    : GetSystemMetrics(SM_CXEDGE) * 2);
+        EXPECT_LE(extent.cx, room);
+        ++checked;
+    }
+    SelectObject(dc, was);
+    ReleaseDC(dialog, dc);
+    EXPECT_GE(checked, 30) << "every switch, button and caption";
 }
 
 // A screen reader reads each field by its caption, each button and switch
@@ -564,6 +631,13 @@ TEST_F(SettingsWindowTest, EachControlIsNamedForScreenReaders) {
         {IDC_ON_CHANGE_COMMAND_RUN, L"Run now"},
         {IDC_FAILURES_IN_TRAY, L"Failures in the tray"},
         {IDC_START_AT_LOGIN, L"Start at login"},
+        {IDC_SERVICE_ADD, L"Add"},
+        {IDC_SERVICE_DOWN, L"Move down"},
+        {IDC_KEEP_HISTORY, L"Keep a history of addresses"},
+        {IDC_SERVICES_MUST_AGREE, L"The first two services must agree"},
+        {IDC_SHOW_LOCATION, L"Show where the address is"},
+        {IDC_LOCATION_SERVICE, L"Location service:"},
+        {IDC_USE_SYSTEM_PROXY, L"Use the system's proxy"},
         {IDOK, L"OK"},
         {IDCANCEL, L"Cancel"},
     };
