@@ -4,7 +4,7 @@
 
 #include "app/AddressServiceUrl.h"
 #include "base/TextTrim.h"
-#include "base/Utf16.h"
+#include "settings/MultiStringText.h"
 #include "settings/RegistryException.h"
 #include "settings/RegistryText.h"
 #include "settings/SettingsStore.h"
@@ -12,35 +12,18 @@
 namespace tovrin::app {
 
 std::optional<std::vector<std::string>> MultiStringLines(const settings::RegistryData& data) {
-    if (data.type != settings::RegistryType::MultiString || data.bytes.size() % 2 != 0) return std::nullopt;
-    std::vector<std::string> lines;
-    const std::string_view bytes = data.bytes;
-    std::size_t start = 0;
-    for (std::size_t offset = 0; offset < bytes.size(); offset += 2) {
-        if (Utf16LeUnitAt(bytes, offset) != 0) continue;
-        // Two NULs in a row end the list; whatever follows them is not part of it.
-        if (offset == start) return lines;
-        auto line = settings::RegistryStringToLatin1(bytes.substr(start, offset - start));
-        if (!line) return std::nullopt;
-        lines.push_back(std::move(*line));
-        start = offset + 2;
-    }
-    // Data written without its final NULs still holds its last line.
-    if (start < bytes.size()) {
-        auto line = settings::RegistryStringToLatin1(bytes.substr(start));
-        if (!line) return std::nullopt;
-        lines.push_back(std::move(*line));
-    }
-    return lines;
+    if (data.type != settings::RegistryType::MultiString) return std::nullopt;
+    // Lines beyond what a list can use are not read: unusable ones may come
+    // first, so a few times the bound, not the bound itself.
+    return settings::MultiStringToLatin1Lines(data.bytes, kMostListedServices * 16);
 }
 
 settings::RegistryData MultiStringData(const std::vector<std::string>& lines) {
-    settings::RegistryData data{settings::RegistryType::MultiString, {}};
+    std::vector<std::string> written;
     for (const std::string& line : lines) {
-        if (!line.empty()) data.bytes += settings::Latin1ToRegistryString(line);
+        if (!line.empty()) written.push_back(line);
     }
-    data.bytes += std::string(2, '\0');
-    return data;
+    return {settings::RegistryType::MultiString, settings::Latin1LinesToMultiString(written)};
 }
 
 ServiceListReading ReadServiceList(const std::vector<std::string>& lines) {

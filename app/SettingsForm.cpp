@@ -8,13 +8,13 @@
 #include "app/ChangeCommand.h"
 #include "app/OptInSwitches.h"
 #include "app/ServiceHost.h"
+#include "app/ServiceList.h"
 #include "base/Exception.h"
 #include "base/TextTrim.h"
 #include "net/ProxyChoice.h"
 #include "net/UrlParts.h"
 #include "platform/DetachedProcess.h"
 #include "platform/StartAtLogin.h"
-#include "settings/MultiStringText.h"
 #include "settings/SettingsStore.h"
 
 namespace tovrin::app {
@@ -67,8 +67,10 @@ constexpr SwitchValue kSwitches[] = {
 std::vector<std::string> ReadLines(const settings::SettingsStore& store, std::string_view name) {
     try {
         const auto data = store.ReadValue("", name);
-        if (!data || data->type != settings::RegistryType::MultiString) return {};
-        return settings::MultiStringToLatin1Lines(data->bytes, kMostServices).value_or(std::vector<std::string>{});
+        if (!data) return {};
+        auto lines = MultiStringLines(*data).value_or(std::vector<std::string>{});
+        if (lines.size() > kMostServices) lines.resize(kMostServices);
+        return lines;
     } catch (const Exception&) {
         return {};
     }
@@ -193,9 +195,7 @@ void WriteChangedSettings(const SettingsLocation& settings, const SettingsFormVa
             if (after.serviceHosts.empty()) {
                 store.DeleteValue("", kServiceHostsValue);
             } else {
-                store.WriteValue("", kServiceHostsValue,
-                                 {settings::RegistryType::MultiString,
-                                  settings::Latin1LinesToMultiString(after.serviceHosts)});
+                store.WriteValue("", kServiceHostsValue, MultiStringData(after.serviceHosts));
             }
         }
         for (const SwitchValue& value : kSwitches) {

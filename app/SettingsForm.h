@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/ServiceList.h"
 #include "app/SettingsLocation.h"
 #include "platform/SystemProxy.h"
 
@@ -36,7 +37,7 @@ enum class SettingsField {
 };
 
 // The service list holds this many entries at most.
-inline constexpr std::size_t kMostServices = 16;
+inline constexpr std::size_t kMostServices = kMostListedServices;
 // Asked when LocationService is empty.
 inline constexpr const char* kDefaultLocationService = "https://ipinfo.io/json";
 
