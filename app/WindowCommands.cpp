@@ -72,7 +72,9 @@ void WindowCommands::OpenHistory() {
 // items would make them, without being written again. Start at login was set
 // through the system with the rest: the tray reads it as its menu opens.
 void WindowCommands::SettingsSaved(const SettingsFormValues& before, const SettingsFormValues& after) {
-    OptIns switches = extras_ ? extras_->Switches() : OptIns{.useSystemProxy = form_.UsesSystemProxy()};
+    OptIns switches = extras_ ? extras_->Switches()
+                              : OptIns{.useSystemProxy = form_.UsesSystemProxy(),
+                                       .servicesMustAgree = form_.ServicesMustAgree()};
     switches.notifyOnChange = after.notifyOnChange;
     switches.trayIcon = after.trayIcon;
     switches.failuresInTray = after.failuresInTray;
@@ -82,8 +84,11 @@ void WindowCommands::SettingsSaved(const SettingsFormValues& before, const Setti
     switches.servicesMustAgree = after.servicesMustAgree;
     switches.showLocation = after.showLocation;
     switches.useSystemProxy = after.useSystemProxy;
-    // Without the extras nothing else follows the proxy switch.
-    if (!extras_) form_.SetUsesSystemProxy(after.useSystemProxy);
+    // Without the extras nothing else follows these two switches.
+    if (!extras_) {
+        form_.SetUsesSystemProxy(after.useSystemProxy);
+        form_.SetServicesMustAgree(after.servicesMustAgree);
+    }
     if (before.onChangeCommand != after.onChangeCommand) TakeChangeCommand(after.onChangeCommand);
     TakeSwitches(switches);
 }

@@ -404,15 +404,17 @@ TEST_F(SettingsWindowTest, TheMenusOpenOneWindowAndWhatItSwitchesActsAtOnce) {
     EXPECT_TRUE(WindowMenuProbe::ItemChecked(commands.Menu(), Id(WindowItem::SystemProxy)));
 }
 
-// Without the extras, the proxy switch saved in the window acts on the window's own fetch.
+// Without the extras, the proxy and agreement switches saved in the window act on the window's own fetch.
 TEST_F(SettingsWindowTest, TheProxySwitchSavedWithoutTheExtrasActsOnTheWindow) {
     using ui::ForTesting::WindowMenuProbe;
     WindowCommands commands(form, Location(), [](const ChangeNoticeText&) {});
     WindowMenuProbe::Click(commands.Menu(), Id(WindowItem::Settings));
     Probe::SetChecked(SettingsField::UseSystemProxy, true);
+    Probe::SetChecked(SettingsField::ServicesMustAgree, true);
     Probe::ClickOk();
     EXPECT_EQ(commands.Extras(), nullptr);
     EXPECT_TRUE(form.UsesSystemProxy());
+    EXPECT_TRUE(form.ServicesMustAgree());
     EXPECT_TRUE(WindowMenuProbe::ItemChecked(commands.Menu(), Id(WindowItem::SystemProxy)));
 }
 
