@@ -27,9 +27,12 @@ public:
     // to `sink`, the desktop's notification service when it is empty.
     // `serviceHost6` is the IPv6 address service the extras ask while
     // ShowIPv6 is on; without it no IPv6 address is fetched. They watch the
-    // network through `makeNetworkSource`, the system's when empty.
+    // network through `makeNetworkSource`, the system's when empty. With
+    // ShowLocation on they ask `builtInLocationService` where a new address
+    // is when the settings name no LocationService; with none, nothing is asked.
     WindowCommands(TForm1& form, std::optional<SettingsLocation> settings, NoticeSink sink = nullptr,
-                   ServiceHostSource serviceHost6 = nullptr, ui::NetworkChangeSourceMaker makeNetworkSource = nullptr);
+                   ServiceHostSource serviceHost6 = nullptr, ui::NetworkChangeSourceMaker makeNetworkSource = nullptr,
+                   std::string builtInLocationService = "");
     ~WindowCommands();
     WindowCommands(const WindowCommands&) = delete;
     WindowCommands& operator=(const WindowCommands&) = delete;
@@ -63,6 +66,7 @@ private:
     std::optional<SettingsLocation> settings_;
     NoticeSink sink_;
     ServiceHostSource serviceHost6_;
+    std::string builtInLocationService_;
     ui::NetworkChangeSourceMaker makeNetworkSource_;
     // Read at start-up (ChangeCommand.h), and taken anew from the settings window.
     std::optional<std::string> changeCommand_;
