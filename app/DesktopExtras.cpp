@@ -121,6 +121,12 @@ void DesktopExtras::LocateNewAddress() {
     }
 }
 
+void DesktopExtras::SetBuiltInLocationService(std::string service) {
+    builtInLocationService_ = std::move(service);
+    LocateNewAddress();
+    ShowAddress();
+}
+
 std::optional<std::string> DesktopExtras::LocationText() const {
     if (!switches_.showLocation || !location_ || !watch_.HasAddress()) return std::nullopt;
     return LocationLine(*location_);

@@ -86,8 +86,9 @@ public:
     [[nodiscard]] const ChangeCommand* Command() const noexcept { return command_.get(); }
     // The location service asked when the settings name none; with none here
     // either (as until this is called), nothing is located: only the program
-    // itself names the public one.
-    void SetBuiltInLocationService(std::string service) { builtInLocationService_ = std::move(service); }
+    // itself names the public one. With ShowLocation on, the address shown
+    // now (extras started while the program runs) is located at once.
+    void SetBuiltInLocationService(std::string service);
     // The line that tells where the address is ("Stockholm, Sweden, AS64500
     // Example Net", or "location unknown: <why>"), once it was located; none
     // while ShowLocation is off or the last reply was no address.

@@ -152,6 +152,22 @@ TEST_F(LocationTest, SwitchedOnWhileRunningTheAddressOfNowIsAskedAtOnce) {
     EXPECT_TRUE(failures.empty());
 }
 
+// With every other switch off the extras start with it, and ask at once too.
+TEST_F(LocationTest, SwitchedOnAloneTheExtrasStartAndAskAtOnce) {
+    store.Store().WriteStrings("", {{kLocationServiceValue, "http://" + location.Host() + "/json/{address}"}});
+    const SettingsLocation settings{store.File(), store.ApplicationKey()};
+    TForm1 form([this] { return service.Host(); }, settings);
+    WindowCommands commands(form, settings, [](const ChangeNoticeText&) {});
+    form.Show();
+    ASSERT_EQ(commands.Extras(), nullptr);
+    EXPECT_EQ(location.Connections(), 0);
+    commands.TakeSwitches({.showLocation = true});
+    ASSERT_NE(commands.Extras(), nullptr);
+    EXPECT_EQ(location.Connections(), 1);
+    EXPECT_EQ(commands.Extras()->LocationText(), "Stockholm, SE, AS64500 Example Net");
+    EXPECT_TRUE(failures.empty());
+}
+
 struct FailedLookupCase {
     const char* name;
     std::string body;  // what the location service answers
