@@ -90,7 +90,7 @@ std::optional<LocationUnknown> ReportedError(const Json& answer) {
 }  // namespace
 
 LocationReading ReadLocationAnswer(std::string_view body) {
-    if (body.size() > kLocationAnswerBytes) return LocationUnknown{"the answer is larger than 64 KiB"};
+    if (body.size() > kLocationAnswerBytes) return LocationUnknown{std::string(kAnswerTooLarge)};
     // Nothing deeper than the limit is built: the parser drops it, and the
     // answer is refused.
     bool tooDeep = false;

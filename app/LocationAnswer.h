@@ -37,6 +37,9 @@ struct LocationUnknown {
 
 using LocationReading = std::variant<LocationFields, LocationUnknown>;
 
+// Why an answer past kLocationAnswerBytes tells nothing, however it was cut off.
+inline constexpr std::string_view kAnswerTooLarge = "the answer is larger than 64 KiB";
+
 // Reads the body of a location service's successful reply. A field whose
 // value is a number is shown as the number's text; one whose value is
 // true, false, null, an object or an array counts as absent. Unknown when the

@@ -9,6 +9,7 @@
 #include "app/StaleMark.h"
 #include "app/SystemProxyUse.h"
 #include "base/TextTrim.h"
+#include "net/IdExceptions.h"
 #include "net/IdHTTP.h"
 #include "net/transport/Transport.h"
 #include "settings/RegistryException.h"
@@ -63,6 +64,8 @@ LocationReading LocationLookup::Locate(std::string_view service, std::string_vie
             net::TIdHTTP http(platform::TcpTransportFactory(), platform::AddressFamily::IPv4, kLimits);
             http.ThroughProxy(ProxyForFetch(useSystemProxy_, std::get<std::string>(url)));
             body = http.Get(std::get<std::string>(url));
+        } catch (const net::EIdReplyTooLarge&) {
+            return LocationUnknown{std::string(kAnswerTooLarge)};
         } catch (...) {
             const auto boxText = ErrorBoxTextOf(std::current_exception());
             return LocationUnknown{boxText ? OnOneLine(*boxText) : "the lookup was cut short"};

@@ -35,10 +35,12 @@ inline constexpr std::string_view kLocationAddressPlaceholder = "{address}";
 class LocationLookup {
 public:
     // Each fetch ends this long after it began, its connect included: it
-    // holds the window a few seconds at most.
+    // holds the window a few seconds at most. No more than an answer may
+    // hold is read.
     static constexpr net::FetchLimits kLimits{.silence = std::chrono::milliseconds(5000),
                                               .reply = std::chrono::milliseconds(8000),
-                                              .whole = std::chrono::milliseconds(8000)};
+                                              .whole = std::chrono::milliseconds(8000),
+                                              .body = kLocationAnswerBytes};
 
     // With `useSystemProxy`, through the proxy the system names, as the address fetches.
     explicit LocationLookup(bool useSystemProxy = false) noexcept : useSystemProxy_(useSystemProxy) {}

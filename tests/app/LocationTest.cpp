@@ -189,6 +189,8 @@ TEST_F(LocationTest, AnAnswerThatTellsNoPlaceIsToldInTheTooltipAndNeverInABox) {
         {"an array", R"([{"city":"Stockholm"}])", false, std::nullopt,
          "location unknown: the answer is not a JSON object"},
         {"markup", R"({"city":"<b>Sto</b>ckholm"})", false, std::nullopt, "<b>Sto</b>ckholm"},
+        {"16 MiB", "{\"city\":\"" + std::string(16 * 1024 * 1024, 'a') + "\"}", false, std::nullopt,
+         "location unknown: the answer is larger than 64 KiB"},
         {"an empty value, no service built in", kIpinfoAnswer, false, "", "location unknown: no LocationService is named"},
         {"not a URL", kIpinfoAnswer, false, location.Host(),
          "location unknown: LocationService is not an http:// or https:// URL"},
@@ -203,7 +205,7 @@ TEST_F(LocationTest, AnAnswerThatTellsNoPlaceIsToldInTheTooltipAndNeverInABox) {
         EXPECT_EQ(window.form.Memo.Text(), "10.0.0.1\n");
     }
     const int asked = location.Connections();
-    EXPECT_EQ(asked, 4) << "neither the empty value nor the plain host is asked";
+    EXPECT_EQ(asked, 5) << "neither the empty value nor the plain host is asked";
 
     Window refused(*this, Settings(true, "http://" + closedPort + "/json"));
     refused.form.Show();
