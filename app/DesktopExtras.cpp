@@ -108,16 +108,21 @@ void DesktopExtras::TakeReply(std::string_view reply) {
 }
 
 // Once per address: the periodic refreshes of the same address send nothing.
-void DesktopExtras::LocateNewAddress() {
-    if (!switches_.showLocation || !watch_.HasAddress()) return;
-    const std::string address = watch_.CopyText();
-    if (locatedAddress_ == address) return;
-    locatedAddress_ = address;
-    auto service = LocationServiceIn(settings_, builtInLocationService_);
-    if (auto* unknown = std::get_if<LocationUnknown>(&service)) {
-        location_ = std::move(*unknown);
-    } else {
-        location_ = locationLookup_.Locate(std::get<std::string>(service), address);
+// Nothing of it may fail the refresh that brought the address.
+void DesktopExtras::LocateNewAddress() noexcept {
+    try {
+        if (!switches_.showLocation || !watch_.HasAddress()) return;
+        const std::string address = watch_.CopyText();
+        if (locatedAddress_ == address) return;
+        locatedAddress_ = address;
+        location_ = LocationUnknown{"LocationService cannot be read"};
+        auto service = LocationServiceIn(settings_, builtInLocationService_);
+        if (auto* unknown = std::get_if<LocationUnknown>(&service)) {
+            location_ = std::move(*unknown);
+        } else {
+            location_ = locationLookup_.Locate(std::get<std::string>(service), address);
+        }
+    } catch (...) {
     }
 }
 

@@ -113,7 +113,7 @@ private:
     void FetchIPv6Now() noexcept;
     void TakeIPv6Reply(std::string_view reply);
     // Locates the address of the last reply unless it is located already.
-    void LocateNewAddress();
+    void LocateNewAddress() noexcept;
     // The tooltip and the icon: the address, and the failure since it came.
     void ShowAddress();
     void SwitchStartAtLogin(bool on);
