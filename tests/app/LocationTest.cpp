@@ -23,6 +23,7 @@
 #include "tests/support/AddressService.h"
 #include "tests/support/RaisedBy.h"
 #include "tests/support/ScratchStore.h"
+#include "tests/support/ScriptedServer.h"
 
 namespace tovrin::app {
 namespace {
@@ -189,8 +190,6 @@ TEST_F(LocationTest, AnAnswerThatTellsNoPlaceIsToldInTheTooltipAndNeverInABox) {
         {"an array", R"([{"city":"Stockholm"}])", false, std::nullopt,
          "location unknown: the answer is not a JSON object"},
         {"markup", R"({"city":"<b>Sto</b>ckholm"})", false, std::nullopt, "<b>Sto</b>ckholm"},
-        {"16 MiB", "{\"city\":\"" + std::string(16 * 1024 * 1024, 'a') + "\"}", false, std::nullopt,
-         "location unknown: the answer is larger than 64 KiB"},
         {"an empty value, no service built in", kIpinfoAnswer, false, "", "location unknown: no LocationService is named"},
         {"not a URL", kIpinfoAnswer, false, location.Host(),
          "location unknown: LocationService is not an http:// or https:// URL"},
@@ -205,11 +204,25 @@ TEST_F(LocationTest, AnAnswerThatTellsNoPlaceIsToldInTheTooltipAndNeverInABox) {
         EXPECT_EQ(window.form.Memo.Text(), "10.0.0.1\n");
     }
     const int asked = location.Connections();
-    EXPECT_EQ(asked, 5) << "neither the empty value nor the plain host is asked";
+    EXPECT_EQ(asked, 4) << "neither the empty value nor the plain host is asked";
 
     Window refused(*this, Settings(true, "http://" + closedPort + "/json"));
     refused.form.Show();
     EXPECT_EQ(refused.ToolTip().rfind("10.0.0.1\nlocation unknown: Socket Error # 10061", 0), 0u) << refused.ToolTip();
+    EXPECT_TRUE(failures.empty());
+}
+
+// A service that would send 16 MiB is read no further than an answer may
+// hold (the rest of its body is never sent here, so that no send of the
+// server's waits on the client's close).
+TEST_F(LocationTest, AnAnswerPastItsLimitIsNotReadOn) {
+    test::ScriptedServer huge(test::ScriptedServer::ReplyThen(
+        "HTTP/1.1 200 OK\r\nContent-Length: 16777216\r\n\r\n{\"city\":\"" + std::string(128 * 1024, 'a'),
+        test::Ending::Stall));
+    Window window(*this, Settings(true, "http://" + huge.HostAndPort() + "/json"));
+    window.form.Show();
+    EXPECT_EQ(window.ToolTip(), "10.0.0.1\nlocation unknown: the answer is larger than 64 KiB");
+    EXPECT_EQ(huge.Connections(), 1);
     EXPECT_TRUE(failures.empty());
 }
 
