@@ -4,6 +4,7 @@
 
 #include "app/ErrorDisplay.h"
 #include "app/FailureNotices.h"
+#include "app/LocationText.h"
 #include "app/StaleMark.h"
 #include "platform/LocalTime.h"
 #include "platform/StartAtLogin.h"
@@ -34,6 +35,7 @@ DesktopExtras::DesktopExtras(TForm1& form, std::optional<SettingsLocation> setti
       settings_(std::move(settings)),
       switches_(switches),
       serviceHost6_(std::move(serviceHost6)),
+      locationLookup_(switches.useSystemProxy),
       sink_(std::move(sink)),
       makeNetworkSource_(makeNetworkSource ? std::move(makeNetworkSource) : ui::MakeSystemNetworkChangeSource) {
     FillTrayMenu(tray_, TrayMenuHandlers{
@@ -97,11 +99,45 @@ void DesktopExtras::TakeReply(std::string_view reply) {
     // change after they are switched on is told against the right address.
     const auto notice = watch_.Take(reply);
     failureLine_.reset();
+    // Located before anything tells of the new address, so that all of it tells where it is.
+    LocateNewAddress();
     if (command_ && watch_.HasAddress()) command_->Take(AddressSide::Window, watch_.CopyText());
     ShowAddress();
     tray_.SetItemEnabled(Id(TrayItem::CopyAddress), watch_.HasAddress());
     if (std::exchange(failingTold_, false)) sink_(RefreshesBackNotice(watch_.ToolTip(kToolTipBeforeFirstReply)));
-    if (notice && switches_.notifyOnChange) sink_(*notice);
+    if (notice && switches_.notifyOnChange) {
+        sink_(location_ && notice->title == kChangeNoticeTitle ? WithLocation(*notice, *location_) : *notice);
+    }
+}
+
+// Once per address: the periodic refreshes of the same address send nothing.
+// Nothing of it may fail the refresh that brought the address.
+void DesktopExtras::LocateNewAddress() noexcept {
+    try {
+        if (!switches_.showLocation || !watch_.HasAddress()) return;
+        const std::string address = watch_.CopyText();
+        if (locatedAddress_ == address) return;
+        locatedAddress_ = address;
+        location_ = LocationUnknown{"LocationService cannot be read"};
+        auto service = LocationServiceIn(settings_, builtInLocationService_);
+        if (auto* unknown = std::get_if<LocationUnknown>(&service)) {
+            location_ = std::move(*unknown);
+        } else {
+            location_ = locationLookup_.Locate(std::get<std::string>(service), address);
+        }
+    } catch (...) {
+    }
+}
+
+void DesktopExtras::SetBuiltInLocationService(std::string service) {
+    builtInLocationService_ = std::move(service);
+    LocateNewAddress();
+    ShowAddress();
+}
+
+std::optional<std::string> DesktopExtras::LocationText() const {
+    if (!switches_.showLocation || !location_ || !watch_.HasAddress()) return std::nullopt;
+    return LocationLine(*location_);
 }
 
 // The failure as its box tells it, with the time; a failure that opens no box
@@ -162,13 +198,15 @@ void DesktopExtras::TakeIPv6Reply(std::string_view reply) {
 // takes a failure's words rather than an address.
 void DesktopExtras::ShowAddress() {
     const std::string address = watch_.ToolTip(kToolTipBeforeFirstReply);
+    const std::string location = LocationText().value_or("");
     const std::string commandLine = command_ ? CommandFailureLine(command_->StartFailure()) : "";
     if (switches_.showIPv6) {
-        tray_.SetToolTip(ToolTipOfLines({address, watch6_.ToolTip(""), failureLine_ ? *failureLine_ : "",
+        tray_.SetToolTip(ToolTipOfLines({address, location, watch6_.ToolTip(""), failureLine_ ? *failureLine_ : "",
                                          failureLine6_ ? *failureLine6_ : "", commandLine},
                                         kToolTipBytes));
     } else {
-        tray_.SetToolTip(ToolTipOfLines({address, failureLine_ ? *failureLine_ : "", commandLine}, kToolTipBytes));
+        tray_.SetToolTip(
+            ToolTipOfLines({address, location, failureLine_ ? *failureLine_ : "", commandLine}, kToolTipBytes));
     }
     tray_.SetDimmed(failureLine_.has_value());
 }
@@ -217,6 +255,14 @@ void DesktopExtras::TakeSwitches(const OptIns& switches) {
     if (switches.useSystemProxy != before.useSystemProxy) {
         form_.SetUsesSystemProxy(switches.useSystemProxy);
         if (ipv6_) ipv6_->SetUsesSystemProxy(switches.useSystemProxy);
+        locationLookup_.SetUsesSystemProxy(switches.useSystemProxy);
+    }
+    // Switched on, the address of now is located at once; off, nothing of it stays.
+    if (switches.showLocation != before.showLocation) {
+        locatedAddress_.reset();
+        location_.reset();
+        LocateNewAddress();
+        ShowAddress();
     }
     if (switches.servicesMustAgree != before.servicesMustAgree) {
         form_.SetServicesMustAgree(switches.servicesMustAgree);

@@ -11,7 +11,10 @@
 // refreshes (NetworkChangeRefresh.h). With FailuresInTray on, while the icon
 // is shown in a tray, a failed refresh opens no box: the icon and its
 // tooltip tell it, and a notice when the failures start and when they end
-// (FailureNotices.h). With every switch off none of this exists, and the
+// (FailureNotices.h). With ShowLocation on, each new address (the first of
+// the run included) is located (LocationLookup.h) before anything tells of
+// it: the tooltip has the place under the address, and the change notice a
+// last line with it. With every switch off none of this exists, and the
 // program runs as it would without it.
 #include <exception>
 #include <functional>
@@ -24,6 +27,7 @@
 #include "app/ChangeNotice.h"
 #include "app/NetworkChangeRefresh.h"
 #include "app/IPv6Refresh.h"
+#include "app/LocationLookup.h"
 #include "app/Menus.h"
 #include "app/OptInSwitches.h"
 #include "app/ServiceHostChoice.h"
@@ -80,6 +84,15 @@ public:
     // told stay told, so the next change is told against the address of now.
     void SetChangeCommand(std::optional<std::string> commandLine);
     [[nodiscard]] const ChangeCommand* Command() const noexcept { return command_.get(); }
+    // The location service asked when the settings name none; with none here
+    // either (as until this is called), nothing is located: only the program
+    // itself names the public one. With ShowLocation on, the address shown
+    // now (extras started while the program runs) is located at once.
+    void SetBuiltInLocationService(std::string service);
+    // The line that tells where the address is ("Stockholm, Sweden, AS64500
+    // Example Net", or "location unknown: <why>"), once it was located; none
+    // while ShowLocation is off or the last reply was no address.
+    [[nodiscard]] std::optional<std::string> LocationText() const;
     // Told after a switch has been flipped, in the tray menu or by the calls above.
     std::function<void()> OnSwitched;
     // "Settings..." in the tray menu: whoever owns the extras opens the window.
@@ -101,6 +114,8 @@ private:
     void FetchIPv6() noexcept;
     void FetchIPv6Now() noexcept;
     void TakeIPv6Reply(std::string_view reply);
+    // Locates the address of the last reply unless it is located already.
+    void LocateNewAddress() noexcept;
     // The tooltip and the icon: the address, and the failure since it came.
     void ShowAddress();
     void SwitchStartAtLogin(bool on);
@@ -118,6 +133,11 @@ private:
     ServiceHostSource serviceHost6_;
     std::unique_ptr<IPv6Refresh> ipv6_;  // made at the first IPv6 fetch
     AddressWatch watch6_;
+    std::string builtInLocationService_;
+    LocationLookup locationLookup_;
+    // The address located last, and where it is; both empty while ShowLocation is off.
+    std::optional<std::string> locatedAddress_;
+    std::optional<LocationReading> location_;
     // The same for the IPv6 fetch.
     std::optional<std::string> failureLine6_;
     // The first show's IPv6 fetch, on the loop's next turn.

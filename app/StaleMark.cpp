@@ -42,7 +42,11 @@ std::string ToolTipOfLines(std::initializer_list<std::string_view> lines, std::s
         text += line;
     }
     if (text.size() > limit) {
-        text.resize(limit - kCutMark.size());
+        // Not inside a UTF-8 character (a place's name has them): the
+        // window system would read the whole text otherwise.
+        std::size_t cut = limit - kCutMark.size();
+        for (int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80; ++back) --cut;
+        text.resize(cut);
         text += kCutMark;
     }
     return text;

@@ -23,7 +23,7 @@ namespace tovrin::app {
                                              std::size_t limit);
 
 // The same for more lines: the empty ones left out, the others one below the
-// other in the order given, cut as above.
+// other in the order given, cut as above but never inside a UTF-8 character.
 [[nodiscard]] std::string ToolTipOfLines(std::initializer_list<std::string_view> lines, std::size_t limit);
 
 }  // namespace tovrin::app

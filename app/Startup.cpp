@@ -5,6 +5,7 @@
 #include "app/ApplicationTitle.h"
 #include "app/ErrorDisplay.h"
 #include "app/fMain.h"
+#include "app/LocationLookup.h"
 #include "app/OneCopyClaim.h"
 #include "app/ServiceHost.h"
 #include "app/WindowCommands.h"
@@ -66,7 +67,7 @@ int RunTovrin(int argc, char** argv, const std::string& builtInServiceHost, cons
             form1, settings, nullptr,
             builtInServiceHost6.empty() ? nullptr : ServiceHostFrom(settings, builtInServiceHost6, kServiceHost6Value,
                                                                         kServiceCert6Sha256Value),
-            nullptr, builtInServiceHost);
+            nullptr, builtInServiceHost, std::string(kDefaultLocationService));
         application.SetMainForm(form1);
         application.CloseOnTerminationSignals();
         return application.Run();

@@ -11,11 +11,12 @@ namespace tovrin::app {
 
 WindowCommands::WindowCommands(TForm1& form, std::optional<SettingsLocation> settings, NoticeSink sink,
                                ServiceHostSource serviceHost6, ui::NetworkChangeSourceMaker makeNetworkSource,
-                               std::string builtInService)
+                               std::string builtInService, std::string builtInLocationService)
     : form_(form),
       settings_(std::move(settings)),
       sink_(std::move(sink)),
       serviceHost6_(std::move(serviceHost6)),
+      builtInLocationService_(std::move(builtInLocationService)),
       makeNetworkSource_(std::move(makeNetworkSource)),
       builtInService_(std::move(builtInService)),
       changeCommand_(ReadChangeCommand(settings_)),
@@ -148,6 +149,7 @@ void WindowCommands::TakeSwitches(const OptIns& switches) {
 
 void WindowCommands::StartExtras(OptIns switches) {
     extras_ = std::make_unique<DesktopExtras>(form_, settings_, switches, sink_, serviceHost6_, makeNetworkSource_);
+    extras_->SetBuiltInLocationService(builtInLocationService_);
     extras_->OnSwitched = [this] { ShowSwitches(); };
     extras_->OnOpenSettings = [this] { OpenSettings(); };
     extras_->OnOpenHistory = [this] { OpenHistory(); };

@@ -29,10 +29,12 @@ public:
     // ShowIPv6 is on; without it no IPv6 address is fetched. They watch the
     // network through `makeNetworkSource`, the system's when empty.
     // `builtInService` is the service asked while none is set, for the
-    // settings window's proxy line.
+    // settings window's proxy line. With ShowLocation on they ask
+    // `builtInLocationService` where a new address is when the settings
+    // name no LocationService; with none, nothing is asked.
     WindowCommands(TForm1& form, std::optional<SettingsLocation> settings, NoticeSink sink = nullptr,
                    ServiceHostSource serviceHost6 = nullptr, ui::NetworkChangeSourceMaker makeNetworkSource = nullptr,
-                   std::string builtInService = {});
+                   std::string builtInService = {}, std::string builtInLocationService = {});
     ~WindowCommands();
     WindowCommands(const WindowCommands&) = delete;
     WindowCommands& operator=(const WindowCommands&) = delete;
@@ -68,6 +70,7 @@ private:
     std::optional<SettingsLocation> settings_;
     NoticeSink sink_;
     ServiceHostSource serviceHost6_;
+    std::string builtInLocationService_;
     ui::NetworkChangeSourceMaker makeNetworkSource_;
     std::string builtInService_;
     // Read at start-up (ChangeCommand.h), and taken anew from the settings window.

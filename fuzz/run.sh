@@ -12,7 +12,7 @@ build=${TOVRIN_FUZZ_BUILD:-build-fuzz}
 
 # Every target, or those named after the number of seconds: fuzz/run.sh 600 settings
 targets=("${@:2}")
-[ ${#targets[@]} -eq 0 ] && targets=(reply reply-socket head settings tls-stream certificate-pin service-host autostart-entry proxy-choice retry-after)
+[ ${#targets[@]} -eq 0 ] && targets=(reply reply-socket head settings tls-stream certificate-pin service-host autostart-entry proxy-choice retry-after location-answer)
 
 mkdir -p "$build/findings"
 for target in "${targets[@]}"; do
@@ -26,6 +26,7 @@ for target in "${targets[@]}"; do
     case "$target" in
         reply | reply-socket | autostart-entry) max_len=70000 ;;
         head) max_len=65536 ;;
+        location-answer) max_len=65600 ;;
         certificate-pin | service-host | proxy-choice | retry-after) max_len=512 ;;
         *) max_len=8192 ;;
     esac
@@ -36,6 +37,7 @@ for target in "${targets[@]}"; do
         autostart-entry) dict=fuzz/desktop.dict ;;
         certificate-pin) dict=fuzz/pin.dict ;;
         service-host | proxy-choice) dict=fuzz/service.dict ;;
+        location-answer) dict=fuzz/json.dict ;;
         *) dict=fuzz/http.dict ;;
     esac
     echo "Fuzzing ${target//-/_}_fuzzer for ${seconds} s (log: $log)"

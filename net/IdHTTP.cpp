@@ -285,7 +285,7 @@ void TIdHTTP::ReadBody(const HeaderList& headers, std::string& body, BodyUse use
         ReadChunkedBody(body, use);
     } else if (length < 0) {
         if (use == BodyUse::Keep) {
-            connection_.ReceiveToStreamUntilClose(body, kMaxBodyBytes);
+            connection_.ReceiveToStreamUntilClose(body, KeptBodyLimit());
         } else {
             connection_.SkipUntilClose();
         }
@@ -298,7 +298,7 @@ void TIdHTTP::ReadCountedBody(std::string& body, std::size_t count, BodyUse use)
             // The whole body's room at once, never beyond the limit whatever
             // the service declares: it never regrows and copies itself while
             // it fills.
-            body.reserve(std::min(count, kMaxBodyBytes));
+            body.reserve(std::min(count, KeptBodyLimit()));
             ReceiveKept(body, count);
         } else {
             connection_.Skip(count);
@@ -327,17 +327,22 @@ void TIdHTTP::ReadChunkedBody(std::string& body, BodyUse use) {
     }
 }
 
+std::size_t TIdHTTP::KeptBodyLimit() const noexcept {
+    return limits_.body ? std::min(*limits_.body, kMaxBodyBytes) : kMaxBodyBytes;
+}
+
 void TIdHTTP::ReceiveKept(std::string& body, std::size_t count) {
-    const std::size_t room = kMaxBodyBytes - std::min(body.size(), kMaxBodyBytes);
+    const std::size_t limit = KeptBodyLimit();
+    const std::size_t room = limit - std::min(body.size(), limit);
     const std::size_t kept = std::min(count, room);
-    body.reserve(BodyRoom(body.size() + kept, body.capacity(), kMaxBodyBytes));
+    body.reserve(BodyRoom(body.size() + kept, body.capacity(), limit));
     connection_.ReceiveToStream(body, kept);
     if (count <= room) return;
     // Only a byte past the limit fails the reply; a close before it ends the
     // read as a close there would have.
     std::string beyond;
     connection_.ReceiveToStream(beyond, 1);
-    throw EIdReplyTooLarge(BodyTooLargeMessage(kMaxBodyBytes));
+    throw EIdReplyTooLarge(BodyTooLargeMessage(limit));
 }
 
 void TIdHTTP::FailWithStatusLine(const ReplyHead& reply) {

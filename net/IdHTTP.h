@@ -96,8 +96,10 @@ private:
     void ReadCountedBody(std::string& body, std::size_t count, BodyUse use);
     void ReadChunkedBody(std::string& body, BodyUse use);
     // Takes `count` more bytes into a kept body, failing once a byte beyond
-    // kMaxBodyBytes arrives.
+    // KeptBodyLimit() arrives.
     void ReceiveKept(std::string& body, std::size_t count);
+    // kMaxBodyBytes, or the fetch limits' lower one.
+    [[nodiscard]] std::size_t KeptBodyLimit() const noexcept;
     [[noreturn]] void FailWithStatusLine(const ReplyHead& reply);
 
     Connection connection_;

@@ -10,6 +10,7 @@ packages=(
     build-essential cmake ninja-build     # the build
     qt6-base-dev fonts-liberation2        # the window layer and the faces it stands in with
     libssl-dev                            # OpenSSL, the Linux port's TLS
+    nlohmann-json3-dev                    # JSON, for the location service's answers (both ports)
     file                                  # the package's library dependencies (cpack, with dpkg-dev of build-essential)
 )
 if [ "${1:-}" != "--run" ]; then

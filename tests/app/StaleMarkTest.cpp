@@ -58,6 +58,23 @@ TEST(StaleMarkTest, TheTooltipKeepsTheAddressAboveTheFailureWithinItsLimit) {
     EXPECT_EQ(text.substr(0, 46), longest + "\n") << "the address stays whole";
 }
 
+TEST(StaleMarkTest, TheLinesOfTheTooltipAreCutBetweenCharacters) {
+    const struct {
+        const char* second;
+        std::size_t limit;
+        const char* text;
+    } cases[] = {
+        {"Z\u00fcrich, CH", 20, "10.0.0.1\nZ\u00fcrich, CH"},  // just fits
+        {"Z\u00fcrich, CH", 17, "10.0.0.1\nZ\u00fcri..."},
+        {"Z\u00fcrich, CH", 14, "10.0.0.1\nZ..."},  // the cut would fall inside the \u00fc
+        {"\u6771\u4eac, JP", 14, "10.0.0.1\n..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        EXPECT_EQ(ToolTipOfLines({"10.0.0.1", "", c.second}, c.limit), c.text);
+    }
+}
+
 // A service's reason phrase reaches the notice's body as one line of plain
 // text, its controls blanked as in the tooltip.
 TEST(StaleMarkTest, TheFailingNoticeHasTheBoxsTextOnOneLine) {

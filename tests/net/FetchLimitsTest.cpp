@@ -138,3 +138,48 @@ TEST(FetchLimitsTest, AWholeFetchLimitEndsTheFetchWhereverItIs) {
 
 }  // namespace
 }  // namespace tovrin::net
+
+namespace tovrin::net {
+namespace {
+
+// A body limit of the fetch's own fails a body at its first byte past it,
+// however the body is framed, and never raises the client's own limit.
+TEST(FetchLimitsTest, ABodyLimitFailsABodyAtItsFirstBytePastIt) {
+    const auto counted = [](const std::string& body) {
+        return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    const auto chunked = [](const std::string& body) {
+        return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n6\r\n" + body.substr(0, 6) + "\r\n" +
+               std::to_string(body.size() - 6) + "\r\n" + body.substr(6) + "\r\n0\r\n\r\n";
+    };
+    const auto untilClose = [](const std::string& body) { return "HTTP/1.1 200 OK\r\n\r\n" + body; };
+    const Outcome tooLarge{"", "EIdReplyTooLarge", "The address service sent a reply body larger than 10 bytes."};
+    const struct {
+        const char* name;
+        std::string reply;
+        Outcome outcome;
+    } cases[] = {
+        {"counted, at the limit", counted("0123456789"), {"0123456789", "", ""}},
+        {"counted, past it", counted("0123456789A"), tooLarge},
+        {"chunked, at the limit", chunked("0123456789"), {"0123456789", "", ""}},
+        {"chunked, past it", chunked("0123456789A"), tooLarge},
+        {"until the close, at the limit", untilClose("0123456789"), {"0123456789", "", ""}},
+        {"until the close, past it", untilClose("0123456789A"), tooLarge},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPeer peer({PeerScript().AwaitRequest().Deliver(c.reply).Close()});
+        TIdHTTP http(peer.Factory(), platform::AddressFamily::IPv4, FetchLimits{.body = 10});
+        EXPECT_EQ(test::Fetch(http, kService), c.outcome);
+    }
+    ScriptedPeer peer(
+        {PeerScript().AwaitRequest().Deliver(counted(std::string(TIdHTTP::kMaxBodyBytes + 1, 'x'))).Close()});
+    TIdHTTP http(peer.Factory(), platform::AddressFamily::IPv4, FetchLimits{.body = 2 * TIdHTTP::kMaxBodyBytes});
+    EXPECT_EQ(test::Fetch(http, kService),
+              (Outcome{"", "EIdReplyTooLarge",
+                       "The address service sent a reply body larger than " +
+                           std::to_string(TIdHTTP::kMaxBodyBytes) + " bytes."}));
+}
+
+}  // namespace
+}  // namespace tovrin::net
