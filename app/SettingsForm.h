@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/LocationLookup.h"
 #include "app/ServiceList.h"
 #include "app/SettingsLocation.h"
 #include "platform/SystemProxy.h"
@@ -38,8 +39,6 @@ enum class SettingsField {
 
 // The service list holds this many entries at most.
 inline constexpr std::size_t kMostServices = kMostListedServices;
-// Asked when LocationService is empty.
-inline constexpr const char* kDefaultLocationService = "https://ipinfo.io/json";
 
 // Every field's value. The texts are as the store holds them (empty: none,
 // the built-in service); the switches as their dwords say (1 on).

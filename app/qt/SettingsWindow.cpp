@@ -236,7 +236,7 @@ private:
         auto* locationGrid = new QGridLayout(location);
         row = 0;
         AddTextField(locationGrid, row, SettingsField::LocationService, chain);
-        Edit(SettingsField::LocationService)->setPlaceholderText(QString::fromUtf8(kDefaultLocationService));
+        Edit(SettingsField::LocationService)->setPlaceholderText(QString::fromUtf8(kDefaultLocationService.data(), qsizetype(kDefaultLocationService.size())));
         locationNow_ = PlainLabel(this);
         ui::SetAccessibleText(locationNow_, "Where the address is", "");
         locationGrid->addWidget(new QLabel(QStringLiteral("Where the address is:"), this), row, 0);
