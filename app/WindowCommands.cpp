@@ -60,6 +60,11 @@ void WindowCommands::OpenSettings() {
         return std::string(Trim(*shown));
     };
     events.builtInService = builtInService_;
+    // Where the address is, as the extras last learnt it (ShowLocation).
+    events.locationNow = [this]() -> std::string {
+        if (!extras_) return {};
+        return extras_->LocationText().value_or(std::string{});
+    };
     ShowSettingsWindow(form_, settings_, std::move(events));
 }
 

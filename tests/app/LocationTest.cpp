@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "app/DesktopExtras.h"
+#include "app/Menus.h"
 #include "app/OptInSwitches.h"
 #include "app/ServiceHost.h"
+#include "app/SettingsWindow.h"
 #include "app/WindowCommands.h"
 #include "app/fMain.h"
 #include "settings/RegistryData.h"
@@ -76,6 +78,17 @@ protected:
     test::AddressService location;
     std::vector<std::string> failures;
 };
+
+// The settings window shows where the address is, as the last lookup found it.
+TEST_F(LocationTest, TheSettingsWindowShowsWhereTheAddressIs) {
+    using ui::ForTesting::WindowMenuProbe;
+    using Probe = ForTesting::SettingsWindowProbe;
+    Window window(*this, Settings(true));
+    window.form.Show();
+    WindowMenuProbe::Click(window.commands.Menu(), Id(WindowItem::Settings));
+    EXPECT_EQ(Probe::LocationNow(), "Stockholm, SE, AS64500 Example Net");
+    Probe::ClickCancel();
+}
 
 TEST_F(LocationTest, EachNewAddressIsAskedOnceAndTheTooltipAndTheNoticeTellWhereItIs) {
     Window window(*this, Settings(true));
