@@ -20,9 +20,11 @@ IPv6Outcome IPv6Refresh::Fetch() noexcept {
     try {
         const ServiceHostChoice service = serviceHost_();
         IPv6Outcome outcome;
+        outcome.service = service.host;
         try {
             http_.PinCertificate(PinFor(service));
             const std::string url = AddressPageUrl(service.host, kServiceHost6Value);
+            outcome.service = url;
             http_.ThroughProxy(ProxyForFetch(useSystemProxy_, url));
             outcome.reply = http_.Get(url);
         } catch (...) {

@@ -19,6 +19,9 @@ struct IPv6Outcome {
     // problem with ServiceHost6 found while the address still came. None for
     // a fetch that a termination request cut short.
     std::optional<std::string> failure;
+    // The address page's URL the fetch asked for (the service's value when
+    // no URL could be made of it).
+    std::string service;
 };
 
 class IPv6Refresh {

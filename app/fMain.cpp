@@ -85,9 +85,11 @@ void TForm1::FetchAndShow() {
     const ServiceHostChoice service = serviceHost_();
     std::string reply;
     bool changed = false;
+    answeringService_ = service.host;
     try {
         HTTP.PinCertificate(PinFor(service));
         const std::string url = AddressPageUrl(service.host, kServiceHostValue);
+        answeringService_ = url;
         HTTP.ThroughProxy(ProxyForFetch(useSystemProxy_, url));
         reply = HTTP.Get(url);
         // An unchanged reply leaves the box alone, so a selection in it survives.

@@ -71,6 +71,10 @@ public:
     // The reply the text box shows now, once a refresh's fetch has
     // succeeded; none before: the box still holds its first text.
     [[nodiscard]] std::optional<std::string> ShownReply() const;
+    // The URL of the address page the last fetch asked for, whatever its
+    // outcome (the service's value when no URL could be made of it); empty
+    // before the first.
+    [[nodiscard]] std::string AnsweringService() const { return answeringService_; }
     // Whether the address services are asked through the system's proxy.
     [[nodiscard]] bool UsesSystemProxy() const noexcept { return useSystemProxy_; }
     // From the next fetch on.
@@ -90,6 +94,7 @@ private:
     const int textHeight_;
     ApplicationFormHost applicationHost_;
     bool replied_ = false;
+    std::string answeringService_;
 
 public:
     // In the order the window loads them; they are torn down in reverse.
