@@ -12,7 +12,7 @@ build=${TOVRIN_FUZZ_BUILD:-build-fuzz}
 
 # Every target, or those named after the number of seconds: fuzz/run.sh 600 settings
 targets=("${@:2}")
-[ ${#targets[@]} -eq 0 ] && targets=(reply reply-socket head settings tls-stream certificate-pin service-host autostart-entry proxy-choice)
+[ ${#targets[@]} -eq 0 ] && targets=(reply reply-socket head settings tls-stream certificate-pin service-host autostart-entry proxy-choice history-csv)
 
 mkdir -p "$build/findings"
 for target in "${targets[@]}"; do
@@ -27,6 +27,7 @@ for target in "${targets[@]}"; do
         reply | reply-socket | autostart-entry) max_len=70000 ;;
         head) max_len=65536 ;;
         certificate-pin | service-host | proxy-choice) max_len=512 ;;
+        history-csv) max_len=16384 ;;
         *) max_len=8192 ;;
     esac
     # The tokens the parsers look for, so that mutations speak their language.
@@ -36,6 +37,7 @@ for target in "${targets[@]}"; do
         autostart-entry) dict=fuzz/desktop.dict ;;
         certificate-pin) dict=fuzz/pin.dict ;;
         service-host | proxy-choice) dict=fuzz/service.dict ;;
+        history-csv) dict=fuzz/history.dict ;;
         *) dict=fuzz/http.dict ;;
     esac
     echo "Fuzzing ${target//-/_}_fuzzer for ${seconds} s (log: $log)"

@@ -74,14 +74,15 @@ step "Fuzz targets"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${line_tables[@]}" -DCMAKE_CXX_COMPILER=clang++-14 \
     -DTOVRIN_FUZZ=ON -DTOVRIN_BUILD_TESTS=OFF "${strict[@]}"
 cmake --build build-fuzz -j "$jobs" --target reply_fuzzer reply_socket_fuzzer head_fuzzer settings_fuzzer \
-    tls_stream_fuzzer certificate_pin_fuzzer service_host_fuzzer autostart_entry_fuzzer proxy_choice_fuzzer
+    tls_stream_fuzzer certificate_pin_fuzzer service_host_fuzzer autostart_entry_fuzzer proxy_choice_fuzzer \
+    history_csv_fuzzer
 ctest --test-dir build-fuzz --output-on-failure
 # The small readers (pins, service values, autostart entries) reach their
 # depths in seconds; the stream and the replies get the longer runs.
 fuzz/run.sh 20 reply head tls-stream &
 fuzz_pair=$!
 fuzz/run.sh 20 reply-socket settings
-fuzz/run.sh 5 certificate-pin service-host autostart-entry proxy-choice
+fuzz/run.sh 5 certificate-pin service-host autostart-entry proxy-choice history-csv
 wait "$fuzz_pair"
 step "Debian package"
 # From the g++ Release tree above, which is the program as a distribution builds it.
