@@ -5,6 +5,11 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "base/ScopeGuard.h"
 #include "platform/win32/LibraryFunction.h"
 #include "platform/win32/ScopedHandles.h"
@@ -67,6 +72,26 @@ void WriteAll(HANDLE handle, std::string_view bytes, const std::filesystem::path
 // Only a file on the disk: a device or a pipe named in its place is refused.
 void RequireDiskFile(HANDLE handle, const std::filesystem::path& file, const char* what) {
     if (::GetFileType(handle) != FILE_TYPE_DISK) RaiseFailure(file, what, ERROR_INVALID_FUNCTION);
+}
+
+// Renames the open file over `target` with POSIX semantics, so that a
+// program that has the history open (sharing its deletion) does not keep it
+// from being replaced; false where the system has no such rename (before
+// Windows 10 1607, Wine), and the rename is left to MoveFileEx.
+bool RenameOver(HANDLE handle, const std::filesystem::path& target) {
+    constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+    constexpr DWORD kReplaceIfExists = 0x1;
+    constexpr DWORD kPosixSemantics = 0x2;
+    const std::wstring name = target.wstring();
+    const std::size_t nameBytes = name.size() * sizeof(wchar_t);
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes, 0);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    // The flags share their place with ReplaceIfExists, a DWORD in the extended form.
+    const DWORD flags = kReplaceIfExists | kPosixSemantics;
+    std::memcpy(buffer.data(), &flags, sizeof flags);
+    info->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::memcpy(info->FileName, name.data(), nameBytes);
+    return ::SetFileInformationByHandle(handle, kFileRenameInfoEx, info, static_cast<DWORD>(buffer.size())) != 0;
 }
 
 // Through the shell, loaded only when the history is kept.
@@ -162,10 +187,14 @@ void ReplaceSynced(const std::filesystem::path& file, std::string_view bytes) {
     std::filesystem::path temporary = file;
     temporary += L".new";
     {
-        const FileHandle handle(OpenFile(temporary, GENERIC_WRITE, CREATE_ALWAYS));
+        const FileHandle handle(OpenFile(temporary, GENERIC_WRITE | DELETE, CREATE_ALWAYS));
         if (!handle.Valid()) RaiseFailure(temporary, "rewrite", ::GetLastError());
+        // Removed when the writing fails; renamed away when it does not.
+        ScopeGuard removeTemporary([&] { (void)::DeleteFileW(temporary.c_str()); });
         WriteAll(handle.Get(), bytes, temporary);
         if (!::FlushFileBuffers(handle.Get())) RaiseFailure(temporary, "rewrite", ::GetLastError());
+        removeTemporary.Dismiss();
+        if (RenameOver(handle.Get(), file)) return;
     }
     if (!::MoveFileExW(temporary.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const DWORD error = ::GetLastError();
