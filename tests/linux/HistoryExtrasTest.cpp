@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/AddressPage.h"
@@ -50,6 +50,19 @@ struct Seen {
         return out << s.family << " " << s.oldAddress << " -> " << s.newAddress << " (" << s.note << ")";
     }
 };
+
+// Whether `text` has the shape of `pattern`: '9' a digit, '+' a sign, any other character itself.
+bool HasShape(const std::string& text, std::string_view pattern) {
+    if (text.size() != pattern.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool fits = pattern[i] == '9' ? (c >= '0' && c <= '9')
+                          : pattern[i] == '+' ? (c == '+' || c == '-')
+                                              : c == pattern[i];
+        if (!fits) return false;
+    }
+    return true;
+}
 
 class HistoryExtrasTest : public test::WindowExtrasFixture {
 protected:
@@ -126,11 +139,9 @@ TEST_F(HistoryExtrasTest, AddressesChangesAndSpansWithoutOneAreKeptAcrossRuns) {
         {"IPv4", "", "10.0.0.3", ""},  // the first address of the next run
     };
     EXPECT_EQ(History(), expected);
-    const std::regex utc(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)");
-    const std::regex local(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)");
     for (const HistoryRecord& record : ReadHistory(HistoryFile())) {
-        EXPECT_TRUE(std::regex_match(record.utcTime, utc)) << record.utcTime;
-        EXPECT_TRUE(std::regex_match(record.localTime, local)) << record.localTime;
+        EXPECT_TRUE(HasShape(record.utcTime, "9999-99-99T99:99:99Z")) << record.utcTime;
+        EXPECT_TRUE(HasShape(record.localTime, "9999-99-99T99:99:99+99:99")) << record.localTime;
         EXPECT_EQ(record.service, "http://" + service.Host() + std::string(kAddressPagePath));
     }
     EXPECT_TRUE(failures.empty()) << "nothing of the history reaches the error display";
