@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <system_error>
 
 #include "base/ScopeGuard.h"
 #include "platform/posix/ConfigFolder.h"
@@ -68,13 +67,12 @@ void WriteAll(int fd, std::string_view bytes, const std::filesystem::path& file)
     }
 }
 
+// The folders missing on the way are made as the XDG rules ask of a state
+// folder: for the user alone.
 void MakeFolder(const std::filesystem::path& folder) {
     if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) return;
-    if (errno != ENOENT) RaiseFailure(folder, "make the folder", errno);
-    // The state folder itself may be missing too: made as the XDG rules ask, for the user alone.
-    std::error_code error;
-    std::filesystem::create_directories(folder.parent_path(), error);
-    if (error) RaiseFailure(folder.parent_path(), "make the folder", error.value());
+    if (errno != ENOENT || folder.parent_path() == folder) RaiseFailure(folder, "make the folder", errno);
+    MakeFolder(folder.parent_path());
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) RaiseFailure(folder, "make the folder", errno);
 }
 

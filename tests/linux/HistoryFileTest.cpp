@@ -111,6 +111,7 @@ TEST(HistoryFileTest, TheFolderAndTheFilesAreTheUsersAlone) {
     AppendToHistory(file, Record("10.0.0.1"));
     ::umask(mask);
     EXPECT_EQ(Mode(file.parent_path()), 0700u);
+    EXPECT_EQ(Mode(file.parent_path().parent_path()), 0700u) << "the state folder, made on the way";
     EXPECT_EQ(Mode(file), 0600u);
     EXPECT_EQ(Mode(file.string() + ".lock"), 0600u);
     // A rewrite (the bound reached) keeps it so.
