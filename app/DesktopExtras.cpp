@@ -4,10 +4,13 @@
 
 #include "app/ErrorDisplay.h"
 #include "app/FailureNotices.h"
+#include "app/HistoryStore.h"
 #include "app/LocationText.h"
 #include "app/StaleMark.h"
+#include "platform/HistoryFile.h"
 #include "platform/LocalTime.h"
 #include "platform/StartAtLogin.h"
+#include "platform/TimeStamp.h"
 #include "ui/BringToFront.h"
 #include "ui/Clipboard.h"
 
@@ -25,6 +28,11 @@ constexpr const char* kDesktopEntry = TOVRIN_APP_ID;
 constexpr std::string_view kToolTipBeforeFirstReply = "Tovrin";
 // Marks the IPv6 fetch's failure line, below the IPv4 one's.
 constexpr std::string_view kIPv6FailurePrefix = "IPv6: ";
+// The notice, and the start of the tooltip's line, when the history cannot be written.
+constexpr std::string_view kHistoryCannotWriteTitle = "The history of addresses could not be written";
+constexpr std::string_view kHistoryCannotWriteLine = "history not written: ";
+// Longest reason shown: a long path and the system's words fit.
+constexpr std::size_t kHistoryReasonBytes = 256;
 
 }  // namespace
 
@@ -74,6 +82,7 @@ DesktopExtras::DesktopExtras(TForm1& form, std::optional<SettingsLocation> setti
     // as if its reply had just come, but give no notice for it: the tooltip
     // and "Copy address" have it at once, and the next change is told against it.
     if (const auto shown = form_.ShownReply()) (void)watch_.Take(*shown);
+    StartHistory();
     ShowAddress();
     tray_.SetItemEnabled(Id(TrayItem::CopyAddress), watch_.HasAddress());
     tray_.SetItemEnabled(Id(TrayItem::CopyIPv6Address), false);
@@ -101,6 +110,7 @@ void DesktopExtras::TakeReply(std::string_view reply) {
     failureLine_.reset();
     // Located before anything tells of the new address, so that all of it tells where it is.
     LocateNewAddress();
+    FollowInHistory(kIPv4Family, history4_, watch_, form_.AnsweringService());
     if (command_ && watch_.HasAddress()) command_->Take(AddressSide::Window, watch_.CopyText());
     ShowAddress();
     tray_.SetItemEnabled(Id(TrayItem::CopyAddress), watch_.HasAddress());
@@ -148,6 +158,7 @@ bool DesktopExtras::RefreshFailed(std::exception_ptr failure) {
     const std::optional<std::string> boxText = ErrorBoxTextOf(std::move(failure));
     if (!boxText) return false;
     failureLine_ = FailedRefreshLine(platform::LocalClockTimeNow(), *boxText);
+    StartGapInHistory(kIPv4Family, history4_, *boxText, form_.AnsweringService());
     ShowAddress();
     if (!FailuresToldHere()) return false;
     if (!std::exchange(failingTold_, true)) sink_(RefreshesFailNotice(*boxText));
@@ -176,7 +187,13 @@ void DesktopExtras::FetchIPv6Now() noexcept {
     try {
         if (!ipv6_) ipv6_ = std::make_unique<IPv6Refresh>(serviceHost6_, form_.UsesSystemProxy(), form_.ServicesMustAgree());
         const IPv6Outcome outcome = ipv6_->Fetch();
-        if (outcome.reply) TakeIPv6Reply(*outcome.reply);
+        service6_ = outcome.service;
+        if (outcome.reply) {
+            TakeIPv6Reply(*outcome.reply);
+            FollowInHistory(kIPv6Family, history6_, watch6_, service6_);
+        } else if (outcome.failure) {
+            StartGapInHistory(kIPv6Family, history6_, *outcome.failure, service6_);
+        }
         if (outcome.failure) {
             failureLine6_ = std::string(kIPv6FailurePrefix) + FailedRefreshLine(platform::LocalClockTimeNow(), *outcome.failure);
         }
@@ -200,15 +217,82 @@ void DesktopExtras::ShowAddress() {
     const std::string address = watch_.ToolTip(kToolTipBeforeFirstReply);
     const std::string location = LocationText().value_or("");
     const std::string commandLine = command_ ? CommandFailureLine(command_->StartFailure()) : "";
+    const std::string historyLine =
+        historyFailure_ ? std::string(kHistoryCannotWriteLine) + ShownAddress(*historyFailure_, kHistoryReasonBytes)
+                        : std::string();
     if (switches_.showIPv6) {
         tray_.SetToolTip(ToolTipOfLines({address, location, watch6_.ToolTip(""), failureLine_ ? *failureLine_ : "",
-                                         failureLine6_ ? *failureLine6_ : "", commandLine},
+                                         failureLine6_ ? *failureLine6_ : "", commandLine, historyLine},
                                         kToolTipBytes));
     } else {
-        tray_.SetToolTip(
-            ToolTipOfLines({address, location, failureLine_ ? *failureLine_ : "", commandLine}, kToolTipBytes));
+        tray_.SetToolTip(ToolTipOfLines({address, location, failureLine_ ? *failureLine_ : "", commandLine, historyLine},
+                                        kToolTipBytes));
     }
     tray_.SetDimmed(failureLine_.has_value());
+}
+
+// An address is written when it is the first of the run, differs from the
+// one written before, or ends a span without one (the same address again
+// then too, so that the span has an end).
+void DesktopExtras::FollowInHistory(std::string_view family, HistoryTrack& track, const AddressWatch& watch,
+                                    const std::string& service) {
+    if (!switches_.keepHistory) return;
+    if (!watch.HasAddress()) {
+        StartGapInHistory(family, track, kNotAnAddressTitle, service);
+        return;
+    }
+    std::string address = watch.CopyText();
+    if (!track.failing && track.last == address) return;
+    const std::string oldAddress = track.last.value_or("");
+    track.last = std::move(address);
+    track.failing = false;
+    // The location is that of the IPv4 address, looked up before this.
+    const std::string note = family == kIPv4Family ? LocationText().value_or("") : "";
+    RecordInHistory(family, oldAddress, *track.last, note, service);
+}
+
+// Only the first failure of a span is written: it starts the span, and the
+// next address ends it.
+void DesktopExtras::StartGapInHistory(std::string_view family, HistoryTrack& track, std::string_view note,
+                                      const std::string& service) {
+    if (!switches_.keepHistory || std::exchange(track.failing, true)) return;
+    RecordInHistory(family, track.last.value_or(""), "", note, service);
+}
+
+// Switched on while the program runs, the addresses shown now are the first
+// of the history's run; switched off, the next run starts afresh.
+void DesktopExtras::StartHistory() {
+    history4_ = {};
+    history6_ = {};
+    if (!switches_.keepHistory) {
+        if (std::exchange(historyFailure_, std::nullopt)) ShowAddress();
+        return;
+    }
+    if (watch_.HasAddress()) FollowInHistory(kIPv4Family, history4_, watch_, form_.AnsweringService());
+    if (switches_.showIPv6 && watch6_.HasAddress()) {
+        FollowInHistory(kIPv6Family, history6_, watch6_, service6_);
+    }
+}
+
+// A history that cannot be written stops nothing: the first failure of a run
+// of them gives a notice, the tooltip says so until a record is written again.
+void DesktopExtras::RecordInHistory(std::string_view family, std::string_view oldAddress,
+                                    std::string_view newAddress, std::string_view note, const std::string& service) {
+    if (!switches_.keepHistory) return;
+    try {
+        const auto file = platform::HistoryFilePath();
+        if (!file) throw platform::EHistoryFileError("No home folder to keep the history in");
+        platform::TimeStamps stamps = platform::TimeStampsNow();
+        AppendToHistory(*file, HistoryRecord{std::move(stamps.utc), std::move(stamps.local), std::string(family),
+                                             std::string(oldAddress), std::string(newAddress), service,
+                                             std::string(note)});
+        if (std::exchange(historyFailure_, std::nullopt)) ShowAddress();
+    } catch (const std::exception& failure) {
+        const bool first = !historyFailure_;
+        historyFailure_ = failure.what();
+        if (first) sink_({std::string(kHistoryCannotWriteTitle), ShownAddress(failure.what(), kHistoryReasonBytes)});
+        ShowAddress();
+    }
 }
 
 // A switch flipped in the menu is written back at once. Should that fail,
@@ -252,6 +336,7 @@ void DesktopExtras::TakeSwitches(const OptIns& switches) {
         ShowAddress();
     }
     FollowNetworkChanges(switches.refreshOnNetworkChange);
+    if (switches.keepHistory != before.keepHistory) StartHistory();
     if (switches.useSystemProxy != before.useSystemProxy) {
         form_.SetUsesSystemProxy(switches.useSystemProxy);
         if (ipv6_) ipv6_->SetUsesSystemProxy(switches.useSystemProxy);

@@ -14,7 +14,10 @@
 // (FailureNotices.h). With ShowLocation on, each new address (the first of
 // the run included) is located (LocationLookup.h) before anything tells of
 // it: the tooltip has the place under the address, and the change notice a
-// last line with it. With every switch off none of this exists, and the
+// last line with it. With KeepHistory on, each address seen and each span
+// without one goes to the history file (HistoryStore.h); a history that
+// cannot be written is told once, by a notice, and by the tooltip's last line
+// until it can. With every switch off none of this exists, and the
 // program runs as it would without it.
 #include <exception>
 #include <functional>
@@ -101,6 +104,12 @@ public:
     std::function<void()> OnOpenHistory;
 
 private:
+    // What the history knows of one family's addresses in this run.
+    struct HistoryTrack {
+        std::optional<std::string> last;  // the last address written
+        bool failing = false;             // a span without an address is open
+    };
+
     // Writes one switch back and takes it, its tray item's check mark following.
     void StoreSwitch(TrayItem item, std::string_view name, bool OptIns::*field, bool on);
     void ShowSwitches();
@@ -118,6 +127,20 @@ private:
     void LocateNewAddress() noexcept;
     // The tooltip and the icon: the address, and the failure since it came.
     void ShowAddress();
+    // The history's part of a reply: the first address of the run, a change,
+    // or the address that ends a span without one; a reply that is no
+    // address starts such a span.
+    void FollowInHistory(std::string_view family, HistoryTrack& track, const AddressWatch& watch,
+                         const std::string& service);
+    // A failed refresh starts a span without an address, written at once.
+    void StartGapInHistory(std::string_view family, HistoryTrack& track, std::string_view note,
+                           const std::string& service);
+    // Starts the history of this run afresh, from the addresses of now.
+    void StartHistory();
+    // Writes one record of the history, while KeepHistory is on: every
+    // record goes through here.
+    void RecordInHistory(std::string_view family, std::string_view oldAddress, std::string_view newAddress,
+                         std::string_view note, const std::string& service);
     void SwitchStartAtLogin(bool on);
     void FollowNetworkChanges(bool on);
     void ShowStartAtLogin();
@@ -138,6 +161,8 @@ private:
     // The address located last, and where it is; both empty while ShowLocation is off.
     std::optional<std::string> locatedAddress_;
     std::optional<LocationReading> location_;
+    // The URL the last IPv6 fetch asked for.
+    std::string service6_;
     // The same for the IPv6 fetch.
     std::optional<std::string> failureLine6_;
     // The first show's IPv6 fetch, on the loop's next turn.
@@ -150,6 +175,10 @@ private:
     ui::NetworkChangeSourceMaker makeNetworkSource_;
     std::unique_ptr<NetworkChangeRefresh> networkRefresh_;
     std::unique_ptr<ChangeCommand> command_;
+    HistoryTrack history4_;
+    HistoryTrack history6_;
+    // Why the last record could not be written; none once one was.
+    std::optional<std::string> historyFailure_;
 };
 
 // The extras when the settings switch any of them on or name a command on

@@ -21,6 +21,7 @@ IPv6Outcome IPv6Refresh::Fetch() noexcept {
     try {
         const ServiceHostChoice service = serviceHost_();
         IPv6Outcome outcome;
+        outcome.service = service.host;
         try {
             if (service.services.empty()) {
                 http_.PinCertificate(PinFor(service));
@@ -37,6 +38,7 @@ IPv6Outcome IPv6Refresh::Fetch() noexcept {
                 outcome.reply = std::move(answer.body);
                 answeringService_ = std::move(answer.url);
             }
+            outcome.service = answeringService_;
         } catch (...) {
             outcome.failure = ErrorBoxTextOf(std::current_exception());
             return outcome;

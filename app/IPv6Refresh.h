@@ -20,6 +20,9 @@ struct IPv6Outcome {
     // problem with ServiceHost6 found while the address still came. None for
     // a fetch that a termination request cut short.
     std::optional<std::string> failure;
+    // The URL of the service that answered; when none did, the service's
+    // value as the settings name it.
+    std::string service;
 };
 
 class IPv6Refresh {

@@ -87,6 +87,7 @@ void TForm1::FetchAndShow() {
     const ServiceHostChoice service = serviceHost_();
     std::string reply;
     bool changed = false;
+    answeringService_ = service.host;
     try {
         ServiceAnswer answer = FetchFrom(service);
         reply = std::move(answer.body);

@@ -105,6 +105,7 @@ private:
     const int textHeight_;
     ApplicationFormHost applicationHost_;
     bool replied_ = false;
+    std::string answeringService_;
 
 public:
     // In the order the window loads them; they are torn down in reverse.

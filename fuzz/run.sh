@@ -12,7 +12,7 @@ build=${TOVRIN_FUZZ_BUILD:-build-fuzz}
 
 # Every target, or those named after the number of seconds: fuzz/run.sh 600 settings
 targets=("${@:2}")
-[ ${#targets[@]} -eq 0 ] && targets=(reply reply-socket head settings tls-stream certificate-pin service-host autostart-entry proxy-choice retry-after location-answer)
+[ ${#targets[@]} -eq 0 ] && targets=(reply reply-socket head settings tls-stream certificate-pin service-host autostart-entry proxy-choice retry-after location-answer history-csv)
 
 mkdir -p "$build/findings"
 for target in "${targets[@]}"; do
@@ -28,6 +28,7 @@ for target in "${targets[@]}"; do
         head) max_len=65536 ;;
         location-answer) max_len=65600 ;;
         certificate-pin | service-host | proxy-choice | retry-after) max_len=512 ;;
+        history-csv) max_len=16384 ;;
         *) max_len=8192 ;;
     esac
     # The tokens the parsers look for, so that mutations speak their language.
@@ -38,6 +39,7 @@ for target in "${targets[@]}"; do
         certificate-pin) dict=fuzz/pin.dict ;;
         service-host | proxy-choice) dict=fuzz/service.dict ;;
         location-answer) dict=fuzz/json.dict ;;
+        history-csv) dict=fuzz/history.dict ;;
         *) dict=fuzz/http.dict ;;
     esac
     echo "Fuzzing ${target//-/_}_fuzzer for ${seconds} s (log: $log)"

@@ -75,14 +75,14 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${line_tabl
     -DTOVRIN_FUZZ=ON -DTOVRIN_BUILD_TESTS=OFF "${strict[@]}"
 cmake --build build-fuzz -j "$jobs" --target reply_fuzzer reply_socket_fuzzer head_fuzzer settings_fuzzer \
     tls_stream_fuzzer certificate_pin_fuzzer service_host_fuzzer autostart_entry_fuzzer proxy_choice_fuzzer \
-    retry_after_fuzzer location_answer_fuzzer
+    retry_after_fuzzer location_answer_fuzzer history_csv_fuzzer
 ctest --test-dir build-fuzz --output-on-failure
 # The small readers (pins, service values, autostart entries) reach their
 # depths in seconds; the stream and the replies get the longer runs.
 fuzz/run.sh 20 reply head tls-stream &
 fuzz_pair=$!
 fuzz/run.sh 20 reply-socket settings
-fuzz/run.sh 5 certificate-pin service-host autostart-entry proxy-choice retry-after location-answer
+fuzz/run.sh 5 certificate-pin service-host autostart-entry proxy-choice retry-after location-answer history-csv
 wait "$fuzz_pair"
 step "Debian package"
 # From the g++ Release tree above, which is the program as a distribution builds it.

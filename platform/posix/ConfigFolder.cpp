@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdlib>
-#include <string>
 
 namespace tovrin::platform {
 namespace {
@@ -21,20 +20,25 @@ std::optional<std::filesystem::path> ConfigFolderFrom(const char* xdgConfigHome,
     return std::nullopt;
 }
 
-std::optional<std::filesystem::path> ConfigFolder() {
+std::optional<std::filesystem::path> HomeFolder() {
     const char* home = std::getenv("HOME");
-    std::string accountHome;
-    if (home == nullptr || home[0] == '\0') {
-        std::array<char, kAccountEntryBytes> buffer{};
-        struct passwd entry {};
-        struct passwd* found = nullptr;
-        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-            found->pw_dir != nullptr) {
-            accountHome = found->pw_dir;
-            home = accountHome.c_str();
-        }
+    if (home != nullptr && home[0] != '\0') {
+        if (home[0] != '/') return std::nullopt;
+        return std::filesystem::path(home);
     }
-    return ConfigFolderFrom(std::getenv("XDG_CONFIG_HOME"), home);
+    std::array<char, kAccountEntryBytes> buffer{};
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_dir != nullptr && found->pw_dir[0] == '/') {
+        return std::filesystem::path(found->pw_dir);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> ConfigFolder() {
+    const auto home = HomeFolder();
+    return ConfigFolderFrom(std::getenv("XDG_CONFIG_HOME"), home ? home->c_str() : nullptr);
 }
 
 }  // namespace tovrin::platform

@@ -12,5 +12,8 @@ namespace tovrin::platform {
 [[nodiscard]] std::optional<std::filesystem::path> ConfigFolder();
 // The same from given values of XDG_CONFIG_HOME and HOME (either may be null).
 [[nodiscard]] std::optional<std::filesystem::path> ConfigFolderFrom(const char* xdgConfigHome, const char* home);
+// The user's home folder: HOME, or the account's when HOME is unset or
+// empty; none when neither gives an absolute path.
+[[nodiscard]] std::optional<std::filesystem::path> HomeFolder();
 
 }  // namespace tovrin::platform
