@@ -158,7 +158,7 @@ bool DesktopExtras::RefreshFailed(std::exception_ptr failure) {
     const std::optional<std::string> boxText = ErrorBoxTextOf(std::move(failure));
     if (!boxText) return false;
     failureLine_ = FailedRefreshLine(platform::LocalClockTimeNow(), *boxText);
-    StartGapInHistory(kIPv4Family, history4_, *boxText, form_.AnsweringService());
+    StartGapInHistory(kIPv4Family, history4_, *boxText, form_.AskedService());
     ShowAddress();
     if (!FailuresToldHere()) return false;
     if (!std::exchange(failingTold_, true)) sink_(RefreshesFailNotice(*boxText));

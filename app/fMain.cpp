@@ -87,10 +87,11 @@ void TForm1::FetchAndShow() {
     const ServiceHostChoice service = serviceHost_();
     std::string reply;
     bool changed = false;
-    answeringService_ = service.host;
+    askedService_ = service.host;
     try {
         ServiceAnswer answer = FetchFrom(service);
         reply = std::move(answer.body);
+        askedService_ = answer.url;
         answeringService_ = std::move(answer.url);
         // An unchanged reply leaves the box alone, so a selection in it survives.
         // A new one is handed to the box whole: a reply of megabytes is held once.
@@ -112,6 +113,8 @@ ServiceAnswer TForm1::FetchFrom(const ServiceHostChoice& service) {
     if (service.services.empty()) {
         HTTP.PinCertificate(PinFor(service));
         std::string url = AddressPageUrl(service.host, kServiceHostValue);
+        // Should the fetch fail, the failure is that of this URL.
+        askedService_ = url;
         HTTP.ThroughProxy(ProxyForFetch(useSystemProxy_, url));
         std::string body = HTTP.Get(url);
         return {std::move(url), std::move(body)};

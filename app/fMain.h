@@ -75,6 +75,9 @@ public:
     // The URL, as fetched, of the service whose reply the text box shows;
     // empty before a refresh's fetch has succeeded.
     [[nodiscard]] std::string AnsweringService() const { return answeringService_; }
+    // The service the last refresh asked: its URL, or its value where the
+    // refresh failed before a URL was made of it or asked a whole list.
+    [[nodiscard]] std::string AskedService() const { return askedService_; }
     // Whether the first two listed services that answer must agree (ServicesMustAgree).
     [[nodiscard]] bool ServicesMustAgree() const noexcept { return servicesMustAgree_; }
     // From the next refresh on.
@@ -101,11 +104,11 @@ private:
     // Listed services asked in turn, with the waits the busy ones asked for.
     ServicesInTurn listed_;
     std::string answeringService_;
+    std::string askedService_;
     const int pixelsPerInch_;
     const int textHeight_;
     ApplicationFormHost applicationHost_;
     bool replied_ = false;
-    std::string answeringService_;
 
 public:
     // In the order the window loads them; they are torn down in reverse.

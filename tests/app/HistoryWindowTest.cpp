@@ -169,7 +169,10 @@ TEST_F(HistoryWindowTest, HistoryInBothMenusOpensTheOneWindow) {
     WindowMenuProbe::Click(commands.Menu(), Id(WindowItem::History));
     test::PumpPending();
     ASSERT_TRUE(HistoryWindowOpen());
-    EXPECT_EQ(Probe::EmptyText(), "No addresses are in the history yet.");
+    // The history is kept: the address the window shows is its newest record.
+    const std::vector<std::string> rows = Probe::Rows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_NE(rows.front().find("\tIPv4\t10.0.0.1\tnow"), std::string::npos) << rows.front();
     Probe::ClickClose();
     test::PumpPending();
     ASSERT_FALSE(HistoryWindowOpen());

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,12 +69,19 @@ class HistoryExtrasTest : public test::WindowExtrasFixture {
 protected:
     void SetUp() override {
         WindowExtrasFixture::SetUp();
+        if (const char* before = std::getenv("XDG_STATE_HOME")) stateHomeBefore_ = before;
         ::setenv("XDG_STATE_HOME", state_.Path().c_str(), 1);
     }
     void TearDown() override {
-        ::unsetenv("XDG_STATE_HOME");
+        // Back to the run's scratch folder, never to the user's.
+        if (stateHomeBefore_) {
+            ::setenv("XDG_STATE_HOME", stateHomeBefore_->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_STATE_HOME");
+        }
         WindowExtrasFixture::TearDown();
     }
+    std::optional<std::string> stateHomeBefore_;
 
     [[nodiscard]] fs::path HistoryFile() const { return state_ / "tovrin" / "history.csv"; }
     [[nodiscard]] std::vector<Seen> History() const {
