@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/DesktopExtras.h"
@@ -17,6 +18,7 @@
 #include "app/OptInSwitches.h"
 #include "app/WindowCommands.h"
 #include "app/fMain.h"
+#include "platform/HistoryFile.h"
 #include "settings/RegistryData.h"
 #include "tests/support/AddressService.h"
 #include "tests/support/PumpUntil.h"
@@ -53,7 +55,16 @@ const std::vector<std::string> kShown{
 
 class HistoryWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override { form.Show(); }
+    void SetUp() override {
+        // The history the menus' window reads is the program's own file: on
+        // Linux in the run's scratch folder, under Wine in the build's prefix,
+        // where other tests leave records.
+        if (const auto file = platform::HistoryFilePath()) {
+            std::error_code ignored;
+            std::filesystem::remove(*file, ignored);
+        }
+        form.Show();
+    }
     void TearDown() override {
         CloseHistoryWindow();
         test::PumpPending();
