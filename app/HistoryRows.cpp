@@ -54,7 +54,12 @@ constexpr const char* kNoAddress = "No address";
 }
 
 [[nodiscard]] std::string AddressCell(const HistoryRecord& record, ui::TextReading reading) {
-    if (!record.newAddress.empty()) return Cell(record.newAddress, reading);
+    if (!record.newAddress.empty()) {
+        std::string cell = Cell(record.newAddress, reading);
+        // Where the address was, when its location was looked up.
+        if (!record.note.empty()) cell += " (" + Cell(record.note, reading) + ")";
+        return cell;
+    }
     if (record.note.empty()) return kNoAddress;
     return std::string(kNoAddress) + ": " + Cell(record.note, reading);
 }

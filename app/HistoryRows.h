@@ -27,7 +27,7 @@ inline constexpr std::size_t kShownCellBytes = 200;
 struct HistoryRow {
     std::string time;     // the local time the record was made
     std::string family;   // "IPv4" or "IPv6"
-    std::string address;  // the address, or "No address" and why
+    std::string address;  // the address (and where it was), or "No address" and why
     std::string lasted;   // until the next record of its family; "now" for the latest
 
     friend bool operator==(const HistoryRow&, const HistoryRow&) = default;

@@ -30,10 +30,11 @@ TEST(HistoryRowsTest, NewestFirstEachLastingUntilTheNextOfItsFamily) {
         Failure("2027-01-03T13:12:00Z", "2027-01-03T14:12:00+01:00", "IPv4", "Connection refused"),
         Address("2027-01-03T16:24:45Z", "2027-01-03T17:24:45+01:00", "IPv4", "203.0.113.9"),
         Failure("2027-01-03T16:25:30Z", "2027-01-03T17:25:30+01:00", "IPv6", ""),
-        Address("2027-01-03T16:25:30Z", "2027-01-03T17:25:30+01:00", "IPv4", "203.0.113.10"),
+        {"2027-01-03T16:25:30Z", "2027-01-03T17:25:30+01:00", "IPv4", "203.0.113.9", "203.0.113.10", "s",
+         "Stockholm, SE, AS64500 Example Net"},
     };
     const std::vector<HistoryRow> expected{
-        {"2027-01-03 17:25:30+01:00", "IPv4", "203.0.113.10", "now"},
+        {"2027-01-03 17:25:30+01:00", "IPv4", "203.0.113.10 (Stockholm, SE, AS64500 Example Net)", "now"},
         {"2027-01-03 17:25:30+01:00", "IPv6", "No address", "now"},
         {"2027-01-03 17:24:45+01:00", "IPv4", "203.0.113.9", "45 s"},
         {"2027-01-03 14:12:00+01:00", "IPv4", "No address: Connection refused", "3 h 12 min"},
@@ -119,7 +120,7 @@ TEST(HistoryRowsTest, HostileTextsAreShownInertOnOneLineAndCut) {
             EXPECT_EQ(rows[0].family, cell);
             EXPECT_EQ(rows[0].time, cell);
             record.newAddress = c.note;
-            EXPECT_EQ(HistoryRows({record}, reading)[0].address, cell);
+            EXPECT_EQ(HistoryRows({record}, reading)[0].address, cell + " (" + cell + ")") << "the location beside it";
             record.newAddress.clear();
         }
     }
