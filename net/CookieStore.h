@@ -2,6 +2,7 @@
 // The HTTP client's cookies: kept in memory for the whole run, filled from the
 // "Set-cookie" and "Set-cookie2" lines of every reply and turned into the
 // "Cookie" line of every request. Nothing here does any I/O.
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tovrin::net {
@@ -56,7 +57,7 @@ public:
     // ordinary ones.
     static constexpr std::size_t kMaxCookieHeaderBytes = kMaxCookieLineBytes - std::string_view("Cookie: ").size();
     // The longest "Set-cookie" value remembered to know the cookie again by
-    // (see offered_): ordinary ones are far shorter, and a longer one is
+    // (see Kept::offerSize): ordinary ones are far shorter, and a longer one is
     // simply taken apart again, so that what the store keeps stays small.
     static constexpr std::size_t kMaxRememberedOfferBytes = 512;
 
@@ -83,49 +84,77 @@ public:
     [[nodiscard]] std::vector<Cookie> Cookies() const;
 
 private:
-    // The "Set-cookie" value a cookie was last offered in, while offering the
-    // same value from the same host again would give the very same cookie
-    // (no "Max-Age", which counts from the moment of the offer).
-    struct Offered {
-        bool known = false;
-        bool isSetCookie2 = false;
-        std::string value;
-        std::string host;
+    // Where one of a kept cookie's texts lies in its `text`.
+    struct Span {
+        std::size_t at = 0;
+        std::size_t size = 0;
     };
     struct Kept;
     using KeptList = std::list<Kept>;
     using SetList = std::list<KeptList::iterator>;
-    // The key a cookie is known by, with its hash worked out once when it is
-    // written: a lookup and the move of an entry to a new key need no other.
+    // A cookie is known by its domain and name, both without regard to
+    // letter case. The table holds no text of its own: its keys are the
+    // cookies' hashes, compared by the texts the cookies hold, so a lookup
+    // builds no key and a cookie that makes room keeps its entry.
     struct Key {
-        std::string text;
         std::size_t hash = 0;
-        friend bool operator==(const Key& a, const Key& b) noexcept { return a.text == b.text; }
+        KeptList::iterator kept;
+    };
+    // What a lookup brings: the name and domain read in place, and their hash.
+    struct Probe {
+        std::string_view name;
+        std::string_view domain;
+        std::size_t hash = 0;
     };
     struct KeyHash {
+        using is_transparent = void;
         std::size_t operator()(const Key& key) const noexcept { return key.hash; }
+        std::size_t operator()(const Probe& probe) const noexcept { return probe.hash; }
     };
-    using ByKey = std::unordered_map<Key, KeptList::iterator, KeyHash>;
+    struct KeyEqual {
+        using is_transparent = void;
+        bool operator()(const Key& a, const Key& b) const noexcept;
+        bool operator()(const Probe& a, const Key& b) const noexcept;
+        bool operator()(const Key& a, const Probe& b) const noexcept { return (*this)(b, a); }
+    };
+    using ByKey = std::unordered_set<Key, KeyHash, KeyEqual>;
     struct Kept {
-        Cookie cookie;
+        // The cookie's texts in one string, written over in place when it
+        // changes: the value it was offered in, where that is remembered (see
+        // offerSize), then the host when the offer named no domain.
+        std::string text;
+        Span name;
+        Span value;
+        Span path;
+        Span domain;
+        std::optional<TimePoint> expiry;
+        bool secure = false;
         // What the cookie was last offered in. Services set their cookies in
         // the same order at every reply, mostly unchanged: an offer that
         // repeats the one of the cookie after the last one set changes
-        // nothing but when the cookie was set, and needs no taking apart and
-        // no lookup.
-        Offered offered;
+        // nothing but when the cookie was set (and the expiry of a "Max-Age"
+        // counted from then), and needs no taking apart and no lookup.
+        // Until the cookie and its offer agree again, offerSize is 0.
+        std::size_t offerSize = 0;  // the offer is text's first offerSize bytes
+        bool offerIsSetCookie2 = false;
+        std::uint64_t offerHost = 0;  // the number offerHost_ had then
+        // The offer's "Max-Age", when the expiry counts from the moment of the offer.
+        std::optional<std::int32_t> offerMaxAge;
         SetList::iterator whenSet;  // its place in setOrder_
         ByKey::iterator entry;      // its place in byKey_
+
+        [[nodiscard]] std::string_view Text(Span span) const noexcept { return {text.data() + span.at, span.size}; }
+        [[nodiscard]] Cookie AsCookie() const;
     };
-    [[nodiscard]] static bool IsOfferedAgain(const Offered& offered, std::string_view setCookieValue,
-                                             bool isSetCookie2, std::string_view host) noexcept;
-    // The key a cookie is known by, written into `key`.
-    static void WriteKey(Key& key, std::string_view domain, std::string_view name);
+    [[nodiscard]] bool IsOfferedAgain(const Kept& kept, std::string_view setCookieValue,
+                                      bool isSetCookie2) const noexcept;
+    // The number the host of the offers goes by while it stays the same.
+    void NoteOfferHost(std::string_view host);
     void NoteSet(KeptList::iterator cookie);
+    void NoteExpiry(TimePoint expiry) noexcept { earliestExpiry_ = std::min(earliestExpiry_, expiry); }
     void DropExpired(TimePoint now);
-    // The least recently set cookie, moved to the end of the store's order
-    // and known under key_ from now on: its place goes to a new cookie.
-    KeptList::iterator TakeLeastRecentlySet();
+    [[nodiscard]] static bool MaySend(const Kept& kept, std::string_view host, std::string_view requestDirectory,
+                                      bool overTls);
 
     // Lists keep every cookie where it is: a cookie leaves from anywhere,
     // and one that makes room moves to the end, in a constant number of
@@ -133,15 +162,18 @@ private:
     KeptList kept_;  // in the store's order
     SetList setOrder_;  // from the least to the most recently set
     ByKey byKey_;
-    // The key of the cookie being offered, its storage kept from offer to offer.
-    Key key_;
+    // The host the last offer came from, and the number it goes by.
+    std::string offerHost_;
+    std::uint64_t offerHostNumber_ = 0;
     // The cookie after the one last set: its offer most likely comes next.
     // Never the list's end, which a move of the store would leave behind.
     std::optional<KeptList::iterator> nextOffered_;
     // No cookie expires before this: until then there is nothing to drop.
     TimePoint earliestExpiry_ = TimePoint::max();
-    // Counts the changes to what the store holds (not to when cookies were
-    // set): the "Cookie" value stays the same while it stays the same.
+    // Counts the changes to what the "Cookie" value is made of: which
+    // cookies are held, in what order, and their texts. Neither when a
+    // cookie was set nor its expiry counts (a cookie that expires is dropped,
+    // which counts), so the value stays the same while this does.
     std::uint64_t changes_ = 0;
     // The last "Cookie" value given, for the request it was given for.
     struct LastHeader {
