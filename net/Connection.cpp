@@ -312,7 +312,9 @@ std::string Connection::ReceiveLine() {
     return line;
 }
 
-void Connection::ReceiveLineInto(std::string& result) {
+void Connection::ReceiveLineInto(std::string& result) { result.assign(ReceiveLineView()); }
+
+std::string_view Connection::ReceiveLineView() {
     const bool closeSeenBefore = state_ == State::Dropped;
     for (;;) {
         const std::string_view buffered = Buffered();
@@ -321,9 +323,10 @@ void Connection::ReceiveLineInto(std::string& result) {
             if (lineFeed > kMaxLineLength) throw EIdReadLnMaxLineLengthExceeded(kMaxLineLengthExceededMessage);
             std::string_view line = buffered.substr(0, lineFeed);
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-            result.assign(line);
-            Consume(lineFeed + 1);
-            return;
+            // Consumed without emptying the buffer, which would write over
+            // the line's first byte; the next receive drops what is consumed.
+            start_ += lineFeed + 1;
+            return line;
         }
         if (buffered.size() > kMaxLineLength) throw EIdReadLnMaxLineLengthExceeded(kMaxLineLengthExceededMessage);
         if (!Fill()) {
@@ -331,8 +334,7 @@ void Connection::ReceiveLineInto(std::string& result) {
             if (closeSeenBefore || BufferedBytes() == 0) {
                 throw EIdConnClosedGracefully(kConnClosedGracefullyMessage);
             }
-            result.clear();
-            return;
+            return {};
         }
     }
 }

@@ -58,6 +58,10 @@ public:
     [[nodiscard]] std::string ReceiveLine();
     // The same into `line`, whose storage a caller reading many lines reuses.
     void ReceiveLineInto(std::string& line);
+    // The same where it lies in the receive buffer, uncopied: valid until
+    // the next call that reads, opens or closes, which may move or refill
+    // the buffer. For a caller that only looks at the line or copies it.
+    [[nodiscard]] std::string_view ReceiveLineView();
     // Appends exactly `count` bytes to `stream`. Bytes not buffered yet are
     // received straight into `stream`, so reserving room there beforehand
     // makes a long read cost one copy of each byte and no regrowth.

@@ -26,37 +26,24 @@ struct Piece {
     std::string_view value;
 };
 
-// The pieces of a value, taken one at a time where they lie; empty ones
-// included. Each byte is looked at once, for the ";" and the "=" together:
-// a reply of hundreds of cookies reads thousands of pieces of a few bytes.
+// The pieces of a value, taken one at a time where they lie; empty ones included.
 class Pieces {
 public:
     explicit Pieces(std::string_view text) noexcept : rest_(text) {}
     // The next piece; false once every piece has been taken.
     bool Next(Piece& piece) noexcept {
         if (done_) return false;
-        std::size_t end = 0;
-        std::size_t equals = std::string_view::npos;
-        for (; end < rest_.size() && rest_[end] != ';'; ++end) {
-            if (rest_[end] == '=' && equals == std::string_view::npos) equals = end;
-        }
-        std::string_view whole = rest_.substr(0, end);
-        if (end == rest_.size()) {
+        const std::size_t end = rest_.find(';');
+        // Trimming takes only blanks and control characters, never the "=".
+        piece.whole = Trim(rest_.substr(0, end));
+        if (end == std::string_view::npos) {
             done_ = true;
         } else {
             rest_.remove_prefix(end + 1);
         }
-        // Trimming takes only blanks and control characters, never the "=".
-        const std::string_view trimmed = Trim(whole);
-        piece.whole = trimmed;
-        if (equals == std::string_view::npos) {
-            piece.name = trimmed;
-            piece.value = {};
-        } else {
-            const std::size_t at = static_cast<std::size_t>(whole.data() + equals - trimmed.data());
-            piece.name = trimmed.substr(0, at);
-            piece.value = trimmed.substr(at + 1);
-        }
+        const std::size_t equals = piece.whole.find('=');
+        piece.name = piece.whole.substr(0, equals);
+        piece.value = equals == std::string_view::npos ? std::string_view() : piece.whole.substr(equals + 1);
         return true;
     }
 
@@ -187,8 +174,12 @@ public:
             std::memcpy(&block, text.data() + i, sizeof block);
             Mix(text_detail::AsciiLowerBlock(block));
         }
+        // The last few bytes one at a time: a copy of a length known only
+        // now would cost a call.
         std::uint64_t tail = 0;
-        if (i < text.size()) std::memcpy(&tail, text.data() + i, text.size() - i);
+        for (std::size_t shift = 0; i < text.size(); ++i, shift += 8) {
+            tail |= std::uint64_t{static_cast<unsigned char>(text[i])} << shift;
+        }
         // The length goes in with the last block: "ab" then "c" and "a" then "bc" differ.
         Mix(text_detail::AsciiLowerBlock(tail) ^ (static_cast<std::uint64_t>(text.size()) << 56));
         return *this;

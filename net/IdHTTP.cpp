@@ -221,10 +221,13 @@ ReplyHead TIdHTTP::ReadReplyHead() {
 void TIdHTTP::ReadHeaderBlock(HeaderList& headers) {
     std::size_t bytes = 0;
     std::size_t lines = 0;
-    std::string line;  // one buffer for every line of the block
+    // Most of the block is in the receive buffer already: its text's room, once.
+    headers.Reserve(std::min(connection_.BufferedBytes(), kMaxHeaderBytes));
     for (bool first = true;; first = false) {
+        // Each line where it was received, copied once, into the list.
+        std::string_view line;
         try {
-            connection_.ReceiveLineInto(line);
+            line = connection_.ReceiveLineView();
         } catch (const EIdConnClosedGracefully&) {
             if (first) throw;
             connection_.CloseConnection();  // a block cut short by the close ends with what came
