@@ -39,7 +39,7 @@ CookieStore StoreWith(const std::vector<std::string>& setCookies) {
 }
 
 struct ReadCase {
-    const char* setCookie;
+    std::string setCookie;
     Cookie expected;
 };
 
@@ -61,6 +61,11 @@ TEST(CookieStoreTest, ReadsNameValueAndAttributes) {
          {"a", "1", "", kHost, std::nullopt, false}},  // Port is not read from "Set-cookie"
         {"a b = 1 2", {"a b ", " 1 2", "", kHost, std::nullopt, false}},  // name and value go back as sent
         {"", {"", "", "", kHost, std::nullopt, false}},
+        // Past the length up to which an offer is remembered, its pieces are kept one by one.
+        {"x=1; path=/p; domain=.example.com; comment=" + std::string(600, 'c'),
+         {"x", "1", "/p", ".example.com", std::nullopt, false}},
+        {" " + std::string(600, 'n') + " = v ; path=/q",
+         {std::string(600, 'n') + " ", " v", "/q", kHost, std::nullopt, false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.setCookie);
@@ -268,6 +273,8 @@ TEST(CookieStoreTest, CookieValueFollowsEveryChangeBetweenRequests) {
         {"a cookie added", {"c=4"}, kNow, kHost, "/", "a=1; b=2; t=3; c=4"},
         {"a cookie removed by max-age 0", {"a=1; max-age=0"}, kNow + 1s, kHost, "/", "b=2; t=3"},
         {"a cookie's time ran out", {}, kNow + 61s, kHost, "/", "a=1; b=2"},
+        {"only an expiry moved later", {"t=3; max-age=120"}, kNow + 61s, kHost, "/", "a=1; b=2; t=3"},
+        {"an expiry given where there was none, run out", {"a=1; max-age=30"}, kNow + 31s, kHost, "/", "b=2; t=3"},
         {"another host", {}, kNow, "other.org", "/", ""},
         {"another directory", {"d=5; path=/docs"}, kNow, kHost, "/docs/", "d=5; a=1; b=2; t=3"},
     };
@@ -476,6 +483,10 @@ TEST(CookieStoreTest, ARepeatedOfferIsTakenAsWhatItSaysNow) {
          {{"a", "1", "", kHost, std::nullopt, false}, {"b", "1", "", kHost, std::nullopt, false}}},
         {"max-age counts from each offer of the same text",
          {{"z=1"}, {"a=1; max-age=60"}, {"z=1", kHost, false, 50s}, {"a=1; max-age=60", kHost, false, 50s}},
+         {{"z", "1", "", kHost, std::nullopt, false}, {"a", "1", "", kHost, kNow + 110s, false}}},
+        {"a max-age counted afresh outlasts the expiry it had before",
+         {{"z=1"}, {"a=1; max-age=60"}, {"z=1", kHost, false, 50s}, {"a=1; max-age=60", kHost, false, 50s},
+          {"z=1", kHost, false, 100s}},
          {{"z", "1", "", kHost, std::nullopt, false}, {"a", "1", "", kHost, kNow + 110s, false}}},
         {"the same text from another host sets that host's cookie",
          {{"z=1"}, {"a=1"}, {"z=1"}, {"a=1", "other.example.com"}},
