@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -317,18 +318,18 @@ void Connection::ReceiveLineInto(std::string& result) { result.assign(ReceiveLin
 std::string_view Connection::ReceiveLineView() {
     const bool closeSeenBefore = state_ == State::Dropped;
     for (;;) {
-        const std::string_view buffered = Buffered();
-        const auto lineFeed = buffered.find('\n');
-        if (lineFeed != std::string_view::npos) {
-            if (lineFeed > kMaxLineLength) throw EIdReadLnMaxLineLengthExceeded(kMaxLineLengthExceededMessage);
-            std::string_view line = buffered.substr(0, lineFeed);
-            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const char* const begin = buffer_.data() + start_;
+        const std::size_t buffered = buffer_.size() - start_;
+        // A line feed past the longest line fails as surely as none: no need to look that far.
+        const auto* lineFeed = static_cast<const char*>(std::memchr(begin, '\n', std::min(buffered, kMaxLineLength + 1)));
+        if (lineFeed != nullptr) {
+            const std::size_t length = static_cast<std::size_t>(lineFeed - begin);
             // Consumed without emptying the buffer, which would write over
             // the line's first byte; the next receive drops what is consumed.
-            start_ += lineFeed + 1;
-            return line;
+            start_ += length + 1;
+            return {begin, length != 0 && begin[length - 1] == '\r' ? length - 1 : length};
         }
-        if (buffered.size() > kMaxLineLength) throw EIdReadLnMaxLineLengthExceeded(kMaxLineLengthExceededMessage);
+        if (buffered > kMaxLineLength) throw EIdReadLnMaxLineLengthExceeded(kMaxLineLengthExceededMessage);
         if (!Fill()) {
             // An unfinished line at the peer's close reads as an empty line and stays buffered.
             if (closeSeenBefore || BufferedBytes() == 0) {

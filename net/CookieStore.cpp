@@ -412,7 +412,13 @@ std::string CookieStore::CookieHeaderValue(std::string_view host, std::string_vi
     // Among equal paths the store's order stands. Most services give every
     // cookie the same path, and a sort of what is in order already costs
     // as much as any other.
-    const auto greaterPathFirst = [](const Kept* a, const Kept* b) { return a->Text(a->path) > b->Text(b->path); };
+    const auto greaterPathFirst = [](const Kept* a, const Kept* b) {
+        const std::string_view pathA = a->Text(a->path);
+        const std::string_view pathB = b->Text(b->path);
+        // Most paths are equal, and most of those one short text: told by its first byte.
+        if (pathA.size() == pathB.size() && (pathA.empty() || (pathA[0] == pathB[0] && pathA == pathB))) return false;
+        return pathA > pathB;
+    };
     if (!std::is_sorted(chosen.begin(), chosen.end(), greaterPathFirst)) {
         std::stable_sort(chosen.begin(), chosen.end(), greaterPathFirst);
     }
@@ -429,9 +435,14 @@ std::string CookieStore::CookieHeaderValue(std::string_view host, std::string_vi
         // One that does not fit is left out; a smaller one after it may still fit.
         if (header.size() + separator + name.size() + 1 + value.size() > kMaxCookieHeaderBytes) continue;
         if (separator != 0) header += kSeparator;
-        header += name;
-        header += '=';
-        header += value;
+        if (kept->value.at == kept->name.at + name.size() + 1 && kept->text[kept->name.at + name.size()] == '=') {
+            // As it was offered, "name=value" lies in one piece.
+            header.append(kept->text, kept->name.at, name.size() + 1 + value.size());
+        } else {
+            header += name;
+            header += '=';
+            header += value;
+        }
     }
     lastHeader_.host.assign(host);
     lastHeader_.directory.assign(requestDirectory);
