@@ -248,13 +248,32 @@ bool CookieStore::IsOfferedAgain(const Kept& kept, std::string_view setCookieVal
 }
 
 void CookieStore::NoteOfferHost(std::string_view host) {
-    if (offerHostNumber_ != 0 && offerHost_ == host) return;
+    // Asked at every offer, mostly with the host of the one before.
+    if (offerHostNumber_ != 0 && offerHost_.size() == host.size() &&
+        (host.empty() || std::memcmp(offerHost_.data(), host.data(), host.size()) == 0)) {
+        return;
+    }
     offerHost_.assign(host);
     ++offerHostNumber_;
 }
 
+void CookieStore::LinkLastSet(Kept& kept) noexcept {
+    kept.setBefore = mostRecentlySet_;
+    kept.setAfter = nullptr;
+    (mostRecentlySet_ != nullptr ? mostRecentlySet_->setAfter : leastRecentlySet_) = &kept;
+    mostRecentlySet_ = &kept;
+}
+
+void CookieStore::UnlinkSet(Kept& kept) noexcept {
+    (kept.setBefore != nullptr ? kept.setBefore->setAfter : leastRecentlySet_) = kept.setAfter;
+    (kept.setAfter != nullptr ? kept.setAfter->setBefore : mostRecentlySet_) = kept.setBefore;
+}
+
 void CookieStore::NoteSet(KeptList::iterator cookie) {
-    setOrder_.splice(setOrder_.end(), setOrder_, cookie->whenSet);
+    if (&*cookie != mostRecentlySet_) {
+        UnlinkSet(*cookie);
+        LinkLastSet(*cookie);
+    }
     const auto next = std::next(cookie);
     nextOffered_ = next == kept_.end() ? std::nullopt : std::optional(next);
 }
@@ -296,12 +315,12 @@ void CookieStore::Offer(std::string_view setCookieValue, bool isSetCookie2, std:
         if (kept_.size() >= kMaxCookies) {
             // The least recently set cookie moves to the end of the store's
             // order, and its place goes to the new one.
-            position = setOrder_.front();
+            position = leastRecentlySet_->entry->kept;
             entry = byKey_.extract(position->entry);
             kept_.splice(kept_.end(), kept_, position);
         } else {
             position = kept_.emplace(kept_.end());
-            position->whenSet = setOrder_.insert(setOrder_.end(), position);
+            LinkLastSet(*position);
         }
         ++changes_;
     }
@@ -375,7 +394,7 @@ void CookieStore::DropExpired(TimePoint now) {
             continue;
         }
         byKey_.erase(cookie->entry);
-        setOrder_.erase(cookie->whenSet);
+        UnlinkSet(*cookie);
         const bool wasNext = nextOffered_ == cookie;
         cookie = kept_.erase(cookie);
         if (wasNext) nextOffered_ = cookie == kept_.end() ? std::nullopt : std::optional(cookie);

@@ -91,7 +91,6 @@ private:
     };
     struct Kept;
     using KeptList = std::list<Kept>;
-    using SetList = std::list<KeptList::iterator>;
     // A cookie is known by its domain and name, both without regard to
     // letter case. The table holds no text of its own: its keys are the
     // cookies' hashes, compared by the texts the cookies hold, so a lookup
@@ -140,8 +139,11 @@ private:
         std::uint64_t offerHost = 0;  // the number offerHost_ had then
         // The offer's "Max-Age", when the expiry counts from the moment of the offer.
         std::optional<std::int32_t> offerMaxAge;
-        SetList::iterator whenSet;  // its place in setOrder_
-        ByKey::iterator entry;      // its place in byKey_
+        // Its neighbours in the order of setting, from the least to the most
+        // recently set; none at either end.
+        Kept* setBefore = nullptr;
+        Kept* setAfter = nullptr;
+        ByKey::iterator entry;  // its place in byKey_, which knows its place in kept_
 
         [[nodiscard]] std::string_view Text(Span span) const noexcept { return {text.data() + span.at, span.size}; }
         [[nodiscard]] Cookie AsCookie() const;
@@ -151,6 +153,8 @@ private:
     // The number the host of the offers goes by while it stays the same.
     void NoteOfferHost(std::string_view host);
     void NoteSet(KeptList::iterator cookie);
+    void LinkLastSet(Kept& kept) noexcept;
+    void UnlinkSet(Kept& kept) noexcept;
     void NoteExpiry(TimePoint expiry) noexcept { earliestExpiry_ = std::min(earliestExpiry_, expiry); }
     void DropExpired(TimePoint now);
     [[nodiscard]] static bool MaySend(const Kept& kept, std::string_view host, std::string_view requestDirectory,
@@ -158,9 +162,12 @@ private:
 
     // Lists keep every cookie where it is: a cookie leaves from anywhere,
     // and one that makes room moves to the end, in a constant number of
-    // steps and without copying any other.
+    // steps and without copying any other. The order of setting is linked
+    // through the cookies themselves: a cookie set again moves to its end in
+    // a few steps, and a new one needs no node of its own there.
     KeptList kept_;  // in the store's order
-    SetList setOrder_;  // from the least to the most recently set
+    Kept* leastRecentlySet_ = nullptr;
+    Kept* mostRecentlySet_ = nullptr;
     ByKey byKey_;
     // The host the last offer came from, and the number it goes by.
     std::string offerHost_;
