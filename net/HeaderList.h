@@ -31,8 +31,16 @@ public:
     // with a blank or a tab continues the field before it; a line without ":"
     // names no field, and continuation lines after it belong to none.
     void AddLine(std::string_view line);
-    // Room for `bytes` of lines, taken before they come.
-    void Reserve(std::size_t bytes) { text_.reserve(bytes); }
+    // The room a list's fields take, to be taken before they come.
+    struct Room {
+        std::size_t textBytes = 0;
+        std::size_t fields = 0;
+    };
+    void Reserve(Room room) {
+        text_.reserve(room.textBytes);
+        spans_.reserve(room.fields);
+    }
+    [[nodiscard]] Room Taken() const noexcept { return {text_.size(), spans_.size()}; }
 
     [[nodiscard]] std::size_t Count() const noexcept { return spans_.size(); }
     // The name and the value of field `index` (below Count()), valid until the next AddLine.

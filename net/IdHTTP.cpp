@@ -221,8 +221,10 @@ ReplyHead TIdHTTP::ReadReplyHead() {
 void TIdHTTP::ReadHeaderBlock(HeaderList& headers) {
     std::size_t bytes = 0;
     std::size_t lines = 0;
-    // Most of the block is in the receive buffer already: its text's room, once.
-    headers.Reserve(std::min(connection_.BufferedBytes(), kMaxHeaderBytes));
+    headers.Reserve({std::min(lastHeadRoom_.textBytes, Connection::kReceiveSize),
+                     std::min(lastHeadRoom_.fields, kMaxHeaderLines)});
+    // However the block ends, its size is what the next one's room is made from.
+    const platform::ScopeGuard noteRoom([this, &headers] { lastHeadRoom_ = headers.Taken(); });
     for (bool first = true;; first = false) {
         // Each line where it was received, copied once, into the list.
         std::string_view line;

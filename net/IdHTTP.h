@@ -115,6 +115,9 @@ private:
     // next call decides on it before it sends anything.
     bool lastReplyAsksToClose_ = false;
     std::unique_ptr<CookieStore> cookies_;
+    // The size of the last header block read: a service's replies are alike,
+    // so the next block's room is taken at once, up to a receive's worth.
+    HeaderList::Room lastHeadRoom_;
     bool sendAuthorization_ = false;
     bool sendProxyAuthorization_ = false;
 };
