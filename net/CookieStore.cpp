@@ -270,6 +270,7 @@ void CookieStore::UnlinkSet(Kept& kept) noexcept {
 }
 
 void CookieStore::NoteSet(KeptList::iterator cookie) {
+    cookie->setStamp = ++setStamps_;
     if (&*cookie != mostRecentlySet_) {
         UnlinkSet(*cookie);
         LinkLastSet(*cookie);
@@ -278,7 +279,70 @@ void CookieStore::NoteSet(KeptList::iterator cookie) {
     nextOffered_ = next == kept_.end() ? std::nullopt : std::optional(next);
 }
 
+bool CookieStore::RepeatsLastReply(const std::vector<OfferedValue>& values, std::string_view host,
+                                   TimePoint now) const noexcept {
+    // Taken again, the same values would give the same store, but for what
+    // depends on the time: cookies that expire, and expiries counted from the
+    // offer (a clock set back could let in a cookie refused before).
+    if (!lastReply_.known || lastReply_.mutations != mutations_ || now < lastReply_.at || now >= earliestExpiry_ ||
+        lastReply_.values.size() != values.size() || lastReply_.host != host) {
+        return false;
+    }
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const auto [size, isSetCookie2] = lastReply_.values[i];
+        const std::string_view value = values[i].value;
+        if (value.size() != size || values[i].isSetCookie2 != isSetCookie2 ||
+            (size != 0 && std::memcmp(lastReply_.text.data() + at, value.data(), size) != 0)) {
+            return false;
+        }
+        at += size;
+    }
+    return true;
+}
+
+void CookieStore::NoteLastReply(const std::vector<OfferedValue>& values, std::string_view host, TimePoint now,
+                                std::uint64_t setStampBefore) {
+    lastReply_.known = false;
+    std::size_t bytes = 0;
+    for (const OfferedValue& value : values) bytes += value.value.size();
+    if (bytes > kMaxRememberedReplyBytes) return;
+    lastReply_.text.clear();
+    lastReply_.values.clear();
+    for (const OfferedValue& value : values) {
+        lastReply_.text += value.value;
+        lastReply_.values.emplace_back(value.value.size(), value.isSetCookie2);
+    }
+    lastReply_.host.assign(host);
+    lastReply_.at = now;
+    lastReply_.setStampBefore = setStampBefore;
+    lastReply_.anyMaxAge = std::any_of(kept_.begin(), kept_.end(), [setStampBefore](const Kept& kept) {
+        return kept.setStamp > setStampBefore && kept.offerMaxAge;
+    });
+    lastReply_.mutations = mutations_;
+    lastReply_.known = true;
+}
+
+void CookieStore::OfferAll(const std::vector<OfferedValue>& values, std::string_view host, TimePoint now) {
+    if (values.empty()) return;
+    if (RepeatsLastReply(values, host, now)) {
+        if (!lastReply_.anyMaxAge) return;
+        for (Kept& kept : kept_) {
+            if (kept.setStamp > lastReply_.setStampBefore && kept.offerMaxAge) {
+                kept.expiry = AddSeconds(now, *kept.offerMaxAge);
+                NoteExpiry(*kept.expiry);
+            }
+        }
+        return;
+    }
+    lastReply_.known = false;
+    const std::uint64_t setStampBefore = setStamps_;
+    for (const OfferedValue& value : values) Offer(value.value, value.isSetCookie2, host, now);
+    NoteLastReply(values, host, now, setStampBefore);
+}
+
 void CookieStore::Offer(std::string_view setCookieValue, bool isSetCookie2, std::string_view host, TimePoint now) {
+    ++mutations_;
     NoteOfferHost(host);
     if (nextOffered_ && IsOfferedAgain(**nextOffered_, setCookieValue, isSetCookie2)) {
         Kept& kept = **nextOffered_;
@@ -400,7 +464,10 @@ void CookieStore::DropExpired(TimePoint now) {
         if (wasNext) nextOffered_ = cookie == kept_.end() ? std::nullopt : std::optional(cookie);
         dropped = true;
     }
-    if (dropped) ++changes_;
+    if (dropped) {
+        ++changes_;
+        ++mutations_;
+    }
 }
 
 std::vector<Cookie> CookieStore::Cookies() const {

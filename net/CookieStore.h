@@ -71,6 +71,19 @@ public:
     // number; nothing of that value is stored then.
     void Offer(std::string_view setCookieValue, bool isSetCookie2, std::string_view host, TimePoint now);
 
+    // One "Set-cookie" (or "Set-cookie2") value of a reply.
+    struct OfferedValue {
+        std::string_view value;
+        bool isSetCookie2 = false;
+    };
+    // Takes a reply's values from host at now, as Offer would take them one
+    // after the other, stopping at the first that raises. A reply whose
+    // values repeat the last reply's (taken here) byte for byte, with nothing
+    // else changed in the store since and no cookie expired, leaves the store
+    // as the last one left it, each "Max-Age" counted afresh: that costs a
+    // comparison of the values and no taking apart.
+    void OfferAll(const std::vector<OfferedValue>& values, std::string_view host, TimePoint now);
+
     // Drops the cookies that have expired by now, then gives the "Cookie" value
     // for a request to host whose directory is requestDirectory: the cookies
     // that may go there, greatest path first, or empty text when none may.
@@ -141,6 +154,7 @@ private:
         std::optional<std::int32_t> offerMaxAge;
         // Its neighbours in the order of setting, from the least to the most
         // recently set; none at either end.
+        std::uint64_t setStamp = 0;  // setStamps_ when it was last set
         Kept* setBefore = nullptr;
         Kept* setAfter = nullptr;
         ByKey::iterator entry;  // its place in byKey_, which knows its place in kept_
@@ -177,6 +191,29 @@ private:
     std::optional<KeptList::iterator> nextOffered_;
     // No cookie expires before this: until then there is nothing to drop.
     TimePoint earliestExpiry_ = TimePoint::max();
+    // Counts the cookies set, so that those a reply set are known by it.
+    std::uint64_t setStamps_ = 0;
+    // Counts every change to the store, when cookies were set included.
+    std::uint64_t mutations_ = 0;
+    // The values of the last reply taken by OfferAll, and what the store was then.
+    struct LastReply {
+        bool known = false;
+        std::uint64_t mutations = 0;  // mutations_ once they were taken
+        std::uint64_t setStampBefore = 0;  // setStamps_ before they were taken
+        TimePoint at;
+        bool anyMaxAge = false;  // a cookie they set counts its expiry from the offer
+        std::string host;
+        std::string text;  // the values one after another
+        std::vector<std::pair<std::size_t, bool>> values;  // the size of each, and whether Set-cookie2
+    };
+    [[nodiscard]] bool RepeatsLastReply(const std::vector<OfferedValue>& values, std::string_view host,
+                                        TimePoint now) const noexcept;
+    void NoteLastReply(const std::vector<OfferedValue>& values, std::string_view host, TimePoint now,
+                       std::uint64_t setStampBefore);
+    // The most bytes of values remembered: a reply whose values pass it is
+    // simply taken again.
+    static constexpr std::size_t kMaxRememberedReplyBytes = 64 * 1024;
+    LastReply lastReply_;
     // Counts the changes to what the "Cookie" value is made of: which
     // cookies are held, in what order, and their texts. Neither when a
     // cookie was set nor its expiry counts (a cookie that expires is dropped,

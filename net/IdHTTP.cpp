@@ -250,24 +250,27 @@ void TIdHTTP::ReadHeaderBlock(HeaderList& headers) {
 
 void TIdHTTP::OfferCookies(const HeaderList& headers) {
     if (!cookies_) cookies_ = std::make_unique<CookieStore>();
-    const auto now = std::chrono::system_clock::now();
     // Every "Set-cookie" before every "Set-cookie2", each in arrival order;
     // the values are offered where they lie, a head of many cookies costs no copies.
     constexpr std::string_view kSetCookie = "Set-cookie";
     constexpr std::string_view kSetCookie2 = "Set-cookie2";
+    std::vector<CookieStore::OfferedValue> values;
     bool anySetCookie2 = false;
     for (std::size_t i = 0; i < headers.Count(); ++i) {
         const std::string_view name = headers.NameAt(i);
         if (EqualsIgnoringCase(name, kSetCookie)) {
-            cookies_->Offer(headers.ValueAt(i), false, host_, now);
+            if (values.empty()) values.reserve(headers.Count() - i);
+            values.push_back({headers.ValueAt(i), false});
         } else if (!anySetCookie2 && EqualsIgnoringCase(name, kSetCookie2)) {
             anySetCookie2 = true;
         }
     }
-    if (!anySetCookie2) return;
-    for (std::size_t i = 0; i < headers.Count(); ++i) {
-        if (EqualsIgnoringCase(headers.NameAt(i), kSetCookie2)) cookies_->Offer(headers.ValueAt(i), true, host_, now);
+    if (anySetCookie2) {
+        for (std::size_t i = 0; i < headers.Count(); ++i) {
+            if (EqualsIgnoringCase(headers.NameAt(i), kSetCookie2)) values.push_back({headers.ValueAt(i), true});
+        }
     }
+    cookies_->OfferAll(values, host_, std::chrono::system_clock::now());
 }
 
 void TIdHTTP::NoteBasicChallenges(const ReplyHead& reply) {

@@ -357,6 +357,84 @@ bool Holds(const CookieStore& store, const std::string& name) {
     return std::any_of(cookies.begin(), cookies.end(), [&](const Cookie& c) { return c.name == name; });
 }
 
+// A reply's values taken together leave the store as the same values offered
+// one after another do, at every reply: also when a reply repeats the last one
+// and is known again, whatever changed between the two.
+TEST(CookieStoreTest, AReplysValuesTakenTogetherActAsOffersOneByOne) {
+    using Values = std::vector<std::pair<std::string, bool>>;  // each value, and whether Set-cookie2
+    const auto many = [](std::size_t count, const std::string& attributes) {
+        Values values;
+        for (std::size_t i = 0; i < count; ++i) values.emplace_back(Named(i) + "=v" + std::to_string(i) + attributes, false);
+        return values;
+    };
+    struct Reply {
+        Values values;
+        std::chrono::seconds after = 0s;  // from kNow
+        std::string host = kHost;
+        const char* offeredBefore = nullptr;  // a value offered on its own before the reply
+        bool raises = false;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Reply> replies;
+    };
+    const Values two = {{"a=1; path=/", false}, {"b=2; max-age=60", false}};
+    const Values expiring = {{"a=1", false}, {"b=2; expires=Sat, 15 Jun 2024 12:00:30 GMT", false}};
+    // 301 cookies, the last one expiring 30 seconds on: a full store takes it in place of another, or
+    // refuses it once it has expired.
+    Values pastTheCapExpiring = many(300, "");
+    pastTheCapExpiring.emplace_back("x=1; expires=Sat, 15 Jun 2024 12:00:30 GMT", false);
+    const Case cases[] = {
+        {"the same reply again and again, max-age counted from each", {{two}, {two, 30s}, {two, 90s}, {two, 200s}}},
+        {"300 cookies each time, with a max-age", {{many(300, "; Max-Age=100")}, {many(300, "; Max-Age=100"), 50s},
+                                                   {many(300, "; Max-Age=100"), 149s}}},
+        {"900 cookies each time, past the cap", {{many(900, "; Path=/")}, {many(900, "; Path=/"), 1s}}},
+        {"a cookie expires between two replies", {{expiring}, {expiring, 10s}, {expiring, 40s}, {expiring, 50s}}},
+        {"past the cap, a cookie expires between two replies",
+         {{pastTheCapExpiring}, {pastTheCapExpiring, 10s}, {pastTheCapExpiring, 40s}}},
+        {"past the cap, the clock set back to before a refused cookie expired",
+         {{pastTheCapExpiring, 40s}, {pastTheCapExpiring, 20s}}},
+        {"another host between", {{two}, {two, 0s, "other.example.com"}, {two}}},
+        {"a cookie offered on its own between", {{two}, {two, 0s, kHost, "b=3"}, {two, 1s}, {two, 2s, kHost, "c=1"}}},
+        {"the same cookie twice in one reply", {{{{"a=1", false}, {"a=2", false}}}, {{{"a=1", false}, {"a=2", false}}, 1s}}},
+        {"a value that raises stops the reply there",
+         {{{{"a=1", false}, {"b=2; Port=\"x\"", true}, {"c=3", true}}, 0s, kHost, nullptr, true},
+          {{{"a=1", false}, {"b=2; Port=\"x\"", true}, {"c=3", true}}, 1s, kHost, nullptr, true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CookieStore together;
+        CookieStore oneByOne;
+        for (std::size_t r = 0; r < c.replies.size(); ++r) {
+            SCOPED_TRACE(r);
+            const Reply& reply = c.replies[r];
+            const TimePoint at = kNow + reply.after;
+            if (reply.offeredBefore != nullptr) {
+                together.Offer(reply.offeredBefore, false, kHost, at);
+                oneByOne.Offer(reply.offeredBefore, false, kHost, at);
+            }
+            std::vector<CookieStore::OfferedValue> values;
+            for (const auto& [value, isSetCookie2] : reply.values) values.push_back({value, isSetCookie2});
+            const auto takeTogether = [&] { together.OfferAll(values, reply.host, at); };
+            const auto takeOneByOne = [&] {
+                for (const auto& [value, isSetCookie2] : reply.values) oneByOne.Offer(value, isSetCookie2, reply.host, at);
+            };
+            if (reply.raises) {
+                EXPECT_THROW(takeTogether(), EConvertError);
+                EXPECT_THROW(takeOneByOne(), EConvertError);
+            } else {
+                takeTogether();
+                takeOneByOne();
+            }
+            EXPECT_EQ(together.Cookies(), oneByOne.Cookies());
+            // A request after each reply, as in a refresh, five seconds on.
+            EXPECT_EQ(together.CookieHeaderValue(kHost, "/", false, at + 5s),
+                      oneByOne.CookieHeaderValue(kHost, "/", false, at + 5s));
+            EXPECT_EQ(together.Cookies(), oneByOne.Cookies());
+        }
+    }
+}
+
 TEST(CookieStoreTest, FullStoreMakesRoomForEveryNewCookie) {
     auto store = FullStore();
     ASSERT_EQ(store.Cookies().size(), 300u);
