@@ -254,12 +254,15 @@ void TIdHTTP::OfferCookies(const HeaderList& headers) {
     // the values are offered where they lie, a head of many cookies costs no copies.
     constexpr std::string_view kSetCookie = "Set-cookie";
     constexpr std::string_view kSetCookie2 = "Set-cookie2";
-    std::vector<CookieStore::OfferedValue> values;
+    // The list's storage is kept from reply to reply; its views, only while it is taken.
+    std::vector<CookieStore::OfferedValue>& values = offeredValues_;
+    values.clear();
+    const platform::ScopeGuard forgetValues([&values] { values.clear(); });
+    values.reserve(headers.Count());
     bool anySetCookie2 = false;
     for (std::size_t i = 0; i < headers.Count(); ++i) {
         const std::string_view name = headers.NameAt(i);
         if (EqualsIgnoringCase(name, kSetCookie)) {
-            if (values.empty()) values.reserve(headers.Count() - i);
             values.push_back({headers.ValueAt(i), false});
         } else if (!anySetCookie2 && EqualsIgnoringCase(name, kSetCookie2)) {
             anySetCookie2 = true;
