@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -315,21 +314,11 @@ std::string Connection::ReceiveLine() {
 
 void Connection::ReceiveLineInto(std::string& result) { result.assign(ReceiveLineView()); }
 
-std::string_view Connection::ReceiveLineView() {
+std::string_view Connection::ReceiveLineViewFilling() {
     const bool closeSeenBefore = state_ == State::Dropped;
     for (;;) {
-        const char* const begin = buffer_.data() + start_;
-        const std::size_t buffered = buffer_.size() - start_;
-        // A line feed past the longest line fails as surely as none: no need to look that far.
-        const auto* lineFeed = static_cast<const char*>(std::memchr(begin, '\n', std::min(buffered, kMaxLineLength + 1)));
-        if (lineFeed != nullptr) {
-            const std::size_t length = static_cast<std::size_t>(lineFeed - begin);
-            // Consumed without emptying the buffer, which would write over
-            // the line's first byte; the next receive drops what is consumed.
-            start_ += length + 1;
-            return {begin, length != 0 && begin[length - 1] == '\r' ? length - 1 : length};
-        }
-        if (buffered > kMaxLineLength) throw EIdReadLnMaxLineLengthExceeded(kMaxLineLengthExceededMessage);
+        if (const std::optional<std::string_view> line = BufferedLine()) return *line;
+        if (BufferedBytes() > kMaxLineLength) throw EIdReadLnMaxLineLengthExceeded(kMaxLineLengthExceededMessage);
         if (!Fill()) {
             // An unfinished line at the peer's close reads as an empty line and stays buffered.
             if (closeSeenBefore || BufferedBytes() == 0) {

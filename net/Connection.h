@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,7 +62,11 @@ public:
     // The same where it lies in the receive buffer, uncopied: valid until
     // the next call that reads, opens or closes, which may move or refill
     // the buffer. For a caller that only looks at the line or copies it.
-    [[nodiscard]] std::string_view ReceiveLineView();
+    [[nodiscard]] std::string_view ReceiveLineView() {
+        // A head's lines are mostly buffered already: those cost no call.
+        const std::optional<std::string_view> line = BufferedLine();
+        return line ? *line : ReceiveLineViewFilling();
+    }
     // Appends exactly `count` bytes to `stream`. Bytes not buffered yet are
     // received straight into `stream`, so reserving room there beforehand
     // makes a long read cost one copy of each byte and no regrowth.
@@ -116,6 +121,20 @@ private:
     // received there.
     void ReceiveChunksInto(std::string& stream, std::size_t count);
     [[nodiscard]] std::string_view Buffered() const noexcept;
+    // The next line when the buffer holds its line feed, taken from it
+    // without emptying it (which would write over the line's first byte);
+    // the next receive drops what is consumed. A line feed past the longest
+    // line fails as surely as none, so it is not looked for that far.
+    [[nodiscard]] std::optional<std::string_view> BufferedLine() noexcept {
+        const char* const begin = buffer_.data() + start_;
+        const std::size_t buffered = buffer_.size() - start_;
+        const auto* lineFeed = static_cast<const char*>(std::memchr(begin, '\n', std::min(buffered, kMaxLineLength + 1)));
+        if (lineFeed == nullptr) return std::nullopt;
+        const auto length = static_cast<std::size_t>(lineFeed - begin);
+        start_ += length + 1;
+        return std::string_view(begin, length != 0 && begin[length - 1] == '\r' ? length - 1 : length);
+    }
+    [[nodiscard]] std::string_view ReceiveLineViewFilling();
     void Consume(std::size_t count) noexcept;
     // Takes bytes from the socket into the buffer; false once the peer's close is known.
     [[nodiscard]] bool Fill();

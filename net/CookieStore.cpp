@@ -315,10 +315,10 @@ void CookieStore::NoteLastReply(const std::vector<OfferedValue>& values, std::st
     }
     lastReply_.host.assign(host);
     lastReply_.at = now;
-    lastReply_.setStampBefore = setStampBefore;
-    lastReply_.anyMaxAge = std::any_of(kept_.begin(), kept_.end(), [setStampBefore](const Kept& kept) {
-        return kept.setStamp > setStampBefore && kept.offerMaxAge;
-    });
+    lastReply_.countedFromOffer.clear();
+    for (Kept& kept : kept_) {
+        if (kept.setStamp > setStampBefore && kept.offerMaxAge) lastReply_.countedFromOffer.push_back(&kept);
+    }
     lastReply_.mutations = mutations_;
     lastReply_.known = true;
 }
@@ -326,12 +326,9 @@ void CookieStore::NoteLastReply(const std::vector<OfferedValue>& values, std::st
 void CookieStore::OfferAll(const std::vector<OfferedValue>& values, std::string_view host, TimePoint now) {
     if (values.empty()) return;
     if (RepeatsLastReply(values, host, now)) {
-        if (!lastReply_.anyMaxAge) return;
-        for (Kept& kept : kept_) {
-            if (kept.setStamp > lastReply_.setStampBefore && kept.offerMaxAge) {
-                kept.expiry = AddSeconds(now, *kept.offerMaxAge);
-                NoteExpiry(*kept.expiry);
-            }
+        for (Kept* kept : lastReply_.countedFromOffer) {
+            kept->expiry = AddSeconds(now, *kept->offerMaxAge);
+            NoteExpiry(*kept->expiry);
         }
         return;
     }

@@ -199,9 +199,10 @@ private:
     struct LastReply {
         bool known = false;
         std::uint64_t mutations = 0;  // mutations_ once they were taken
-        std::uint64_t setStampBefore = 0;  // setStamps_ before they were taken
         TimePoint at;
-        bool anyMaxAge = false;  // a cookie they set counts its expiry from the offer
+        // The cookies they set whose expiry counts from the offer: while
+        // nothing else changes in the store, they stay where they are.
+        std::vector<Kept*> countedFromOffer;
         std::string host;
         std::string text;  // the values one after another
         std::vector<std::pair<std::size_t, bool>> values;  // the size of each, and whether Set-cookie2
