@@ -243,8 +243,8 @@ TEST(ConnectionTest, UnfinishedLineAtTheCloseReadsEmptyAndStaysBuffered) {
 
 // A line read in place lies in the receive buffer: whole however the
 // receives cut it, the last line of the buffer included (consuming it must
-// not empty the buffer under it), and each one as it was even when the
-// next needs another receive, which moves and refills the buffer.
+// leave its bytes as they are), and each one as it was even when the next
+// needs another receive, which moves and refills the buffer.
 TEST(ConnectionTest, LinesReadInPlaceAreWholeHoweverTheReceivesCutThem) {
     const std::string head = "HTTP/1.1 200 OK\r\nSet-Cookie: a=1; Path=/\r\nX-Long: " + std::string(100, 'x') + "\r\n\r\n";
     const std::vector<std::string> expected = {"HTTP/1.1 200 OK", "Set-Cookie: a=1; Path=/",
