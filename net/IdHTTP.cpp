@@ -255,24 +255,27 @@ void TIdHTTP::OfferCookies(const HeaderList& headers) {
     constexpr std::string_view kSetCookie = "Set-cookie";
     constexpr std::string_view kSetCookie2 = "Set-cookie2";
     // The list's storage is kept from reply to reply; its views, only while it is taken.
+    // Made as long as the head first, then cut to the values taken: each
+    // one is written in its place, with no check for room.
     std::vector<CookieStore::OfferedValue>& values = offeredValues_;
-    values.clear();
+    values.resize(headers.Count());
     const platform::ScopeGuard forgetValues([&values] { values.clear(); });
-    values.reserve(headers.Count());
+    std::size_t taken = 0;
     bool anySetCookie2 = false;
     for (std::size_t i = 0; i < headers.Count(); ++i) {
         const std::string_view name = headers.NameAt(i);
         if (EqualsIgnoringCase(name, kSetCookie)) {
-            values.push_back({headers.ValueAt(i), false});
+            values[taken++] = {headers.ValueAt(i), false};
         } else if (!anySetCookie2 && EqualsIgnoringCase(name, kSetCookie2)) {
             anySetCookie2 = true;
         }
     }
     if (anySetCookie2) {
         for (std::size_t i = 0; i < headers.Count(); ++i) {
-            if (EqualsIgnoringCase(headers.NameAt(i), kSetCookie2)) values.push_back({headers.ValueAt(i), true});
+            if (EqualsIgnoringCase(headers.NameAt(i), kSetCookie2)) values[taken++] = {headers.ValueAt(i), true};
         }
     }
+    values.resize(taken);
     cookies_->OfferAll(values, host_, std::chrono::system_clock::now());
 }
 
