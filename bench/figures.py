@@ -297,9 +297,9 @@ class CannedService:
                         self.requests.append(time.monotonic())
 
 
-def reply_with_cookies(count):
+def reply_with_cookies(count, attributes=b""):
     head = [b"HTTP/1.1 200 OK", b"Content-Type: text/plain", b"Content-Length: %d" % len(ADDRESS_REPLY)]
-    head += [b"Set-Cookie: c%d=v%d; Path=/" % (i, i) for i in range(count)]
+    head += [b"Set-Cookie: c%d=v%d; Path=/%s" % (i, i, attributes) for i in range(count)]
     return b"\r\n".join(head) + b"\r\n\r\n" + ADDRESS_REPLY
 
 
@@ -472,14 +472,19 @@ class Bench:
 
     def cookie_rows(self):
         with_cookies = CannedService(reply_with_cookies(COOKIES_PER_REPLY))
+        # The same cookies with an expiry that counts from each reply, as a service's session cookies often have.
+        with_max_age = CannedService(reply_with_cookies(COOKIES_PER_REPLY, b"; Max-Age=3600"))
         past_the_cap = CannedService(reply_with_cookies(COOKIES_PAST_THE_CAP))
         without = CannedService(reply_with_cookies(0))
-        cookies, evicting, plain = self.take_turns(self.tovrin_fetch_cpu(with_cookies.port, SMALL_FETCHES),
-                                                   self.tovrin_fetch_cpu(past_the_cap.port, SMALL_FETCHES // 4),
-                                                   self.tovrin_fetch_cpu(without.port, SMALL_FETCHES))
+        cookies, aging, evicting, plain = self.take_turns(self.tovrin_fetch_cpu(with_cookies.port, SMALL_FETCHES),
+                                                          self.tovrin_fetch_cpu(with_max_age.port, SMALL_FETCHES),
+                                                          self.tovrin_fetch_cpu(past_the_cap.port, SMALL_FETCHES // 4),
+                                                          self.tovrin_fetch_cpu(without.port, SMALL_FETCHES))
         plain_cpu = [r[0] for r in plain]
         return [Row(f"CPU per reply with {COOKIES_PER_REPLY} cookies set on each, fetch loop",
                     "a reply without cookies", "us", [r[0] for r in cookies], plain_cpu, 1.5, "≤ 1.5×"),
+                Row(f"CPU per reply with {COOKIES_PER_REPLY} cookies set on each with a Max-Age, fetch loop",
+                    "a reply without cookies", "us", [r[0] for r in aging], plain_cpu, 1.5, "≤ 1.5×"),
                 Row(f"CPU per reply with {COOKIES_PAST_THE_CAP} cookies set on each (past the cap), fetch loop",
                     "a reply without cookies", "us", [r[0] for r in evicting], plain_cpu, 3.0, "≤ 3×")]
 

@@ -79,5 +79,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!cookies.empty()) (void)FoldHeaderLine("Cookie: " + cookies);
         }
     }
+
+    // Taken together, twice so that the second reply is known again, the
+    // values leave the store as the same values offered one by one do.
+    const std::vector<std::string> setCookies = headers.Values("Set-cookie");
+    const std::vector<std::string> setCookies2 = headers.Values("Set-cookie2");
+    std::vector<CookieStore::OfferedValue> values;
+    for (const auto& value : setCookies) values.push_back({value, false});
+    for (const auto& value : setCookies2) values.push_back({value, true});
+    CookieStore together;
+    CookieStore oneByOne;
+    for (const auto at : {now, now + std::chrono::seconds(1), now + std::chrono::hours(2)}) {
+        bool raisedTogether = false;
+        bool raisedOneByOne = false;
+        try {
+            together.OfferAll(values, "ip.example.net", at);
+        } catch (const tovrin::Exception&) {
+            raisedTogether = true;
+        }
+        try {
+            for (const auto& value : values) oneByOne.Offer(value.value, value.isSetCookie2, "ip.example.net", at);
+        } catch (const tovrin::Exception&) {
+            raisedOneByOne = true;
+        }
+        if (raisedTogether != raisedOneByOne || together.Cookies() != oneByOne.Cookies()) std::abort();
+        if (together.CookieHeaderValue("ip.example.net", "/", false, at) !=
+            oneByOne.CookieHeaderValue("ip.example.net", "/", false, at)) {
+            std::abort();
+        }
+    }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -78,8 +79,7 @@ void Connection::RaiseTransportError(int number) {
 
 void Connection::OpenConnection(std::string_view host, std::uint16_t port, const platform::TlsPeer* secure) {
     if (state_ == State::Open) throw EIdAlreadyConnected(kAlreadyConnectedMessage);
-    buffer_.clear();
-    start_ = 0;
+    start_ = end_ = 0;
     try {
         if (socket_->Create(family_) != 0) throw EIdInvalidSocket(kInvalidSocketMessage);
         state_ = State::Open;
@@ -131,16 +131,28 @@ int Connection::DropSocket(int lastError) noexcept {
     return socket_->CloseAfterError(lastError);
 }
 
-std::string_view Connection::Buffered() const noexcept {
-    return std::string_view(buffer_).substr(start_);
+std::string_view Connection::Buffered() const noexcept { return {buffer_.get() + start_, end_ - start_}; }
+
+void Connection::MakeRoom(std::size_t count) {
+    if (capacity_ - end_ >= count) return;
+    const std::size_t buffered = BufferedBytes();
+    if (capacity_ - buffered >= count) {
+        if (buffered != 0) std::memmove(buffer_.get(), buffer_.get() + start_, buffered);
+    } else {
+        auto larger = std::make_unique_for_overwrite<char[]>(buffered + count);
+        if (buffered != 0) std::memcpy(larger.get(), buffer_.get() + start_, buffered);
+        buffer_ = std::move(larger);
+        capacity_ = buffered + count;
+    }
+    start_ = 0;
+    end_ = buffered;
 }
 
-void Connection::Consume(std::size_t count) noexcept {
-    start_ += count;
-    if (start_ == buffer_.size()) {
-        buffer_.clear();
-        start_ = 0;
-    }
+void Connection::Append(const char* bytes, std::size_t count) {
+    if (count == 0) return;
+    MakeRoom(count);
+    std::memcpy(buffer_.get() + end_, bytes, count);
+    end_ += count;
 }
 
 bool Connection::HandleReceiveError(int number, std::size_t pending) {
@@ -153,16 +165,10 @@ bool Connection::HandleReceiveError(int number, std::size_t pending) {
 }
 
 bool Connection::TakeReceived() {
-    // Compact before growing so a long-lived buffer never keeps consumed bytes.
-    if (start_ > 0) {
-        buffer_.erase(0, start_);
-        start_ = 0;
-    }
-    // Received into a scratch area and appended, so that a receive of a few
-    // bytes costs a few bytes and not a cleared receive's worth of buffer.
-    if (!receiveArea_) receiveArea_ = std::make_unique_for_overwrite<char[]>(kReceiveSize);
-    const platform::IoResult received = socket_->Receive(receiveArea_.get(), kReceiveSize);
-    buffer_.append(receiveArea_.get(), std::min(received.count, kReceiveSize));
+    // Received straight into the buffer, after what it holds.
+    MakeRoom(kReceiveSize);
+    const platform::IoResult received = socket_->Receive(buffer_.get() + end_, kReceiveSize);
+    end_ += std::min(received.count, kReceiveSize);
     if (received.error != 0) return HandleReceiveError(received.error);
     if (received.count == 0) {
         (void)DropSocket();
@@ -312,27 +318,19 @@ std::string Connection::ReceiveLine() {
     return line;
 }
 
-void Connection::ReceiveLineInto(std::string& result) {
+void Connection::ReceiveLineInto(std::string& result) { result.assign(ReceiveLineView()); }
+
+std::string_view Connection::ReceiveLineViewFilling() {
     const bool closeSeenBefore = state_ == State::Dropped;
     for (;;) {
-        const std::string_view buffered = Buffered();
-        const auto lineFeed = buffered.find('\n');
-        if (lineFeed != std::string_view::npos) {
-            if (lineFeed > kMaxLineLength) throw EIdReadLnMaxLineLengthExceeded(kMaxLineLengthExceededMessage);
-            std::string_view line = buffered.substr(0, lineFeed);
-            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-            result.assign(line);
-            Consume(lineFeed + 1);
-            return;
-        }
-        if (buffered.size() > kMaxLineLength) throw EIdReadLnMaxLineLengthExceeded(kMaxLineLengthExceededMessage);
+        if (const std::optional<std::string_view> line = BufferedLine()) return *line;
+        if (BufferedBytes() > kMaxLineLength) throw EIdReadLnMaxLineLengthExceeded(kMaxLineLengthExceededMessage);
         if (!Fill()) {
             // An unfinished line at the peer's close reads as an empty line and stays buffered.
             if (closeSeenBefore || BufferedBytes() == 0) {
                 throw EIdConnClosedGracefully(kConnClosedGracefullyMessage);
             }
-            result.clear();
-            return;
+            return {};
         }
     }
 }
@@ -351,7 +349,7 @@ void Connection::ReceiveToStreamUntilClose(std::string& stream, std::size_t maxB
     // The limit and the one byte past it that fails the read.
     const std::size_t mostEverHeld = maxBytes < SIZE_MAX ? maxBytes + 1 : maxBytes;
     const platform::ScopeGuard cutToKept([this, &stream, &kept, maxBytes] {
-        if (kept > maxBytes) buffer_.append(stream, maxBytes, kept - maxBytes);
+        if (kept > maxBytes) Append(stream.data() + maxBytes, kept - maxBytes);
         stream.resize(std::min(kept, maxBytes));
     });
     for (;;) {
@@ -407,7 +405,7 @@ void Connection::ReceiveChunksInto(std::string& stream, std::size_t count) {
         GrowUncleared(stream, start + chunk);
         std::size_t filled = 0;
         platform::ScopeGuard keepUnfinished([this, &stream, start, &filled] {
-            buffer_.append(stream, start, filled);
+            Append(stream.data() + start, filled);
             stream.resize(start);
         });
         while (filled < chunk) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +59,14 @@ public:
     [[nodiscard]] std::string ReceiveLine();
     // The same into `line`, whose storage a caller reading many lines reuses.
     void ReceiveLineInto(std::string& line);
+    // The same where it lies in the receive buffer, uncopied: valid until
+    // the next call that reads, opens or closes, which may move or refill
+    // the buffer. For a caller that only looks at the line or copies it.
+    [[nodiscard]] std::string_view ReceiveLineView() {
+        // A head's lines are mostly buffered already: those cost no call.
+        const std::optional<std::string_view> line = BufferedLine();
+        return line ? *line : ReceiveLineViewFilling();
+    }
     // Appends exactly `count` bytes to `stream`. Bytes not buffered yet are
     // received straight into `stream`, so reserving room there beforehand
     // makes a long read cost one copy of each byte and no regrowth.
@@ -99,7 +108,7 @@ public:
     void SetDeadline(Deadline deadline) noexcept { deadline_ = deadline; }
     [[nodiscard]] Deadline CurrentDeadline() const noexcept { return deadline_; }
 
-    [[nodiscard]] std::size_t BufferedBytes() const noexcept { return buffer_.size() - start_; }
+    [[nodiscard]] std::size_t BufferedBytes() const noexcept { return end_ - start_; }
     [[nodiscard]] const platform::Transport& Socket() const noexcept { return *socket_; }
 
 private:
@@ -112,7 +121,31 @@ private:
     // received there.
     void ReceiveChunksInto(std::string& stream, std::size_t count);
     [[nodiscard]] std::string_view Buffered() const noexcept;
-    void Consume(std::size_t count) noexcept;
+    // The next line when the buffer holds its line feed, taken from it; its
+    // bytes stay where they are until the next receive writes over them. A
+    // line feed past the longest line fails as surely as none, so it is not
+    // looked for that far.
+    [[nodiscard]] std::optional<std::string_view> BufferedLine() noexcept {
+        const std::size_t buffered = BufferedBytes();
+        if (buffered == 0) return std::nullopt;
+        const char* const begin = buffer_.get() + start_;
+        const auto* lineFeed = static_cast<const char*>(std::memchr(begin, '\n', std::min(buffered, kMaxLineLength + 1)));
+        if (lineFeed == nullptr) return std::nullopt;
+        const auto length = static_cast<std::size_t>(lineFeed - begin);
+        Consume(length + 1);
+        return std::string_view(begin, length != 0 && begin[length - 1] == '\r' ? length - 1 : length);
+    }
+    [[nodiscard]] std::string_view ReceiveLineViewFilling();
+    // Consumed bytes are never written over: what is buffered starts at
+    // the storage's start again once all of it is consumed.
+    void Consume(std::size_t count) noexcept {
+        start_ += count;
+        if (start_ == end_) start_ = end_ = 0;
+    }
+    // Room for `count` more bytes after the buffered ones: the buffered
+    // bytes move to the storage's start, or to a larger storage.
+    void MakeRoom(std::size_t count);
+    void Append(const char* bytes, std::size_t count);
     // Takes bytes from the socket into the buffer; false once the peer's close is known.
     [[nodiscard]] bool Fill();
     // Bytes taken from the socket spend the read limit, while there is one.
@@ -160,9 +193,13 @@ private:
     platform::AddressFamily family_ = platform::AddressFamily::IPv4;
     State state_ = State::Closed;
     std::string securedHost_;  // the host the stream was secured for, for the failures' words
-    std::string buffer_;
-    std::unique_ptr<char[]> receiveArea_;  // kReceiveSize bytes, made at the first receive
+    // The receive buffer: received into directly, never cleared, so that a
+    // receive costs no copy and no clearing of its room. Bytes in [start_,
+    // end_) are buffered; made at the first receive.
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
     std::size_t start_ = 0;  // bytes before it are consumed
+    std::size_t end_ = 0;
     int readTimeout_ = 0;
     std::chrono::milliseconds silenceLimit_{0};
     Deadline deadline_;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <string>
 
 #include "net/CookieDate.h"
@@ -18,33 +18,32 @@ using TimePoint = CookieStore::TimePoint;
 // An "EXPIRES" date that cannot be read makes the cookie count as long expired.
 constexpr TimePoint kLongPast = TimePoint::min();
 
-struct NameAndValue {
+// One piece of a value cut at ";": trimmed, and split at its first "="
+// (without one, all of it is the name and there is no value).
+struct Piece {
+    std::string_view whole;
     std::string_view name;
     std::string_view value;
 };
 
-// Name before the first "=", value after it; without "=" all of it is the name.
-NameAndValue SplitAtEquals(std::string_view piece) {
-    const auto equals = piece.find('=');
-    if (equals == std::string_view::npos) return {piece, {}};
-    return {piece.substr(0, equals), piece.substr(equals + 1)};
-}
-
-// The pieces of a value, cut at every ";" and trimmed, taken one at a time
-// where they lie; empty ones included.
+// The pieces of a value, taken one at a time where they lie; empty ones included.
 class Pieces {
 public:
     explicit Pieces(std::string_view text) noexcept : rest_(text) {}
     // The next piece; false once every piece has been taken.
-    bool Next(std::string_view& piece) noexcept {
+    bool Next(Piece& piece) noexcept {
         if (done_) return false;
-        const auto semicolon = rest_.find(';');
-        piece = Trim(rest_.substr(0, semicolon));
-        if (semicolon == std::string_view::npos) {
+        const std::size_t end = rest_.find(';');
+        // Trimming takes only blanks and control characters, never the "=".
+        piece.whole = Trim(rest_.substr(0, end));
+        if (end == std::string_view::npos) {
             done_ = true;
         } else {
-            rest_.remove_prefix(semicolon + 1);
+            rest_.remove_prefix(end + 1);
         }
+        const std::size_t equals = piece.whole.find('=');
+        piece.name = piece.whole.substr(0, equals);
+        piece.value = equals == std::string_view::npos ? std::string_view() : piece.whole.substr(equals + 1);
         return true;
     }
 
@@ -80,11 +79,10 @@ struct Attributes {
 // Reads the pieces after the cookie itself.
 Attributes ReadAttributes(Pieces& pieces, bool isSetCookie2) {
     Attributes attributes;
-    std::string_view piece;
+    Piece piece;
     while (pieces.Next(piece)) {
-        const auto [rawName, rawValue] = SplitAtEquals(piece);
-        const auto name = Trim(rawName);
-        const auto value = Trim(rawValue);
+        const auto name = Trim(piece.name);
+        const auto value = Trim(piece.value);
         if (EqualsIgnoringCase(name, "PATH")) {
             attributes.path = value;
         } else if (EqualsIgnoringCase(name, "DOMAIN")) {
@@ -111,12 +109,19 @@ TimePoint AddSeconds(TimePoint now, std::int32_t seconds) {
     return now + span;
 }
 
+// The seconds of a "Max-Age" that decides the expiry, which then counts
+// from the moment of the offer. One that is not a number, or is below 0,
+// gives no expiry.
+std::optional<std::int32_t> MaxAgeSeconds(const Attributes& attributes) {
+    if (attributes.expires || !attributes.maxAge) return std::nullopt;
+    const auto seconds = ParseWholeNumber(*attributes.maxAge);
+    if (seconds && *seconds >= 0) return seconds;
+    return std::nullopt;
+}
+
 std::optional<TimePoint> Expiry(const Attributes& attributes, TimePoint now) {
     if (attributes.expires) return ParseCookieDate(*attributes.expires).value_or(kLongPast);
-    if (attributes.maxAge) {
-        const auto seconds = ParseWholeNumber(*attributes.maxAge);
-        if (seconds && *seconds >= 0) return AddSeconds(now, *seconds);
-    }
+    if (const auto seconds = MaxAgeSeconds(attributes)) return AddSeconds(now, *seconds);
     return std::nullopt;
 }
 
@@ -130,12 +135,11 @@ struct SetCookie {
 
 SetCookie ReadSetCookie(std::string_view setCookieValue, bool isSetCookie2, std::string_view host) {
     Pieces pieces(setCookieValue);
-    std::string_view first;
+    Piece first;
     (void)pieces.Next(first);  // there is always a first piece, if empty
     SetCookie read;
-    const auto [name, value] = SplitAtEquals(first);
-    read.name = name;
-    read.value = value;
+    read.name = first.name;
+    read.value = first.value;
     read.attributes = ReadAttributes(pieces, isSetCookie2);
     read.domain = read.attributes.domain.value_or(host);
     return read;
@@ -159,9 +163,51 @@ bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
     return found != text.end() || part.empty();
 }
 
-bool MaySend(const Cookie& cookie, std::string_view host, std::string_view requestDirectory, bool overTls) {
-    return ContainsIgnoringCase(host, cookie.domain) && requestDirectory.starts_with(cookie.path) &&
-           (overTls || !cookie.secure) && !cookie.value.empty();
+// The hash of a cookie's key: its name and its domain, both lowered, read
+// eight bytes a step where they are: no key text is ever written.
+class KeyHasher {
+public:
+    KeyHasher& Add(std::string_view text) noexcept {
+        std::size_t i = 0;
+        for (; i + sizeof(std::uint64_t) <= text.size(); i += sizeof(std::uint64_t)) {
+            std::uint64_t block = 0;
+            std::memcpy(&block, text.data() + i, sizeof block);
+            Mix(text_detail::AsciiLowerBlock(block));
+        }
+        // The last few bytes one at a time: a copy of a length known only
+        // now would cost a call.
+        std::uint64_t tail = 0;
+        for (std::size_t shift = 0; i < text.size(); ++i, shift += 8) {
+            tail |= std::uint64_t{static_cast<unsigned char>(text[i])} << shift;
+        }
+        // The length goes in with the last block: "ab" then "c" and "a" then "bc" differ.
+        Mix(text_detail::AsciiLowerBlock(tail) ^ (static_cast<std::uint64_t>(text.size()) << 56));
+        return *this;
+    }
+    [[nodiscard]] std::size_t Value() const noexcept {
+        // The table picks buckets by the low bits: every bit of the state reaches them.
+        std::uint64_t h = state_;
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdULL;
+        h ^= h >> 33;
+        return static_cast<std::size_t>(h);
+    }
+
+private:
+    void Mix(std::uint64_t block) noexcept {
+        state_ = (state_ ^ block) * 0x9e3779b97f4a7c15ULL;
+        state_ ^= state_ >> 29;
+    }
+    std::uint64_t state_ = 0x243f6a8885a308d3ULL;
+};
+
+std::size_t KeyHashOf(std::string_view name, std::string_view domain) noexcept {
+    return KeyHasher().Add(name).Add(domain).Value();
+}
+
+// Where `part` lies in `text`, which holds it unless it is empty.
+std::size_t OffsetIn(std::string_view text, std::string_view part) noexcept {
+    return part.empty() ? 0 : static_cast<std::size_t>(part.data() - text.data());
 }
 
 // A CR or LF would end the "Cookie" line early and let the rest pass as
@@ -176,49 +222,149 @@ bool MayStore(const SetCookie& cookie) {
            !HoldsLineBreakOrNul(cookie.name) && !HoldsLineBreakOrNul(cookie.value);
 }
 
-bool HasExpired(const Cookie& cookie, TimePoint now) { return cookie.expiry && *cookie.expiry <= now; }
+bool HasExpired(const std::optional<TimePoint>& expiry, TimePoint now) { return expiry && *expiry <= now; }
 
 }  // namespace
 
-bool CookieStore::IsOfferedAgain(const Offered& offered, std::string_view setCookieValue, bool isSetCookie2,
-                                 std::string_view host) noexcept {
-    return offered.known && offered.isSetCookie2 == isSetCookie2 && offered.value == setCookieValue &&
-           offered.host == host;
+bool CookieStore::KeyEqual::operator()(const Key& a, const Key& b) const noexcept {
+    return a.kept == b.kept || (a.hash == b.hash && EqualsIgnoringCase(a.kept->Text(a.kept->name), b.kept->Text(b.kept->name)) &&
+                                EqualsIgnoringCase(a.kept->Text(a.kept->domain), b.kept->Text(b.kept->domain)));
 }
 
-void CookieStore::WriteKey(Key& key, std::string_view domain, std::string_view name) {
-    // Both without regard to letter case, with a NUL between: a stored name
-    // holds none, so no other name and domain give the same key.
-    std::string& text = key.text;
-    text.resize(name.size() + 1 + domain.size());
-    auto out = std::transform(name.begin(), name.end(), text.begin(), AsciiLower);
-    *out++ = '\0';
-    std::transform(domain.begin(), domain.end(), out, AsciiLower);
-    key.hash = std::hash<std::string_view>{}(text);
+bool CookieStore::KeyEqual::operator()(const Probe& a, const Key& b) const noexcept {
+    return a.hash == b.hash && EqualsIgnoringCase(a.name, b.kept->Text(b.kept->name)) &&
+           EqualsIgnoringCase(a.domain, b.kept->Text(b.kept->domain));
+}
+
+Cookie CookieStore::Kept::AsCookie() const {
+    return Cookie{std::string(Text(name)), std::string(Text(value)), std::string(Text(path)),
+                  std::string(Text(domain)), expiry, secure};
+}
+
+bool CookieStore::IsOfferedAgain(const Kept& kept, std::string_view setCookieValue,
+                                 bool isSetCookie2) const noexcept {
+    return kept.offerSize != 0 && kept.offerIsSetCookie2 == isSetCookie2 && kept.offerHost == offerHostNumber_ &&
+           std::string_view(kept.text).substr(0, kept.offerSize) == setCookieValue;
+}
+
+void CookieStore::NoteOfferHost(std::string_view host) {
+    // Asked at every offer, mostly with the host of the one before.
+    if (offerHostNumber_ != 0 && offerHost_.size() == host.size() &&
+        (host.empty() || std::memcmp(offerHost_.data(), host.data(), host.size()) == 0)) {
+        return;
+    }
+    offerHost_.assign(host);
+    ++offerHostNumber_;
+}
+
+void CookieStore::LinkLastSet(Kept& kept) noexcept {
+    kept.setBefore = mostRecentlySet_;
+    kept.setAfter = nullptr;
+    (mostRecentlySet_ != nullptr ? mostRecentlySet_->setAfter : leastRecentlySet_) = &kept;
+    mostRecentlySet_ = &kept;
+}
+
+void CookieStore::UnlinkSet(Kept& kept) noexcept {
+    (kept.setBefore != nullptr ? kept.setBefore->setAfter : leastRecentlySet_) = kept.setAfter;
+    (kept.setAfter != nullptr ? kept.setAfter->setBefore : mostRecentlySet_) = kept.setBefore;
 }
 
 void CookieStore::NoteSet(KeptList::iterator cookie) {
-    setOrder_.splice(setOrder_.end(), setOrder_, cookie->whenSet);
+    cookie->setStamp = ++setStamps_;
+    if (&*cookie != mostRecentlySet_) {
+        UnlinkSet(*cookie);
+        LinkLastSet(*cookie);
+    }
     const auto next = std::next(cookie);
     nextOffered_ = next == kept_.end() ? std::nullopt : std::optional(next);
 }
 
+bool CookieStore::RepeatsLastReply(const std::vector<OfferedValue>& values, std::string_view host,
+                                   TimePoint now) const noexcept {
+    // Taken again, the same values would give the same store, but for what
+    // depends on the time: cookies that expire, and expiries counted from the
+    // offer (a clock set back could let in a cookie refused before).
+    if (!lastReply_.known || lastReply_.mutations != mutations_ || now < lastReply_.at || now >= earliestExpiry_ ||
+        lastReply_.values.size() != values.size() || lastReply_.host != host) {
+        return false;
+    }
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const auto [size, isSetCookie2] = lastReply_.values[i];
+        const std::string_view value = values[i].value;
+        if (value.size() != size || values[i].isSetCookie2 != isSetCookie2 ||
+            (size != 0 && std::memcmp(lastReply_.text.data() + at, value.data(), size) != 0)) {
+            return false;
+        }
+        at += size;
+    }
+    return true;
+}
+
+void CookieStore::NoteLastReply(const std::vector<OfferedValue>& values, std::string_view host, TimePoint now,
+                                std::uint64_t setStampBefore) {
+    lastReply_.known = false;
+    std::size_t bytes = 0;
+    for (const OfferedValue& value : values) bytes += value.value.size();
+    if (bytes > kMaxRememberedReplyBytes) return;
+    lastReply_.text.clear();
+    lastReply_.values.clear();
+    for (const OfferedValue& value : values) {
+        lastReply_.text += value.value;
+        lastReply_.values.emplace_back(value.value.size(), value.isSetCookie2);
+    }
+    lastReply_.host.assign(host);
+    lastReply_.at = now;
+    lastReply_.countedFromOffer.clear();
+    for (Kept& kept : kept_) {
+        if (kept.setStamp > setStampBefore && kept.offerMaxAge) lastReply_.countedFromOffer.push_back(&kept);
+    }
+    lastReply_.mutations = mutations_;
+    lastReply_.known = true;
+}
+
+void CookieStore::OfferAll(const std::vector<OfferedValue>& values, std::string_view host, TimePoint now) {
+    if (values.empty()) return;
+    if (RepeatsLastReply(values, host, now)) {
+        for (Kept* kept : lastReply_.countedFromOffer) {
+            kept->expiry = AddSeconds(now, *kept->offerMaxAge);
+            NoteExpiry(*kept->expiry);
+        }
+        return;
+    }
+    lastReply_.known = false;
+    const std::uint64_t setStampBefore = setStamps_;
+    for (const OfferedValue& value : values) Offer(value.value, value.isSetCookie2, host, now);
+    NoteLastReply(values, host, now, setStampBefore);
+}
+
 void CookieStore::Offer(std::string_view setCookieValue, bool isSetCookie2, std::string_view host, TimePoint now) {
-    if (nextOffered_ && IsOfferedAgain((*nextOffered_)->offered, setCookieValue, isSetCookie2, host)) {
+    ++mutations_;
+    NoteOfferHost(host);
+    if (nextOffered_ && IsOfferedAgain(**nextOffered_, setCookieValue, isSetCookie2)) {
+        Kept& kept = **nextOffered_;
         NoteSet(*nextOffered_);
+        if (kept.offerMaxAge) {
+            kept.expiry = AddSeconds(now, *kept.offerMaxAge);
+            NoteExpiry(*kept.expiry);
+        }
         return;
     }
     const SetCookie read = ReadSetCookie(setCookieValue, isSetCookie2, host);
     // Decided on the text in place: a cookie that is dropped costs no copies and no date.
-    if (!DomainFitsHost(read.domain, host) || !MayStore(read)) return;
+    // A cookie that names no domain is its host's, which always fits.
+    if ((read.attributes.domain && !DomainFitsHost(read.domain, host)) || !MayStore(read)) return;
     const std::optional<TimePoint> expiry = Expiry(read.attributes, now);
 
-    WriteKey(key_, read.domain, read.name);
-    const auto found = byKey_.find(key_);
+    const Probe probe{read.name, read.domain, KeyHashOf(read.name, read.domain)};
+    const auto found = byKey_.find(probe);
     const bool stored = found != byKey_.end();
     KeptList::iterator position;
+    // The entry of the cookie that makes room, kept for the new one: no
+    // memory is given back and taken again.
+    ByKey::node_type entry;
     if (stored) {
-        position = found->second;
+        position = found->kept;
     } else {
         if (kept_.size() >= kMaxCookies) {
             // A cookie that has expired already would only be dropped before the
@@ -228,52 +374,74 @@ void CookieStore::Offer(std::string_view setCookieValue, bool isSetCookie2, std:
             DropExpired(now);
         }
         if (kept_.size() >= kMaxCookies) {
-            position = TakeLeastRecentlySet();
+            // The least recently set cookie moves to the end of the store's
+            // order, and its place goes to the new one.
+            position = leastRecentlySet_->entry->kept;
+            entry = byKey_.extract(position->entry);
+            kept_.splice(kept_.end(), kept_, position);
         } else {
             position = kept_.emplace(kept_.end());
-            position->whenSet = setOrder_.insert(setOrder_.end(), position);
-            position->entry = byKey_.emplace(key_, position).first;
+            LinkLastSet(*position);
         }
-    }
-    NoteSet(position);
-    // A cookie set again is replaced whole, in its place, its texts written
-    // over the old ones' storage. Services mostly set the same cookie again
-    // unchanged: then nothing changes.
-    Cookie& cookie = position->cookie;
-    // Until the cookie and what it was offered in agree again, it is known by no text.
-    Offered& offered = position->offered;
-    offered.known = false;
-    const std::string_view path = read.attributes.path.value_or(std::string_view{});
-    if (!stored || cookie.name != read.name || cookie.value != read.value || cookie.path != path ||
-        cookie.domain != read.domain || cookie.expiry != expiry || cookie.secure != read.attributes.secure) {
-        cookie.name = read.name;
-        cookie.value = read.value;
-        cookie.path = path;
-        cookie.domain = read.domain;
-        cookie.expiry = expiry;
-        cookie.secure = read.attributes.secure;
-        if (expiry) earliestExpiry_ = std::min(earliestExpiry_, *expiry);
         ++changes_;
     }
-    // Offered again, this value gives this very cookie again, unless its
-    // expiry counts from the moment of the offer.
-    if (setCookieValue.size() <= kMaxRememberedOfferBytes && !(read.attributes.maxAge && !read.attributes.expires)) {
-        offered.isSetCookie2 = isSetCookie2;
-        offered.value.assign(setCookieValue);
-        offered.host.assign(host);
-        offered.known = true;
+    NoteSet(position);
+    Kept& kept = *position;
+    const std::string_view path = read.attributes.path.value_or(std::string_view{});
+    // A cookie set again is replaced whole, in its place. Services mostly
+    // set the same cookie again unchanged: then the value is the same.
+    if (stored && (kept.Text(kept.name) != read.name || kept.Text(kept.value) != read.value ||
+                   kept.Text(kept.path) != path || kept.Text(kept.domain) != read.domain ||
+                   kept.secure != read.attributes.secure)) {
+        ++changes_;
     }
-}
+    kept.expiry = expiry;
+    kept.secure = read.attributes.secure;
+    if (expiry) NoteExpiry(*expiry);
+    // The texts are written over the old ones' storage: the offer itself
+    // where it is remembered (its pieces lie in it), else the pieces one
+    // after another; then the host where it is the domain.
+    std::string& text = kept.text;
+    const bool remembered = !setCookieValue.empty() && setCookieValue.size() <= kMaxRememberedOfferBytes;
+    if (remembered) {
+        text.assign(setCookieValue);
+        kept.name = {OffsetIn(setCookieValue, read.name), read.name.size()};
+        kept.value = {OffsetIn(setCookieValue, read.value), read.value.size()};
+        kept.path = {OffsetIn(setCookieValue, path), path.size()};
+    } else {
+        text.clear();
+        const auto append = [&text](std::string_view part) {
+            const Span span{text.size(), part.size()};
+            text += part;
+            return span;
+        };
+        kept.name = append(read.name);
+        kept.value = append(read.value);
+        kept.path = append(path);
+    }
+    if (read.attributes.domain) {
+        kept.domain = remembered ? Span{OffsetIn(setCookieValue, read.domain), read.domain.size()}
+                                 : Span{text.size(), read.domain.size()};
+        if (!remembered) text += read.domain;
+    } else {
+        kept.domain = {text.size(), host.size()};
+        text += host;
+    }
+    // Offered again, this value gives this very cookie again, its expiry
+    // counted afresh where a "Max-Age" counts it from the offer.
+    kept.offerSize = remembered ? setCookieValue.size() : 0;
+    kept.offerIsSetCookie2 = isSetCookie2;
+    kept.offerHost = offerHostNumber_;
+    kept.offerMaxAge = MaxAgeSeconds(read.attributes);
 
-CookieStore::KeptList::iterator CookieStore::TakeLeastRecentlySet() {
-    const KeptList::iterator oldest = setOrder_.front();
-    // Its entry is kept, under the new key: no memory is given back and taken again.
-    auto entry = byKey_.extract(oldest->entry);
-    entry.key() = key_;
-    oldest->entry = byKey_.insert(std::move(entry)).position;
-    kept_.splice(kept_.end(), kept_, oldest);
-    ++changes_;
-    return oldest;
+    if (!stored) {
+        if (entry) {
+            entry.value().hash = probe.hash;
+            position->entry = byKey_.insert(std::move(entry)).position;
+        } else {
+            position->entry = byKey_.insert(Key{probe.hash, position}).first;
+        }
+    }
 }
 
 void CookieStore::DropExpired(TimePoint now) {
@@ -281,26 +449,34 @@ void CookieStore::DropExpired(TimePoint now) {
     earliestExpiry_ = TimePoint::max();
     bool dropped = false;
     for (auto cookie = kept_.begin(); cookie != kept_.end();) {
-        if (!HasExpired(cookie->cookie, now)) {
-            if (cookie->cookie.expiry) earliestExpiry_ = std::min(earliestExpiry_, *cookie->cookie.expiry);
+        if (!HasExpired(cookie->expiry, now)) {
+            if (cookie->expiry) NoteExpiry(*cookie->expiry);
             ++cookie;
             continue;
         }
         byKey_.erase(cookie->entry);
-        setOrder_.erase(cookie->whenSet);
+        UnlinkSet(*cookie);
         const bool wasNext = nextOffered_ == cookie;
         cookie = kept_.erase(cookie);
         if (wasNext) nextOffered_ = cookie == kept_.end() ? std::nullopt : std::optional(cookie);
         dropped = true;
     }
-    if (dropped) ++changes_;
+    if (dropped) {
+        ++changes_;
+        ++mutations_;
+    }
 }
 
 std::vector<Cookie> CookieStore::Cookies() const {
     std::vector<Cookie> cookies;
     cookies.reserve(kept_.size());
-    for (const Kept& kept : kept_) cookies.push_back(kept.cookie);
+    for (const Kept& kept : kept_) cookies.push_back(kept.AsCookie());
     return cookies;
+}
+
+bool CookieStore::MaySend(const Kept& kept, std::string_view host, std::string_view requestDirectory, bool overTls) {
+    return ContainsIgnoringCase(host, kept.Text(kept.domain)) && requestDirectory.starts_with(kept.Text(kept.path)) &&
+           (overTls || !kept.secure) && kept.value.size != 0;
 }
 
 std::string CookieStore::CookieHeaderValue(std::string_view host, std::string_view requestDirectory, bool overTls,
@@ -311,15 +487,21 @@ std::string CookieStore::CookieHeaderValue(std::string_view host, std::string_vi
         return lastHeader_.value;
     }
 
-    std::vector<const Cookie*> chosen;
+    std::vector<const Kept*> chosen;
     chosen.reserve(kept_.size());
     for (const Kept& kept : kept_) {
-        if (MaySend(kept.cookie, host, requestDirectory, overTls)) chosen.push_back(&kept.cookie);
+        if (MaySend(kept, host, requestDirectory, overTls)) chosen.push_back(&kept);
     }
     // Among equal paths the store's order stands. Most services give every
     // cookie the same path, and a sort of what is in order already costs
     // as much as any other.
-    const auto greaterPathFirst = [](const Cookie* a, const Cookie* b) { return a->path > b->path; };
+    const auto greaterPathFirst = [](const Kept* a, const Kept* b) {
+        const std::string_view pathA = a->Text(a->path);
+        const std::string_view pathB = b->Text(b->path);
+        // Most paths are equal, and most of those one short text: told by its first byte.
+        if (pathA.size() == pathB.size() && (pathA.empty() || (pathA[0] == pathB[0] && pathA == pathB))) return false;
+        return pathA > pathB;
+    };
     if (!std::is_sorted(chosen.begin(), chosen.end(), greaterPathFirst)) {
         std::stable_sort(chosen.begin(), chosen.end(), greaterPathFirst);
     }
@@ -329,16 +511,21 @@ std::string CookieStore::CookieHeaderValue(std::string_view host, std::string_vi
     lastHeader_.changes = UINT64_MAX;
     std::string& header = lastHeader_.value;
     header.clear();
-    for (const auto* cookie : chosen) {
+    for (const Kept* kept : chosen) {
+        const std::string_view name = kept->Text(kept->name);
+        const std::string_view value = kept->Text(kept->value);
         const std::size_t separator = header.empty() ? 0 : kSeparator.size();
         // One that does not fit is left out; a smaller one after it may still fit.
-        if (header.size() + separator + cookie->name.size() + 1 + cookie->value.size() > kMaxCookieHeaderBytes) {
-            continue;
-        }
+        if (header.size() + separator + name.size() + 1 + value.size() > kMaxCookieHeaderBytes) continue;
         if (separator != 0) header += kSeparator;
-        header += cookie->name;
-        header += '=';
-        header += cookie->value;
+        if (kept->value.at == kept->name.at + name.size() + 1 && kept->text[kept->name.at + name.size()] == '=') {
+            // As it was offered, "name=value" lies in one piece.
+            header.append(kept->text, kept->name.at, name.size() + 1 + value.size());
+        } else {
+            header += name;
+            header += '=';
+            header += value;
+        }
     }
     lastHeader_.host.assign(host);
     lastHeader_.directory.assign(requestDirectory);

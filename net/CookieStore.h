@@ -2,6 +2,7 @@
 // The HTTP client's cookies: kept in memory for the whole run, filled from the
 // "Set-cookie" and "Set-cookie2" lines of every reply and turned into the
 // "Cookie" line of every request. Nothing here does any I/O.
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tovrin::net {
@@ -56,7 +57,7 @@ public:
     // ordinary ones.
     static constexpr std::size_t kMaxCookieHeaderBytes = kMaxCookieLineBytes - std::string_view("Cookie: ").size();
     // The longest "Set-cookie" value remembered to know the cookie again by
-    // (see offered_): ordinary ones are far shorter, and a longer one is
+    // (see Kept::offerSize): ordinary ones are far shorter, and a longer one is
     // simply taken apart again, so that what the store keeps stays small.
     static constexpr std::size_t kMaxRememberedOfferBytes = 512;
 
@@ -69,6 +70,19 @@ public:
     // least recently. Raises EConvertError for a "Port" member that is not a
     // number; nothing of that value is stored then.
     void Offer(std::string_view setCookieValue, bool isSetCookie2, std::string_view host, TimePoint now);
+
+    // One "Set-cookie" (or "Set-cookie2") value of a reply.
+    struct OfferedValue {
+        std::string_view value;
+        bool isSetCookie2 = false;
+    };
+    // Takes a reply's values from host at now, as Offer would take them one
+    // after the other, stopping at the first that raises. A reply whose
+    // values repeat the last reply's (taken here) byte for byte, with nothing
+    // else changed in the store since and no cookie expired, leaves the store
+    // as the last one left it, each "Max-Age" counted afresh: that costs a
+    // comparison of the values and no taking apart.
+    void OfferAll(const std::vector<OfferedValue>& values, std::string_view host, TimePoint now);
 
     // Drops the cookies that have expired by now, then gives the "Cookie" value
     // for a request to host whose directory is requestDirectory: the cookies
@@ -83,65 +97,128 @@ public:
     [[nodiscard]] std::vector<Cookie> Cookies() const;
 
 private:
-    // The "Set-cookie" value a cookie was last offered in, while offering the
-    // same value from the same host again would give the very same cookie
-    // (no "Max-Age", which counts from the moment of the offer).
-    struct Offered {
-        bool known = false;
-        bool isSetCookie2 = false;
-        std::string value;
-        std::string host;
+    // Where one of a kept cookie's texts lies in its `text`.
+    struct Span {
+        std::size_t at = 0;
+        std::size_t size = 0;
     };
     struct Kept;
     using KeptList = std::list<Kept>;
-    using SetList = std::list<KeptList::iterator>;
-    // The key a cookie is known by, with its hash worked out once when it is
-    // written: a lookup and the move of an entry to a new key need no other.
+    // A cookie is known by its domain and name, both without regard to
+    // letter case. The table holds no text of its own: its keys are the
+    // cookies' hashes, compared by the texts the cookies hold, so a lookup
+    // builds no key and a cookie that makes room keeps its entry.
     struct Key {
-        std::string text;
         std::size_t hash = 0;
-        friend bool operator==(const Key& a, const Key& b) noexcept { return a.text == b.text; }
+        KeptList::iterator kept;
+    };
+    // What a lookup brings: the name and domain read in place, and their hash.
+    struct Probe {
+        std::string_view name;
+        std::string_view domain;
+        std::size_t hash = 0;
     };
     struct KeyHash {
+        using is_transparent = void;
         std::size_t operator()(const Key& key) const noexcept { return key.hash; }
+        std::size_t operator()(const Probe& probe) const noexcept { return probe.hash; }
     };
-    using ByKey = std::unordered_map<Key, KeptList::iterator, KeyHash>;
+    struct KeyEqual {
+        using is_transparent = void;
+        bool operator()(const Key& a, const Key& b) const noexcept;
+        bool operator()(const Probe& a, const Key& b) const noexcept;
+        bool operator()(const Key& a, const Probe& b) const noexcept { return (*this)(b, a); }
+    };
+    using ByKey = std::unordered_set<Key, KeyHash, KeyEqual>;
     struct Kept {
-        Cookie cookie;
+        // The cookie's texts in one string, written over in place when it
+        // changes: the value it was offered in, where that is remembered (see
+        // offerSize), then the host when the offer named no domain.
+        std::string text;
+        Span name;
+        Span value;
+        Span path;
+        Span domain;
+        std::optional<TimePoint> expiry;
+        bool secure = false;
         // What the cookie was last offered in. Services set their cookies in
         // the same order at every reply, mostly unchanged: an offer that
         // repeats the one of the cookie after the last one set changes
-        // nothing but when the cookie was set, and needs no taking apart and
-        // no lookup.
-        Offered offered;
-        SetList::iterator whenSet;  // its place in setOrder_
-        ByKey::iterator entry;      // its place in byKey_
+        // nothing but when the cookie was set (and the expiry of a "Max-Age"
+        // counted from then), and needs no taking apart and no lookup.
+        // Until the cookie and its offer agree again, offerSize is 0.
+        std::size_t offerSize = 0;  // the offer is text's first offerSize bytes
+        bool offerIsSetCookie2 = false;
+        std::uint64_t offerHost = 0;  // the number offerHost_ had then
+        // The offer's "Max-Age", when the expiry counts from the moment of the offer.
+        std::optional<std::int32_t> offerMaxAge;
+        // Its neighbours in the order of setting, from the least to the most
+        // recently set; none at either end.
+        std::uint64_t setStamp = 0;  // setStamps_ when it was last set
+        Kept* setBefore = nullptr;
+        Kept* setAfter = nullptr;
+        ByKey::iterator entry;  // its place in byKey_, which knows its place in kept_
+
+        [[nodiscard]] std::string_view Text(Span span) const noexcept { return {text.data() + span.at, span.size}; }
+        [[nodiscard]] Cookie AsCookie() const;
     };
-    [[nodiscard]] static bool IsOfferedAgain(const Offered& offered, std::string_view setCookieValue,
-                                             bool isSetCookie2, std::string_view host) noexcept;
-    // The key a cookie is known by, written into `key`.
-    static void WriteKey(Key& key, std::string_view domain, std::string_view name);
+    [[nodiscard]] bool IsOfferedAgain(const Kept& kept, std::string_view setCookieValue,
+                                      bool isSetCookie2) const noexcept;
+    // The number the host of the offers goes by while it stays the same.
+    void NoteOfferHost(std::string_view host);
     void NoteSet(KeptList::iterator cookie);
+    void LinkLastSet(Kept& kept) noexcept;
+    void UnlinkSet(Kept& kept) noexcept;
+    void NoteExpiry(TimePoint expiry) noexcept { earliestExpiry_ = std::min(earliestExpiry_, expiry); }
     void DropExpired(TimePoint now);
-    // The least recently set cookie, moved to the end of the store's order
-    // and known under key_ from now on: its place goes to a new cookie.
-    KeptList::iterator TakeLeastRecentlySet();
+    [[nodiscard]] static bool MaySend(const Kept& kept, std::string_view host, std::string_view requestDirectory,
+                                      bool overTls);
 
     // Lists keep every cookie where it is: a cookie leaves from anywhere,
     // and one that makes room moves to the end, in a constant number of
-    // steps and without copying any other.
+    // steps and without copying any other. The order of setting is linked
+    // through the cookies themselves: a cookie set again moves to its end in
+    // a few steps, and a new one needs no node of its own there.
     KeptList kept_;  // in the store's order
-    SetList setOrder_;  // from the least to the most recently set
+    Kept* leastRecentlySet_ = nullptr;
+    Kept* mostRecentlySet_ = nullptr;
     ByKey byKey_;
-    // The key of the cookie being offered, its storage kept from offer to offer.
-    Key key_;
+    // The host the last offer came from, and the number it goes by.
+    std::string offerHost_;
+    std::uint64_t offerHostNumber_ = 0;
     // The cookie after the one last set: its offer most likely comes next.
     // Never the list's end, which a move of the store would leave behind.
     std::optional<KeptList::iterator> nextOffered_;
     // No cookie expires before this: until then there is nothing to drop.
     TimePoint earliestExpiry_ = TimePoint::max();
-    // Counts the changes to what the store holds (not to when cookies were
-    // set): the "Cookie" value stays the same while it stays the same.
+    // Counts the cookies set, so that those a reply set are known by it.
+    std::uint64_t setStamps_ = 0;
+    // Counts every change to the store, when cookies were set included.
+    std::uint64_t mutations_ = 0;
+    // The values of the last reply taken by OfferAll, and what the store was then.
+    struct LastReply {
+        bool known = false;
+        std::uint64_t mutations = 0;  // mutations_ once they were taken
+        TimePoint at;
+        // The cookies they set whose expiry counts from the offer: while
+        // nothing else changes in the store, they stay where they are.
+        std::vector<Kept*> countedFromOffer;
+        std::string host;
+        std::string text;  // the values one after another
+        std::vector<std::pair<std::size_t, bool>> values;  // the size of each, and whether Set-cookie2
+    };
+    [[nodiscard]] bool RepeatsLastReply(const std::vector<OfferedValue>& values, std::string_view host,
+                                        TimePoint now) const noexcept;
+    void NoteLastReply(const std::vector<OfferedValue>& values, std::string_view host, TimePoint now,
+                       std::uint64_t setStampBefore);
+    // The most bytes of values remembered: a reply whose values pass it is
+    // simply taken again.
+    static constexpr std::size_t kMaxRememberedReplyBytes = 64 * 1024;
+    LastReply lastReply_;
+    // Counts the changes to what the "Cookie" value is made of: which
+    // cookies are held, in what order, and their texts. Neither when a
+    // cookie was set nor its expiry counts (a cookie that expires is dropped,
+    // which counts), so the value stays the same while this does.
     std::uint64_t changes_ = 0;
     // The last "Cookie" value given, for the request it was given for.
     struct LastHeader {

@@ -43,6 +43,12 @@ void HeaderList::AddLine(std::string_view line) {
     Span span{text_.size(), colon, text_.size() + valueAt, value.size()};
     text_ += line.substr(0, valueAt + value.size());
     spans_.push_back(span);
+    names_ |= NameBit(line.substr(0, colon));
+}
+
+std::uint64_t HeaderList::NameBit(std::string_view name) noexcept {
+    const unsigned first = name.empty() ? 0u : static_cast<unsigned char>(AsciiLower(name.front()));
+    return std::uint64_t{1} << ((first * 7u + name.size()) % 64u);
 }
 
 std::vector<HeaderField> HeaderList::Fields() const {
@@ -53,6 +59,7 @@ std::vector<HeaderField> HeaderList::Fields() const {
 }
 
 std::optional<std::size_t> HeaderList::IndexOf(std::string_view name) const noexcept {
+    if (!MayHold(name)) return std::nullopt;
     for (std::size_t i = 0; i < Count(); ++i) {
         if (SameName(NameAt(i), name)) return i;
     }
@@ -72,6 +79,7 @@ std::string HeaderList::ValueOrEmpty(std::string_view name) const {
 
 std::vector<std::string> HeaderList::Values(std::string_view name) const {
     std::vector<std::string> values;
+    if (!MayHold(name)) return values;
     for (std::size_t i = 0; i < Count(); ++i) {
         if (SameName(NameAt(i), name)) values.emplace_back(ValueAt(i));
     }

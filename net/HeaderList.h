@@ -6,6 +6,7 @@
 // hundreds of lines (a service that sets its 300 cookies at every reply)
 // costs a few allocations, not two a line.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,16 @@ public:
     // with a blank or a tab continues the field before it; a line without ":"
     // names no field, and continuation lines after it belong to none.
     void AddLine(std::string_view line);
+    // The room a list's fields take, to be taken before they come.
+    struct Room {
+        std::size_t textBytes = 0;
+        std::size_t fields = 0;
+    };
+    void Reserve(Room room) {
+        text_.reserve(room.textBytes);
+        spans_.reserve(room.fields);
+    }
+    [[nodiscard]] Room Taken() const noexcept { return {text_.size(), spans_.size()}; }
 
     [[nodiscard]] std::size_t Count() const noexcept { return spans_.size(); }
     // The name and the value of field `index` (below Count()), valid until the next AddLine.
@@ -59,9 +70,16 @@ private:
         std::size_t valueSize = 0;
     };
     [[nodiscard]] std::optional<std::size_t> IndexOf(std::string_view name) const noexcept;
+    // One bit of names_ for each length and first letter of a name: a name
+    // whose bit is clear is in no field.
+    [[nodiscard]] static std::uint64_t NameBit(std::string_view name) noexcept;
+    [[nodiscard]] bool MayHold(std::string_view name) const noexcept { return (names_ & NameBit(name)) != 0; }
 
     std::string text_;
     std::vector<Span> spans_;
+    // A head of hundreds of "Set-Cookie" lines is searched for a few other
+    // names, mostly absent: those need no look at any line.
+    std::uint64_t names_ = 0;
     bool continuesField_ = false;  // the line before named a field or continued one
 };
 

@@ -221,10 +221,15 @@ ReplyHead TIdHTTP::ReadReplyHead() {
 void TIdHTTP::ReadHeaderBlock(HeaderList& headers) {
     std::size_t bytes = 0;
     std::size_t lines = 0;
-    std::string line;  // one buffer for every line of the block
+    headers.Reserve({std::min(lastHeadRoom_.textBytes, Connection::kReceiveSize),
+                     std::min(lastHeadRoom_.fields, kMaxHeaderLines)});
+    // However the block ends, its size is what the next one's room is made from.
+    const platform::ScopeGuard noteRoom([this, &headers] { lastHeadRoom_ = headers.Taken(); });
     for (bool first = true;; first = false) {
+        // Each line where it was received, copied once, into the list.
+        std::string_view line;
         try {
-            connection_.ReceiveLineInto(line);
+            line = connection_.ReceiveLineView();
         } catch (const EIdConnClosedGracefully&) {
             if (first) throw;
             connection_.CloseConnection();  // a block cut short by the close ends with what came
@@ -245,24 +250,33 @@ void TIdHTTP::ReadHeaderBlock(HeaderList& headers) {
 
 void TIdHTTP::OfferCookies(const HeaderList& headers) {
     if (!cookies_) cookies_ = std::make_unique<CookieStore>();
-    const auto now = std::chrono::system_clock::now();
     // Every "Set-cookie" before every "Set-cookie2", each in arrival order;
     // the values are offered where they lie, a head of many cookies costs no copies.
     constexpr std::string_view kSetCookie = "Set-cookie";
     constexpr std::string_view kSetCookie2 = "Set-cookie2";
+    // The list's storage is kept from reply to reply; its views, only while it is taken.
+    // Made as long as the head first, then cut to the values taken: each
+    // one is written in its place, with no check for room.
+    std::vector<CookieStore::OfferedValue>& values = offeredValues_;
+    values.resize(headers.Count());
+    const platform::ScopeGuard forgetValues([&values] { values.clear(); });
+    std::size_t taken = 0;
     bool anySetCookie2 = false;
     for (std::size_t i = 0; i < headers.Count(); ++i) {
         const std::string_view name = headers.NameAt(i);
         if (EqualsIgnoringCase(name, kSetCookie)) {
-            cookies_->Offer(headers.ValueAt(i), false, host_, now);
+            values[taken++] = {headers.ValueAt(i), false};
         } else if (!anySetCookie2 && EqualsIgnoringCase(name, kSetCookie2)) {
             anySetCookie2 = true;
         }
     }
-    if (!anySetCookie2) return;
-    for (std::size_t i = 0; i < headers.Count(); ++i) {
-        if (EqualsIgnoringCase(headers.NameAt(i), kSetCookie2)) cookies_->Offer(headers.ValueAt(i), true, host_, now);
+    if (anySetCookie2) {
+        for (std::size_t i = 0; i < headers.Count(); ++i) {
+            if (EqualsIgnoringCase(headers.NameAt(i), kSetCookie2)) values[taken++] = {headers.ValueAt(i), true};
+        }
     }
+    values.resize(taken);
+    cookies_->OfferAll(values, host_, std::chrono::system_clock::now());
 }
 
 void TIdHTTP::NoteBasicChallenges(const ReplyHead& reply) {

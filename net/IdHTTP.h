@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "net/Connection.h"
+#include "net/CookieStore.h"
 #include "net/FetchLimits.h"
 #include "net/ProxyServer.h"
 #include "net/ReplyHead.h"
 
 namespace tovrin::net {
 
-class CookieStore;
 struct UrlParts;
 
 namespace ForTesting {
@@ -117,6 +117,11 @@ private:
     // next call decides on it before it sends anything.
     bool lastReplyAsksToClose_ = false;
     std::unique_ptr<CookieStore> cookies_;
+    // The values of a reply's "Set-cookie" lines, as they are offered.
+    std::vector<CookieStore::OfferedValue> offeredValues_;
+    // The size of the last header block read: a service's replies are alike,
+    // so the next block's room is taken at once, up to a receive's worth.
+    HeaderList::Room lastHeadRoom_;
     bool sendAuthorization_ = false;
     bool sendProxyAuthorization_ = false;
 };

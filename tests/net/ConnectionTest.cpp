@@ -241,6 +241,32 @@ TEST(ConnectionTest, UnfinishedLineAtTheCloseReadsEmptyAndStaysBuffered) {
               (Failure{"EIdConnClosedGracefully", kClosed}));
 }
 
+// A line read in place lies in the receive buffer: whole however the
+// receives cut it, the last line of the buffer included (consuming it must
+// leave its bytes as they are), and each one as it was even when the next
+// needs another receive, which moves and refills the buffer.
+TEST(ConnectionTest, LinesReadInPlaceAreWholeHoweverTheReceivesCutThem) {
+    const std::string head = "HTTP/1.1 200 OK\r\nSet-Cookie: a=1; Path=/\r\nX-Long: " + std::string(100, 'x') + "\r\n\r\n";
+    const std::vector<std::string> expected = {"HTTP/1.1 200 OK", "Set-Cookie: a=1; Path=/",
+                                               "X-Long: " + std::string(100, 'x'), ""};
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{17}, head.size()}) {
+        SCOPED_TRACE(piece);
+        ScriptedServer server([&head, piece](ServerConnection& peer) {
+            (void)peer.ReadRequestHead();
+            peer.SendInPieces(head, piece);
+            (void)peer.WaitForClientClose();
+        });
+        Connection connection;
+        OpenAndAsk(connection, server);
+        for (const std::string& line : expected) {
+            // Copied before the next read, as its readers do.
+            EXPECT_EQ(std::string(connection.ReceiveLineView()), line);
+        }
+        EXPECT_EQ(connection.BufferedBytes(), 0u);
+        connection.CloseConnection();
+    }
+}
+
 TEST(ConnectionTest, CloseWithNothingBufferedFailsTheLineRead) {
     ScriptedServer server(ScriptedServer::ReplyThen("whole\n", Ending::Close));
     Connection connection;

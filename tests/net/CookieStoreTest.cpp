@@ -39,7 +39,7 @@ CookieStore StoreWith(const std::vector<std::string>& setCookies) {
 }
 
 struct ReadCase {
-    const char* setCookie;
+    std::string setCookie;
     Cookie expected;
 };
 
@@ -61,6 +61,11 @@ TEST(CookieStoreTest, ReadsNameValueAndAttributes) {
          {"a", "1", "", kHost, std::nullopt, false}},  // Port is not read from "Set-cookie"
         {"a b = 1 2", {"a b ", " 1 2", "", kHost, std::nullopt, false}},  // name and value go back as sent
         {"", {"", "", "", kHost, std::nullopt, false}},
+        // Past the length up to which an offer is remembered, its pieces are kept one by one.
+        {"x=1; path=/p; domain=.example.com; comment=" + std::string(600, 'c'),
+         {"x", "1", "/p", ".example.com", std::nullopt, false}},
+        {" " + std::string(600, 'n') + " = v ; path=/q",
+         {std::string(600, 'n') + " ", " v", "/q", kHost, std::nullopt, false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.setCookie);
@@ -268,6 +273,8 @@ TEST(CookieStoreTest, CookieValueFollowsEveryChangeBetweenRequests) {
         {"a cookie added", {"c=4"}, kNow, kHost, "/", "a=1; b=2; t=3; c=4"},
         {"a cookie removed by max-age 0", {"a=1; max-age=0"}, kNow + 1s, kHost, "/", "b=2; t=3"},
         {"a cookie's time ran out", {}, kNow + 61s, kHost, "/", "a=1; b=2"},
+        {"only an expiry moved later", {"t=3; max-age=120"}, kNow + 61s, kHost, "/", "a=1; b=2; t=3"},
+        {"an expiry given where there was none, run out", {"a=1; max-age=30"}, kNow + 31s, kHost, "/", "b=2; t=3"},
         {"another host", {}, kNow, "other.org", "/", ""},
         {"another directory", {"d=5; path=/docs"}, kNow, kHost, "/docs/", "d=5; a=1; b=2; t=3"},
     };
@@ -348,6 +355,84 @@ CookieStore FullStore() {
 bool Holds(const CookieStore& store, const std::string& name) {
     const auto& cookies = store.Cookies();
     return std::any_of(cookies.begin(), cookies.end(), [&](const Cookie& c) { return c.name == name; });
+}
+
+// A reply's values taken together leave the store as the same values offered
+// one after another do, at every reply: also when a reply repeats the last one
+// and is known again, whatever changed between the two.
+TEST(CookieStoreTest, AReplysValuesTakenTogetherActAsOffersOneByOne) {
+    using Values = std::vector<std::pair<std::string, bool>>;  // each value, and whether Set-cookie2
+    const auto many = [](std::size_t count, const std::string& attributes) {
+        Values values;
+        for (std::size_t i = 0; i < count; ++i) values.emplace_back(Named(i) + "=v" + std::to_string(i) + attributes, false);
+        return values;
+    };
+    struct Reply {
+        Values values;
+        std::chrono::seconds after = 0s;  // from kNow
+        std::string host = kHost;
+        const char* offeredBefore = nullptr;  // a value offered on its own before the reply
+        bool raises = false;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Reply> replies;
+    };
+    const Values two = {{"a=1; path=/", false}, {"b=2; max-age=60", false}};
+    const Values expiring = {{"a=1", false}, {"b=2; expires=Sat, 15 Jun 2024 12:00:30 GMT", false}};
+    // 301 cookies, the last one expiring 30 seconds on: a full store takes it in place of another, or
+    // refuses it once it has expired.
+    Values pastTheCapExpiring = many(300, "");
+    pastTheCapExpiring.emplace_back("x=1; expires=Sat, 15 Jun 2024 12:00:30 GMT", false);
+    const Case cases[] = {
+        {"the same reply again and again, max-age counted from each", {{two}, {two, 30s}, {two, 90s}, {two, 200s}}},
+        {"300 cookies each time, with a max-age", {{many(300, "; Max-Age=100")}, {many(300, "; Max-Age=100"), 50s},
+                                                   {many(300, "; Max-Age=100"), 149s}}},
+        {"900 cookies each time, past the cap", {{many(900, "; Path=/")}, {many(900, "; Path=/"), 1s}}},
+        {"a cookie expires between two replies", {{expiring}, {expiring, 10s}, {expiring, 40s}, {expiring, 50s}}},
+        {"past the cap, a cookie expires between two replies",
+         {{pastTheCapExpiring}, {pastTheCapExpiring, 10s}, {pastTheCapExpiring, 40s}}},
+        {"past the cap, the clock set back to before a refused cookie expired",
+         {{pastTheCapExpiring, 40s}, {pastTheCapExpiring, 20s}}},
+        {"another host between", {{two}, {two, 0s, "other.example.com"}, {two}}},
+        {"a cookie offered on its own between", {{two}, {two, 0s, kHost, "b=3"}, {two, 1s}, {two, 2s, kHost, "c=1"}}},
+        {"the same cookie twice in one reply", {{{{"a=1", false}, {"a=2", false}}}, {{{"a=1", false}, {"a=2", false}}, 1s}}},
+        {"a value that raises stops the reply there",
+         {{{{"a=1", false}, {"b=2; Port=\"x\"", true}, {"c=3", true}}, 0s, kHost, nullptr, true},
+          {{{"a=1", false}, {"b=2; Port=\"x\"", true}, {"c=3", true}}, 1s, kHost, nullptr, true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CookieStore together;
+        CookieStore oneByOne;
+        for (std::size_t r = 0; r < c.replies.size(); ++r) {
+            SCOPED_TRACE(r);
+            const Reply& reply = c.replies[r];
+            const TimePoint at = kNow + reply.after;
+            if (reply.offeredBefore != nullptr) {
+                together.Offer(reply.offeredBefore, false, kHost, at);
+                oneByOne.Offer(reply.offeredBefore, false, kHost, at);
+            }
+            std::vector<CookieStore::OfferedValue> values;
+            for (const auto& [value, isSetCookie2] : reply.values) values.push_back({value, isSetCookie2});
+            const auto takeTogether = [&] { together.OfferAll(values, reply.host, at); };
+            const auto takeOneByOne = [&] {
+                for (const auto& [value, isSetCookie2] : reply.values) oneByOne.Offer(value, isSetCookie2, reply.host, at);
+            };
+            if (reply.raises) {
+                EXPECT_THROW(takeTogether(), EConvertError);
+                EXPECT_THROW(takeOneByOne(), EConvertError);
+            } else {
+                takeTogether();
+                takeOneByOne();
+            }
+            EXPECT_EQ(together.Cookies(), oneByOne.Cookies());
+            // A request after each reply, as in a refresh, five seconds on.
+            EXPECT_EQ(together.CookieHeaderValue(kHost, "/", false, at + 5s),
+                      oneByOne.CookieHeaderValue(kHost, "/", false, at + 5s));
+            EXPECT_EQ(together.Cookies(), oneByOne.Cookies());
+        }
+    }
 }
 
 TEST(CookieStoreTest, FullStoreMakesRoomForEveryNewCookie) {
@@ -476,6 +561,10 @@ TEST(CookieStoreTest, ARepeatedOfferIsTakenAsWhatItSaysNow) {
          {{"a", "1", "", kHost, std::nullopt, false}, {"b", "1", "", kHost, std::nullopt, false}}},
         {"max-age counts from each offer of the same text",
          {{"z=1"}, {"a=1; max-age=60"}, {"z=1", kHost, false, 50s}, {"a=1; max-age=60", kHost, false, 50s}},
+         {{"z", "1", "", kHost, std::nullopt, false}, {"a", "1", "", kHost, kNow + 110s, false}}},
+        {"a max-age counted afresh outlasts the expiry it had before",
+         {{"z=1"}, {"a=1; max-age=60"}, {"z=1", kHost, false, 50s}, {"a=1; max-age=60", kHost, false, 50s},
+          {"z=1", kHost, false, 100s}},
          {{"z", "1", "", kHost, std::nullopt, false}, {"a", "1", "", kHost, kNow + 110s, false}}},
         {"the same text from another host sets that host's cookie",
          {{"z=1"}, {"a=1"}, {"z=1"}, {"a=1", "other.example.com"}},
