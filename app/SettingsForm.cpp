@@ -227,6 +227,19 @@ void WriteChangedSettings(const SettingsLocation& settings, const SettingsFormVa
     if (before.startAtLogin != after.startAtLogin) platform::SetStartAtLogin(after.startAtLogin);
 }
 
+std::optional<ServiceFamily> FamilyOf(SettingsField field) {
+    switch (field) {
+        case SettingsField::ServiceHost:
+        case SettingsField::ServiceCertSha256:
+            return ServiceFamily::IPv4;
+        case SettingsField::ServiceHost6:
+        case SettingsField::ServiceCert6Sha256:
+            return ServiceFamily::IPv6;
+        default:
+            return std::nullopt;
+    }
+}
+
 std::vector<std::string> ServiceList(const SettingsFormValues& values, ServiceFamily family) {
     const FamilyValues& of = Of(family);
     if (!(values.*of.list).empty()) return values.*of.list;

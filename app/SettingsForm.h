@@ -44,6 +44,10 @@ inline constexpr const char* kDefaultLocationService = "https://ipinfo.io/json";
 // The two service lists the window edits, one at a time.
 enum class ServiceFamily { IPv4, IPv6 };
 
+// The family whose list (or pin) a field edits: the service fields and
+// their pins; none for the others.
+[[nodiscard]] std::optional<ServiceFamily> FamilyOf(SettingsField field);
+
 // Every field's value. The texts are as the store holds them (empty: none,
 // the built-in service); the switches as their dwords say (1 on).
 struct SettingsFormValues {
