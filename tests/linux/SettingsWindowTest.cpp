@@ -307,6 +307,29 @@ TEST_F(SettingsWindowTest, AListInTheFileIsShownAndLeftAsItWas) {
 
 // The line is split as a desktop entry's Exec key: a quote left open is
 // named beside the field, with the rule written under it.
+// The same of an IPv6 list: shown with the IPv6 services, and OK after
+// looking at both families leaves every byte.
+TEST_F(SettingsWindowTest, AnIPv6ListInTheFileIsShownAndLeftAsItWas) {
+    const std::string file =
+        "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\tovrin]\r\n"
+        "\"ServiceHost6\"=\"[::1]:9\"\r\n"
+        "\"ServiceHosts6\"=hex(7):5b,00,3a,00,3a,00,31,00,5d,00,3a,00,38,00,30,00,38,00,31,00,00,00,68,00,74,00,\\\r\n"
+        "  74,00,70,00,3a,00,2f,00,2f,00,5b,00,3a,00,3a,00,31,00,5d,00,3a,00,38,00,30,00,38,00,32,00,2f,00,69,00,\\\r\n"
+        "  70,00,00,00,00,00\r\n";
+    std::ofstream(Location().file, std::ios::binary) << file;
+    Open();
+    EXPECT_EQ(Probe::Services(), std::vector<std::string>{""}) << "the IPv4 list";
+    Probe::ShowFamily(ServiceFamily::IPv6);
+    EXPECT_EQ(Probe::Services(), (std::vector<std::string>{"[::1]:8081", "http://[::1]:8082/ip"}));
+    EXPECT_EQ(Probe::Text(SettingsField::ServiceHost6), "[::1]:8081");
+    Probe::SelectService(1);
+    Probe::ShowFamily(ServiceFamily::IPv4);
+    Probe::ClickOk();
+    EXPECT_FALSE(SettingsWindowOpen());
+    EXPECT_EQ(FileBytes(), file);
+    EXPECT_TRUE(saves.empty());
+}
+
 TEST_F(SettingsWindowTest, ACommandWithAQuoteLeftOpenIsNamedAndTheQuotingRuleShown) {
     Open();
     Probe::SetText(SettingsField::OnChangeCommand, "\"/opt/x y/up --zone home");

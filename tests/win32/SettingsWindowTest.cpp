@@ -507,6 +507,28 @@ TEST_F(SettingsWindowTest, OpeningAndClosingItChangesNothingInTheRegistry) {
 }
 
 // One at a time: a second open brings the one open to the front as it is.
+// An IPv6 list in the registry is shown with the IPv6 services, and OK
+// after looking at both families leaves it as it was.
+TEST_F(SettingsWindowTest, AnIPv6ListInTheRegistryIsShownAndLeftAsItWas) {
+    Plant("", "ServiceHost6", REG_SZ, Utf16Z("[::1]:9"));
+    Plant("", "ServiceHosts6", REG_MULTI_SZ, Utf16Z("[::1]:8081") + Utf16Z("http://[::1]:8082/ip") + Utf16Z(""));
+    const KeyContents planted = Contents();
+    Open();
+    Probe::ShowFamily(ServiceFamily::IPv6);
+    EXPECT_EQ(Probe::Services(), (std::vector<std::string>{"[::1]:8081", "http://[::1]:8082/ip"}));
+    EXPECT_EQ(Probe::Text(SettingsField::ServiceHost6), "[::1]:8081");
+    EXPECT_FALSE(IsWindowVisible(Control(IDC_SERVICE_HOST))) << "one family's field at a time";
+    EXPECT_TRUE(IsWindowVisible(Control(IDC_SERVICE_CERT6)));
+    Probe::SelectService(1);
+    Probe::ShowFamily(ServiceFamily::IPv4);
+    EXPECT_FALSE(IsWindowVisible(Control(IDC_SERVICE_HOST6)));
+    Probe::ClickOk();
+    test::PumpPending();
+    EXPECT_FALSE(SettingsWindowOpen());
+    EXPECT_EQ(Contents(), planted);
+    EXPECT_TRUE(saves_.empty());
+}
+
 TEST_F(SettingsWindowTest, ASecondOpenBringsTheOneOpenToTheFront) {
     Open();
     const HWND first = Dialog();
