@@ -1,5 +1,6 @@
 #include "app/SettingsForm.h"
 
+#include <array>
 #include <utility>
 #include <variant>
 
@@ -93,25 +94,41 @@ std::optional<std::string> NotALocationService(std::string_view value) {
     return std::nullopt;
 }
 
-void CheckServiceList(const SettingsFormValues& values, std::vector<SettingsProblem>& problems) {
-    const std::vector<std::string> list = ServiceList(values);
+// Where each family's list is held.
+struct FamilyValues {
+    SettingsField field;
+    std::string SettingsFormValues::*single;
+    std::vector<std::string> SettingsFormValues::*list;
+    std::string_view listName;
+    // Before the entry's number in what is wrong with it.
+    std::string_view entryWord;
+};
+
+const FamilyValues& Of(ServiceFamily family) {
+    static constexpr FamilyValues kIPv4{SettingsField::ServiceHost, &SettingsFormValues::serviceHost,
+                                        &SettingsFormValues::serviceHosts, kServiceHostsValue, "Service "};
+    static constexpr FamilyValues kIPv6{SettingsField::ServiceHost6, &SettingsFormValues::serviceHost6,
+                                        &SettingsFormValues::serviceHosts6, kServiceHosts6Value, "IPv6 service "};
+    return family == ServiceFamily::IPv6 ? kIPv6 : kIPv4;
+}
+
+void CheckServiceList(const SettingsFormValues& values, ServiceFamily family, std::vector<SettingsProblem>& problems) {
+    const FamilyValues& of = Of(family);
+    const std::vector<std::string> list = ServiceList(values, family);
     if (list.size() > kMostServices) {
-        problems.push_back({SettingsField::ServiceHost,
-                            "At most " + std::to_string(kMostServices) + " services can be listed.", kMostServices});
+        problems.push_back({of.field, "At most " + std::to_string(kMostServices) + " services can be listed.",
+                            kMostServices});
     }
     for (std::size_t entry = 0; entry < list.size() && entry < kMostServices; ++entry) {
         // One entry may be empty: the built-in service. In a list, each must name one.
         if (list.size() == 1 && Trim(list[entry]).empty()) continue;
         const auto reading = ReadAddressService(list[entry]);
         if (const auto* refused = std::get_if<NotAnAddressService>(&reading)) {
-            const std::string which = list.size() == 1 ? "" : "Service " + std::to_string(entry + 1) + ": ";
-            problems.push_back({SettingsField::ServiceHost, which + "Not an address service: " + refused->reason + ".", entry});
+            const std::string which =
+                list.size() == 1 ? "" : std::string(of.entryWord) + std::to_string(entry + 1) + ": ";
+            problems.push_back({of.field, which + "Not an address service: " + refused->reason + ".", entry});
         }
     }
-}
-
-bool IsServiceField(SettingsField field) {
-    return field == SettingsField::ServiceHost || field == SettingsField::ServiceHost6;
 }
 
 }  // namespace
@@ -123,6 +140,7 @@ SettingsFormValues ReadSettingsForm(const std::optional<SettingsLocation>& setti
             const settings::SettingsStore store(settings->file, settings->applicationKey);
             for (const TextValue& text : kTexts) values.*text.member = ReadText(store, text.name);
             values.serviceHosts = ReadLines(store, kServiceHostsValue);
+            values.serviceHosts6 = ReadLines(store, kServiceHosts6Value);
         } catch (const Exception&) {
             // An unreadable file: every text empty, as a new file would have them.
         }
@@ -145,19 +163,16 @@ std::vector<SettingsProblem> CheckSettingsForm(const SettingsFormValues& values)
     std::vector<SettingsProblem> problems;
     for (const TextValue& text : kTexts) {
         const std::string& value = values.*text.member;
-        if (text.field == SettingsField::ServiceHost) {
-            CheckServiceList(values, problems);
+        if (text.field == SettingsField::ServiceHost || text.field == SettingsField::ServiceHost6) {
+            CheckServiceList(values,
+                             text.field == SettingsField::ServiceHost6 ? ServiceFamily::IPv6 : ServiceFamily::IPv4,
+                             problems);
             continue;
         }
         if (Trim(value).empty()) continue;
         if (text.field == SettingsField::LocationService) {
             if (const auto reason = NotALocationService(value)) {
                 problems.push_back({text.field, "Not a location service: " + *reason + "."});
-            }
-        } else if (IsServiceField(text.field)) {
-            const auto reading = ReadAddressService(value);
-            if (const auto* refused = std::get_if<NotAnAddressService>(&reading)) {
-                problems.push_back({text.field, "Not an address service: " + refused->reason + "."});
             }
         } else if (text.field == SettingsField::OnChangeCommand) {
             // Split as a start would split it; whether the program is there only "Run now" tells.
@@ -185,17 +200,23 @@ void WriteChangedSettings(const SettingsLocation& settings, const SettingsFormVa
     for (const TextValue& text : kTexts) {
         if (before.*text.member != after.*text.member) texts.push_back({std::string(text.name), after.*text.member});
     }
-    // Beside the texts: the list of services and the switches.
-    bool otherChanged = before.serviceHosts != after.serviceHosts;
+    // Beside the texts: the lists of services and the switches.
+    constexpr std::array kFamilies{ServiceFamily::IPv4, ServiceFamily::IPv6};
+    bool otherChanged = false;
+    for (const ServiceFamily family : kFamilies) {
+        otherChanged = otherChanged || before.*Of(family).list != after.*Of(family).list;
+    }
     for (const SwitchValue& value : kSwitches) otherChanged = otherChanged || before.*value.member != after.*value.member;
     if (!texts.empty() || otherChanged) {
         settings::SettingsStore store(settings.file, settings.applicationKey);
         if (!texts.empty()) store.WriteStrings("", texts);
-        if (before.serviceHosts != after.serviceHosts) {
-            if (after.serviceHosts.empty()) {
-                store.DeleteValue("", kServiceHostsValue);
+        for (const ServiceFamily family : kFamilies) {
+            const FamilyValues& of = Of(family);
+            if (before.*of.list == after.*of.list) continue;
+            if ((after.*of.list).empty()) {
+                store.DeleteValue("", of.listName);
             } else {
-                store.WriteValue("", kServiceHostsValue, MultiStringData(after.serviceHosts));
+                store.WriteValue("", of.listName, MultiStringData(after.*of.list));
             }
         }
         for (const SwitchValue& value : kSwitches) {
@@ -206,19 +227,34 @@ void WriteChangedSettings(const SettingsLocation& settings, const SettingsFormVa
     if (before.startAtLogin != after.startAtLogin) platform::SetStartAtLogin(after.startAtLogin);
 }
 
-std::vector<std::string> ServiceList(const SettingsFormValues& values) {
-    if (!values.serviceHosts.empty()) return values.serviceHosts;
-    return {values.serviceHost};
+std::optional<ServiceFamily> FamilyOf(SettingsField field) {
+    switch (field) {
+        case SettingsField::ServiceHost:
+        case SettingsField::ServiceCertSha256:
+            return ServiceFamily::IPv4;
+        case SettingsField::ServiceHost6:
+        case SettingsField::ServiceCert6Sha256:
+            return ServiceFamily::IPv6;
+        default:
+            return std::nullopt;
+    }
 }
 
-void SetServiceList(SettingsFormValues& values, std::vector<std::string> list) {
+std::vector<std::string> ServiceList(const SettingsFormValues& values, ServiceFamily family) {
+    const FamilyValues& of = Of(family);
+    if (!(values.*of.list).empty()) return values.*of.list;
+    return {values.*of.single};
+}
+
+void SetServiceList(SettingsFormValues& values, std::vector<std::string> list, ServiceFamily family) {
     if (list.empty()) list.emplace_back();
-    if (list == ServiceList(values)) return;
+    if (list == ServiceList(values, family)) return;
+    const FamilyValues& of = Of(family);
     if (list.size() == 1) {
-        values.serviceHost = std::move(list.front());
-        values.serviceHosts.clear();
+        values.*of.single = std::move(list.front());
+        (values.*of.list).clear();
     } else {
-        values.serviceHosts = std::move(list);
+        values.*of.list = std::move(list);
     }
 }
 

@@ -21,7 +21,7 @@ namespace tovrin::app {
 enum class SettingsField {
     ServiceHost,             // the selected entry of the service list, a URL (AddressServiceUrl.h)
     ServiceCertSha256,       // its pinned certificate, 64 hex digits or empty
-    ServiceHost6,            // the IPv6 address service
+    ServiceHost6,            // the selected entry of the IPv6 service list
     ServiceCert6Sha256,      // its pinned certificate
     OnChangeCommand,         // the command on change (ChangeCommand.h)
     NotifyOnChange,          // "Change notices"
@@ -40,6 +40,13 @@ enum class SettingsField {
 // The service list holds this many entries at most.
 inline constexpr std::size_t kMostServices = kMostListedServices;
 
+// The two service lists the window edits, one at a time.
+enum class ServiceFamily { IPv4, IPv6 };
+
+// The family whose list (or pin) a field edits: the service fields and
+// their pins; none for the others.
+[[nodiscard]] std::optional<ServiceFamily> FamilyOf(SettingsField field);
+
 // Every field's value. The texts are as the store holds them (empty: none,
 // the built-in service); the switches as their dwords say (1 on).
 struct SettingsFormValues {
@@ -51,6 +58,8 @@ struct SettingsFormValues {
     // The ServiceHosts lines, at most kMostServices of them; empty when the
     // value is missing (ServiceList gives what the window lists).
     std::vector<std::string> serviceHosts{};
+    // The same of ServiceHosts6, beside ServiceHost6.
+    std::vector<std::string> serviceHosts6{};
     std::string locationService{};
     bool notifyOnChange = false;
     bool trayIcon = false;
@@ -71,22 +80,27 @@ struct SettingsFormValues {
 // from the system.
 [[nodiscard]] SettingsFormValues ReadSettingsForm(const std::optional<SettingsLocation>& settings);
 
-// The IPv4 services as the window lists them: the ServiceHosts lines when
-// there are any, else the one ServiceHost.
-[[nodiscard]] std::vector<std::string> ServiceList(const SettingsFormValues& values);
+// A family's services as the window lists them: the ServiceHosts (or
+// ServiceHosts6) lines when there are any, else the one ServiceHost (or
+// ServiceHost6).
+[[nodiscard]] std::vector<std::string> ServiceList(const SettingsFormValues& values,
+                                                   ServiceFamily family = ServiceFamily::IPv4);
 
-// Takes the list as typed, so that old files stay as they were: one entry
-// is ServiceHost (and ServiceHosts goes), two or more are ServiceHosts
-// (ServiceHost stays as it was). A list as ServiceList gives it changes
-// nothing; an empty one is one empty entry, the built-in service.
-void SetServiceList(SettingsFormValues& values, std::vector<std::string> list);
+// Takes a family's list as typed, so that old files stay as they were: one
+// entry is ServiceHost (and ServiceHosts goes), two or more are ServiceHosts
+// (ServiceHost stays as it was); the same of ServiceHost6 and ServiceHosts6.
+// A list as ServiceList gives it changes nothing; an empty one is one empty
+// entry, the built-in service.
+void SetServiceList(SettingsFormValues& values, std::vector<std::string> list,
+                    ServiceFamily family = ServiceFamily::IPv4);
 
 // A value that cannot be used, with what is wrong, in words for the label
 // beside its field.
 struct SettingsProblem {
     SettingsField field;
     std::string message;
-    // Of the service list, the entry it is about (from 0); 0 for the other fields.
+    // Of a service list (ServiceHost, ServiceHost6), the entry it is about
+    // (from 0); 0 for the other fields.
     std::size_t entry = 0;
 
     friend bool operator==(const SettingsProblem&, const SettingsProblem&) = default;

@@ -51,6 +51,8 @@ void CloseSettingsWindow();
 namespace ForTesting {
 // Drives the open window as a user would, through its real controls.
 struct SettingsWindowProbe {
+    // A field of a service family's (FamilyOf) is typed in, and its Test
+    // and Trust clicked, with that family shown, as a user must.
     static void SetText(SettingsField field, const std::string& text);
     static void SetChecked(SettingsField field, bool on);
     [[nodiscard]] static std::string Text(SettingsField field);
@@ -66,13 +68,17 @@ struct SettingsWindowProbe {
     // the pin field), and the shown text is returned.
     static std::string ClickTrust(SettingsField service, bool confirm);
     // "Run now" beside the command on change, and what the window then shows.
-    // The service list: its entries, the one selected (whose text the
-    // ServiceHost field edits, and which Test and Trust ask), its buttons.
+    // The service list of the family shown: its entries, the one selected
+    // (whose text the family's field, ServiceHost or ServiceHost6, edits,
+    // and which Test and Trust ask), its buttons.
     [[nodiscard]] static std::vector<std::string> Services();
     [[nodiscard]] static std::size_t SelectedService();
     static void SelectService(std::size_t entry);
     static void ClickList(ServiceListButton button);
     [[nodiscard]] static bool ListEnabled(ServiceListButton button);
+    // The selector above the list: which family's list, field and pin are shown.
+    static void ShowFamily(ServiceFamily family);
+    [[nodiscard]] static ServiceFamily ShownFamily();
     // The read-only lines: where the address is, and the proxy in use.
     [[nodiscard]] static std::string LocationNow();
     [[nodiscard]] static std::string ProxyInUse();

@@ -2,6 +2,7 @@
 // window, not modal, so that the refreshes and the tray go on behind it.
 #include "app/SettingsWindow.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -14,6 +15,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -105,6 +107,23 @@ constexpr std::array kListButtons{
 };
 
 [[nodiscard]] std::size_t Index(SettingsField field) { return static_cast<std::size_t>(field); }
+[[nodiscard]] std::size_t Index(ServiceFamily family) { return family == ServiceFamily::IPv6 ? 1 : 0; }
+
+// The selector above the list, one per family.
+struct FamilyFace {
+    ServiceFamily family;
+    const char* text;
+    const char* description;
+};
+constexpr std::array kFamilyFaces{
+    FamilyFace{ServiceFamily::IPv4, "IPv4 services", "The list, the field and its pin below edit the IPv4 services"},
+    FamilyFace{ServiceFamily::IPv6, "IPv6 services",
+               "The list, the field and its pin below edit the services asked over IPv6"},
+};
+
+[[nodiscard]] SettingsField HostField(ServiceFamily family) {
+    return family == ServiceFamily::IPv6 ? SettingsField::ServiceHost6 : SettingsField::ServiceHost;
+}
 
 [[nodiscard]] bool IsTextField(SettingsField field) {
     return Index(field) <= Index(SettingsField::OnChangeCommand) || field == SettingsField::LocationService;
@@ -164,6 +183,8 @@ public:
         connect(this, &QDialog::finished, this, &QObject::deleteLater);
         Build();
         Fill(before_);
+        // The first field takes the focus, not the family choice above it.
+        Edit(SettingsField::ServiceHost)->setFocus();
     }
 
     QLineEdit* Edit(SettingsField field) const {
@@ -182,7 +203,7 @@ public:
     };
     const ServiceRow& Row(SettingsField service) const {
         if (!IsServiceField(service)) throw std::invalid_argument("not a service field");
-        return rows_[service == SettingsField::ServiceHost6 ? 1 : 0];
+        return rows_[Index(*FamilyOf(service))];
     }
     QPushButton* RunNowButton() const { return runNow_; }
     QLabel* RunNowOutcome() const { return runNowOutcome_; }
@@ -194,8 +215,11 @@ public:
 
     QListWidget* ServiceListWidget() const { return list_; }
     QPushButton* ListButton(ServiceListButton button) const { return listButtons_[static_cast<std::size_t>(button)]; }
-    const std::vector<std::string>& Services() const { return services_; }
-    std::size_t Selected() const { return selected_; }
+    QRadioButton* FamilyButton(ServiceFamily family) const { return familyButtons_[Index(family)]; }
+    ServiceFamily ShownFamily() const { return family_; }
+    // Of the family shown.
+    const std::vector<std::string>& Services() const { return services_[Index(family_)]; }
+    std::size_t Selected() const { return selected_[Index(family_)]; }
     QLabel* LocationNowLabel() const { return locationNow_; }
     QLabel* ProxyInUseLabel() const { return proxyInUse_; }
 
@@ -211,11 +235,17 @@ private:
         auto* services = new QGroupBox(QStringLiteral("Services"), this);
         auto* servicesGrid = new QGridLayout(services);
         int row = 0;
-        for (const SettingsField field : {SettingsField::ServiceHost, SettingsField::ServiceCertSha256,
-                                          SettingsField::ServiceHost6, SettingsField::ServiceCert6Sha256}) {
-            AddTextField(servicesGrid, row, field, chain);
-            if (field == SettingsField::ServiceHost) BuildServiceList(servicesGrid, row, chain);
-        }
+        BuildFamilySelector(servicesGrid, row, chain);
+        // Each family's field and pin in the same place: only the shown family's are there.
+        const int hostRow = row;
+        AddTextField(servicesGrid, row, SettingsField::ServiceHost, chain);
+        row = hostRow;
+        AddTextField(servicesGrid, row, SettingsField::ServiceHost6, chain);
+        BuildServiceList(servicesGrid, row, chain);
+        const int pinRow = row;
+        AddTextField(servicesGrid, row, SettingsField::ServiceCertSha256, chain);
+        row = pinRow;
+        AddTextField(servicesGrid, row, SettingsField::ServiceCert6Sha256, chain);
 
         auto* command = new QGroupBox(QStringLiteral("On change"), this);
         auto* commandGrid = new QGridLayout(command);
@@ -297,11 +327,15 @@ private:
         grid->addWidget(label, row, 0);
         grid->addWidget(edit, row, 1);
         chain(edit);
+        if (const auto family = FamilyOf(field)) {
+            familyWidgets_[Index(*family)].push_back(label);
+            familyWidgets_[Index(*family)].push_back(edit);
+        }
         if (field == SettingsField::OnChangeCommand) {
             BuildRunNow(grid, row, edit, face);
             chain(runNow_);
         } else if (IsServiceField(field)) {
-            ServiceRow& service = rows_[field == SettingsField::ServiceHost6 ? 1 : 0];
+            ServiceRow& service = rows_[Index(*FamilyOf(field))];
             service.test = new QPushButton(QStringLiteral("Test"), this);
             service.trust = new QPushButton(QString::fromUtf8(kTrustText), this);
             service.outcome = PlainLabel(this);
@@ -323,6 +357,8 @@ private:
             grid->addWidget(service.outcome, ++row, 1);
             chain(service.test);
             chain(service.trust);
+            familyWidgets_[Index(*FamilyOf(field))].push_back(service.test);
+            familyWidgets_[Index(*FamilyOf(field))].push_back(service.trust);
             connect(service.test, &QPushButton::clicked, this,
                     [this, field] { ui::Dispatch(this, [this, field] { Test(field); }); });
             connect(service.trust, &QPushButton::clicked, this,
@@ -352,14 +388,38 @@ private:
         return label;
     }
 
-    // The IPv4 services in turn: the field above edits the selected one.
+    // Which family's list the list, the field and the pin edit.
+    void BuildFamilySelector(QGridLayout* grid, int& row, const Chain& chain) {
+        auto* group = new QButtonGroup(this);
+        auto* line = new QHBoxLayout;
+        for (const FamilyFace& face : kFamilyFaces) {
+            auto* button = new QRadioButton(QString::fromUtf8(face.text), this);
+            ui::SetAccessibleText(button, face.text, face.description);
+            group->addButton(button);
+            line->addWidget(button);
+            chain(button);
+            familyButtons_[Index(face.family)] = button;
+            // Checked before it is heard: the list is not there yet.
+            button->setChecked(face.family == family_);
+            const ServiceFamily family = face.family;
+            connect(button, &QRadioButton::toggled, this, [this, family](bool on) {
+                if (on) ShowFamily(family);
+            });
+        }
+        line->addStretch();
+        grid->addLayout(line, row, 0, 1, 2);
+        ++row;
+    }
+
+    // The services in turn of the family shown: the field above edits the selected one.
     void BuildServiceList(QGridLayout* grid, int& row, const Chain& chain) {
         list_ = new QListWidget(this);
         list_->setSelectionMode(QAbstractItemView::SingleSelection);
         // Room for a few entries; more scroll.
         list_->setMinimumHeight(list_->fontMetrics().height() * 5 + 2 * list_->frameWidth());
         ui::SetAccessibleText(list_, "Address services",
-                              "The IPv4 address services, asked in turn; the field above edits the selected one");
+                              "The address services of the family chosen above, asked in turn; the field above "
+                              "edits the selected one");
         auto* label = new QLabel(QStringLiteral("Services in turn:"), this);
         label->setBuddy(list_);
         auto* line = new QHBoxLayout;
@@ -382,71 +442,116 @@ private:
         grid->addLayout(line, row, 1);
         ++row;
         connect(list_, &QListWidget::currentRowChanged, this, [this](int current) {
-            if (current < 0 || static_cast<std::size_t>(current) >= services_.size()) return;
-            selected_ = static_cast<std::size_t>(current);
-            Edit(SettingsField::ServiceHost)->setText(FromUtf8(services_[selected_]));
+            const std::size_t f = Index(family_);
+            if (current < 0 || static_cast<std::size_t>(current) >= services_[f].size()) return;
+            selected_[f] = static_cast<std::size_t>(current);
+            Edit(HostField(family_))->setText(FromUtf8(services_[f][selected_[f]]));
+            ShowOutcome(HostField(family_), "");
             FollowList();
         });
-        connect(Edit(SettingsField::ServiceHost), &QLineEdit::textChanged, this, [this](const QString& text) {
-            if (selected_ >= services_.size()) return;
-            services_[selected_] = ToUtf8(text);
-            if (QListWidgetItem* item = list_->item(static_cast<int>(selected_))) item->setText(ShownText(services_[selected_]));
-            if (selected_ == 0) ShowProxyInUse();
-        });
+        for (const ServiceFamily family : {ServiceFamily::IPv4, ServiceFamily::IPv6}) {
+            connect(Edit(HostField(family)), &QLineEdit::textChanged, this, [this, family](const QString& text) {
+                const std::size_t f = Index(family);
+                if (selected_[f] >= services_[f].size()) return;
+                services_[f][selected_[f]] = ToUtf8(text);
+                if (family_ != family) return;
+                if (QListWidgetItem* item = list_->item(static_cast<int>(selected_[f]))) {
+                    item->setText(ShownText(services_[f][selected_[f]]));
+                }
+                if (family == ServiceFamily::IPv4 && selected_[f] == 0) ShowProxyInUse();
+            });
+        }
     }
 
     void ListClicked(ServiceListButton button) {
-        const std::size_t at = selected_;
+        std::vector<std::string>& services = services_[Index(family_)];
+        const std::size_t at = selected_[Index(family_)];
         switch (button) {
             case ServiceListButton::Add:
-                if (services_.size() >= kMostServices) return;
-                services_.emplace_back();
-                ShowList(services_.size() - 1);
-                Edit(SettingsField::ServiceHost)->setFocus();
+                if (services.size() >= kMostServices) return;
+                services.emplace_back();
+                ShowList(services.size() - 1);
+                Edit(HostField(family_))->setFocus();
                 return;
             case ServiceListButton::Remove:
-                if (services_.size() <= 1) return;
-                services_.erase(services_.begin() + static_cast<std::ptrdiff_t>(at));
-                ShowList(at < services_.size() ? at : services_.size() - 1);
+                if (services.size() <= 1) return;
+                services.erase(services.begin() + static_cast<std::ptrdiff_t>(at));
+                ShowList(at < services.size() ? at : services.size() - 1);
                 return;
             case ServiceListButton::MoveUp:
                 if (at == 0) return;
-                std::swap(services_[at], services_[at - 1]);
+                std::swap(services[at], services[at - 1]);
                 ShowList(at - 1);
                 return;
             case ServiceListButton::MoveDown:
-                if (at + 1 >= services_.size()) return;
-                std::swap(services_[at], services_[at + 1]);
+                if (at + 1 >= services.size()) return;
+                std::swap(services[at], services[at + 1]);
                 ShowList(at + 1);
                 return;
         }
     }
 
-    // The list as services_ holds it, `select` selected.
+    // The shown family's list, `select` selected.
     void ShowList(std::size_t select) {
+        selected_[Index(family_)] = select;
+        FillList();
+        // What a test of another entry said is not this one's.
+        ShowOutcome(HostField(family_), "");
+    }
+
+    // The list, the field and the pin of `family`; the other family's keep what was typed.
+    void ShowFamily(ServiceFamily family) {
+        family_ = family;
+        {
+            const QSignalBlocker quiet(familyButtons_[Index(family)]);
+            familyButtons_[Index(family)]->setChecked(true);
+        }
+        for (std::size_t f = 0; f < familyWidgets_.size(); ++f) {
+            for (QWidget* widget : familyWidgets_[f]) widget->setVisible(f == Index(family));
+        }
+        FollowFamilyLabels();
+        FillList();
+    }
+
+    // An outcome or a problem shows while it says something, and only with its family.
+    void FollowFamilyLabels() {
+        for (const SettingsField field : {SettingsField::ServiceHost, SettingsField::ServiceCertSha256,
+                                          SettingsField::ServiceHost6, SettingsField::ServiceCert6Sha256}) {
+            const bool shown = FamilyOf(field) == family_;
+            QLabel* problem = problems_[Index(field)];
+            problem->setVisible(shown && !problem->text().isEmpty());
+            if (field == SettingsField::ServiceHost || field == SettingsField::ServiceHost6) {
+                QLabel* outcome = Row(field).outcome;
+                outcome->setVisible(shown && !outcome->text().isEmpty());
+            }
+        }
+    }
+
+    void FillList() {
+        const std::size_t f = Index(family_);
         const QSignalBlocker quiet(list_);
         list_->clear();
-        for (const std::string& service : services_) list_->addItem(ShownText(service));
-        selected_ = select;
-        list_->setCurrentRow(static_cast<int>(select));
-        Edit(SettingsField::ServiceHost)->setText(FromUtf8(services_[select]));
-        // What a test of another entry said is not this one's.
-        ShowOutcome(SettingsField::ServiceHost, "");
+        for (const std::string& service : services_[f]) list_->addItem(ShownText(service));
+        list_->setCurrentRow(static_cast<int>(selected_[f]));
+        Edit(HostField(family_))->setText(FromUtf8(services_[f][selected_[f]]));
         FollowList();
         ShowProxyInUse();
     }
 
     // Only what can be done is offered.
     void FollowList() {
-        ListButton(ServiceListButton::Add)->setEnabled(services_.size() < kMostServices);
-        ListButton(ServiceListButton::Remove)->setEnabled(services_.size() > 1);
-        ListButton(ServiceListButton::MoveUp)->setEnabled(selected_ > 0);
-        ListButton(ServiceListButton::MoveDown)->setEnabled(selected_ + 1 < services_.size());
+        const std::size_t count = Services().size();
+        const std::size_t at = Selected();
+        ListButton(ServiceListButton::Add)->setEnabled(count < kMostServices);
+        ListButton(ServiceListButton::Remove)->setEnabled(count > 1);
+        ListButton(ServiceListButton::MoveUp)->setEnabled(at > 0);
+        ListButton(ServiceListButton::MoveDown)->setEnabled(at + 1 < count);
     }
 
     // What the system names for the first service, whether or not the switch is on.
     void ShowProxyInUse() {
-        const std::string first = services_.empty() ? std::string() : std::string(Trim(services_.front()));
+        const std::vector<std::string>& services = services_[Index(ServiceFamily::IPv4)];
+        const std::string first = services.empty() ? std::string() : std::string(Trim(services.front()));
         const std::string service = first.empty() ? events_.builtInService : first;
         std::string line;
         if (service.empty()) {
@@ -495,9 +600,8 @@ private:
     }
 
     void Fill(const SettingsFormValues& values) {
-        services_ = ServiceList(values);
+        services_ = {ServiceList(values, ServiceFamily::IPv4), ServiceList(values, ServiceFamily::IPv6)};
         Edit(SettingsField::ServiceCertSha256)->setText(FromUtf8(values.serviceCertSha256));
-        Edit(SettingsField::ServiceHost6)->setText(FromUtf8(values.serviceHost6));
         Edit(SettingsField::ServiceCert6Sha256)->setText(FromUtf8(values.serviceCert6Sha256));
         Edit(SettingsField::OnChangeCommand)->setText(FromUtf8(values.onChangeCommand));
         Edit(SettingsField::LocationService)->setText(FromUtf8(values.locationService));
@@ -511,7 +615,8 @@ private:
         Box(SettingsField::RefreshOnNetworkChange)->setChecked(values.refreshOnNetworkChange);
         Box(SettingsField::ShowIPv6)->setChecked(values.showIPv6);
         Box(SettingsField::StartAtLogin)->setChecked(values.startAtLogin);
-        ShowList(0);
+        ShowFamily(ServiceFamily::IPv6);
+        ShowFamily(ServiceFamily::IPv4);
         FollowScheme(SettingsField::ServiceHost);
         FollowScheme(SettingsField::ServiceHost6);
         locationNow_->setText(ShownText(LocationNowLine(events_.locationNow ? events_.locationNow() : std::string())));
@@ -520,9 +625,9 @@ private:
     [[nodiscard]] SettingsFormValues Typed() const {
         // What the window does not show (ServiceHost under a list) stays as it was.
         SettingsFormValues values = before_;
-        SetServiceList(values, services_);
+        SetServiceList(values, services_[Index(ServiceFamily::IPv4)], ServiceFamily::IPv4);
+        SetServiceList(values, services_[Index(ServiceFamily::IPv6)], ServiceFamily::IPv6);
         values.serviceCertSha256 = ToUtf8(Edit(SettingsField::ServiceCertSha256)->text());
-        values.serviceHost6 = ToUtf8(Edit(SettingsField::ServiceHost6)->text());
         values.serviceCert6Sha256 = ToUtf8(Edit(SettingsField::ServiceCert6Sha256)->text());
         values.onChangeCommand = ToUtf8(Edit(SettingsField::OnChangeCommand)->text());
         values.locationService = ToUtf8(Edit(SettingsField::LocationService)->text());
@@ -589,7 +694,7 @@ private:
     void ShowOutcome(SettingsField service, const std::string& text) {
         QLabel* outcome = Row(service).outcome;
         outcome->setText(ShownText(text));
-        outcome->setVisible(!text.empty());
+        outcome->setVisible(!text.empty() && FamilyOf(service) == family_);
     }
 
     void Ok() {
@@ -606,9 +711,13 @@ private:
             label->show();
         }
         if (!problems.empty()) {
-            // The entry a problem is about is the one the field then edits.
-            if (problems.front().field == SettingsField::ServiceHost && problems.front().entry < services_.size()) {
-                ShowList(problems.front().entry);
+            // The family a problem is about is shown, and the entry it is about is the one the field then edits.
+            const SettingsProblem& front = problems.front();
+            if (const auto family = FamilyOf(front.field)) {
+                ShowFamily(*family);
+                if (front.field == HostField(*family) && front.entry < Services().size()) ShowList(front.entry);
+            } else {
+                FollowFamilyLabels();
             }
             QWidget* first = IsTextField(problems.front().field) ? static_cast<QWidget*>(Edit(problems.front().field))
                                                                  : Box(problems.front().field);
@@ -634,9 +743,13 @@ private:
     std::array<QCheckBox*, kFieldCount> boxes_{};
     std::array<QLabel*, kFieldCount> problems_{};
     std::array<ServiceRow, 2> rows_{};
-    // The service list: the entries as typed, and the one the field edits.
-    std::vector<std::string> services_;
-    std::size_t selected_ = 0;
+    // Each family's service list: the entries as typed, and the one its field edits.
+    std::array<std::vector<std::string>, 2> services_{};
+    std::array<std::size_t, 2> selected_{};
+    ServiceFamily family_ = ServiceFamily::IPv4;
+    std::array<QRadioButton*, 2> familyButtons_{};
+    // The labels, fields and buttons shown only with their family.
+    std::array<std::vector<QWidget*>, 2> familyWidgets_{};
     QListWidget* list_ = nullptr;
     std::array<QPushButton*, kListButtons.size()> listButtons_{};
     QLabel* locationNow_ = nullptr;
@@ -683,7 +796,13 @@ void CloseSettingsWindow() {
 
 namespace ForTesting {
 
+// A field of a family's is typed in, and its buttons clicked, with its family shown, as a user must.
+void ShowFamilyOf(SettingsField field) {
+    if (const auto family = FamilyOf(field)) Open().FamilyButton(*family)->click();
+}
+
 void SettingsWindowProbe::SetText(SettingsField field, const std::string& text) {
+    ShowFamilyOf(field);
     Open().Edit(field)->setText(FromUtf8(text));
 }
 
@@ -697,13 +816,17 @@ std::string SettingsWindowProbe::Problem(SettingsField field) {
     return ToUtf8(Open().ProblemLabel(field)->text());
 }
 
-void SettingsWindowProbe::ClickTest(SettingsField service) { Open().Row(service).test->click(); }
+void SettingsWindowProbe::ClickTest(SettingsField service) {
+    ShowFamilyOf(service);
+    Open().Row(service).test->click();
+}
 
 std::string SettingsWindowProbe::TestOutcome(SettingsField service) {
     return ToUtf8(Open().Row(service).outcome->text());
 }
 
 std::string SettingsWindowProbe::ClickTrust(SettingsField service, bool confirm) {
+    ShowFamilyOf(service);
     SettingsDialog& dialog = Open();
     gConfirm = [confirm](const std::string&) { return confirm; };
     dialog.ForgetTrustText();
@@ -721,6 +844,10 @@ void SettingsWindowProbe::SelectService(std::size_t entry) {
 }
 
 void SettingsWindowProbe::ClickList(ServiceListButton button) { Open().ListButton(button)->click(); }
+
+void SettingsWindowProbe::ShowFamily(ServiceFamily family) { Open().FamilyButton(family)->click(); }
+
+ServiceFamily SettingsWindowProbe::ShownFamily() { return Open().ShownFamily(); }
 
 bool SettingsWindowProbe::ListEnabled(ServiceListButton button) { return Open().ListButton(button)->isEnabled(); }
 

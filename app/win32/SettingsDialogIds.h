@@ -8,12 +8,21 @@
 // Each field, then the label that names what is wrong with it. Their order
 // in the template is the Tab order, and each field's caption comes just
 // before it, which is where Windows finds a field's accessible name.
+// Which family's list, field and pin the services part shows, and the
+// captions of the fields that give way to the other family's.
+#define IDC_SERVICE_FAMILY4 1013
+#define IDC_SERVICE_FAMILY6 1014
+#define IDC_SERVICE_HOST_CAPTION 1015
+#define IDC_SERVICE_CERT_CAPTION 1016
+#define IDC_SERVICE_HOST6_CAPTION 1026
+#define IDC_SERVICE_CERT6_CAPTION 1027
 #define IDC_SERVICE_HOST 1001
 #define IDC_SERVICE_HOST_PROBLEM 1002
 #define IDC_SERVICE_HOST_TEST 1003
 #define IDC_SERVICE_HOST_TRUST 1004
 #define IDC_SERVICE_HOST_OUTCOME 1005
-// The service list, whose selected entry IDC_SERVICE_HOST edits.
+// The service list, whose selected entry IDC_SERVICE_HOST (or, with the
+// IPv6 services shown, IDC_SERVICE_HOST6) edits.
 #define IDC_SERVICE_LIST 1006
 #define IDC_SERVICE_ADD 1007
 #define IDC_SERVICE_REMOVE 1008

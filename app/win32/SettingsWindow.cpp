@@ -81,7 +81,8 @@ const FieldControls& ControlsOf(SettingsField field) {
     throw Exception("Not a field of the settings window");
 }
 
-// A service's buttons, its pin's field and where the outcome shows.
+// A service's buttons, its pin's field and where the outcome shows, and
+// the controls shown only with its family.
 struct ServiceControls {
     SettingsField service;
     int edit;
@@ -90,13 +91,25 @@ struct ServiceControls {
     int trust;
     int outcome;
     bool ipv6;
+    int selector;
+    std::array<int, 8> shownWithFamily;
 };
 constexpr std::array kServices{
     ServiceControls{SettingsField::ServiceHost, IDC_SERVICE_HOST, IDC_SERVICE_CERT, IDC_SERVICE_HOST_TEST,
-                    IDC_SERVICE_HOST_TRUST, IDC_SERVICE_HOST_OUTCOME, false},
+                    IDC_SERVICE_HOST_TRUST, IDC_SERVICE_HOST_OUTCOME, false, IDC_SERVICE_FAMILY4,
+                    {IDC_SERVICE_HOST_CAPTION, IDC_SERVICE_HOST, IDC_SERVICE_HOST_PROBLEM, IDC_SERVICE_HOST_TEST,
+                     IDC_SERVICE_HOST_TRUST, IDC_SERVICE_HOST_OUTCOME, IDC_SERVICE_CERT_CAPTION, IDC_SERVICE_CERT}},
     ServiceControls{SettingsField::ServiceHost6, IDC_SERVICE_HOST6, IDC_SERVICE_CERT6, IDC_SERVICE_HOST6_TEST,
-                    IDC_SERVICE_HOST6_TRUST, IDC_SERVICE_HOST6_OUTCOME, true},
+                    IDC_SERVICE_HOST6_TRUST, IDC_SERVICE_HOST6_OUTCOME, true, IDC_SERVICE_FAMILY6,
+                    {IDC_SERVICE_HOST6_CAPTION, IDC_SERVICE_HOST6, IDC_SERVICE_HOST6_PROBLEM, IDC_SERVICE_HOST6_TEST,
+                     IDC_SERVICE_HOST6_TRUST, IDC_SERVICE_HOST6_OUTCOME, IDC_SERVICE_CERT6_CAPTION,
+                     IDC_SERVICE_CERT6}},
 };
+// Shown with the family beside its pin.
+constexpr std::array kPinProblems{IDC_SERVICE_CERT_PROBLEM, IDC_SERVICE_CERT6_PROBLEM};
+
+[[nodiscard]] std::size_t Index(ServiceFamily family) { return family == ServiceFamily::IPv6 ? 1 : 0; }
+[[nodiscard]] const ServiceControls& ServiceOf(ServiceFamily family) { return kServices[Index(family)]; }
 
 const ServiceControls& ServiceOf(SettingsField service) {
     for (const ServiceControls& controls : kServices) {
@@ -252,14 +265,21 @@ public:
             SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
             dialog->hwnd_ = hwnd;
             dialog->Fill(dialog->before_);
-            return TRUE;  // the first field takes the focus
+            // The first field takes the focus, not the family choice above it.
+            SetFocus(GetDlgItem(hwnd, IDC_SERVICE_HOST));
+            return FALSE;
         }
         auto* dialog = reinterpret_cast<SettingsDialog*>(GetWindowLongPtrW(hwnd, DWLP_USER));
         if (dialog == nullptr) return FALSE;
         switch (message) {
             case WM_COMMAND:
                 if (HIWORD(wParam) == EN_CHANGE) dialog->FollowScheme(LOWORD(wParam));
-                if (HIWORD(wParam) == EN_CHANGE && LOWORD(wParam) == IDC_SERVICE_HOST) dialog->EditedService();
+                if (HIWORD(wParam) == EN_CHANGE && LOWORD(wParam) == IDC_SERVICE_HOST) {
+                    dialog->EditedService(ServiceFamily::IPv4);
+                }
+                if (HIWORD(wParam) == EN_CHANGE && LOWORD(wParam) == IDC_SERVICE_HOST6) {
+                    dialog->EditedService(ServiceFamily::IPv6);
+                }
                 // Leaving the first entry shows its proxy: asking the system may take a moment.
                 if (HIWORD(wParam) == EN_KILLFOCUS && LOWORD(wParam) == IDC_SERVICE_HOST) dialog->ShowProxyInUse();
                 if (HIWORD(wParam) == LBN_SELCHANGE && LOWORD(wParam) == IDC_SERVICE_LIST) {
@@ -299,26 +319,48 @@ private:
     }
 
 public:
-    // The field above the list was edited: the selected entry follows it.
-    void EditedService() {
-        if (showingList_ || selected_ >= services_.size()) return;
-        services_[selected_] = ControlText(hwnd_, IDC_SERVICE_HOST);
+    // A family's field above the list was edited: its selected entry follows it.
+    void EditedService(ServiceFamily family) {
+        std::vector<std::string>& services = services_[Index(family)];
+        const std::size_t selected = selected_[Index(family)];
+        if (showingList_ || selected >= services.size()) return;
+        services[selected] = ControlText(hwnd_, ServiceOf(family).edit);
+        if (family != family_) return;
         const HWND list = GetDlgItem(hwnd_, IDC_SERVICE_LIST);
-        const auto at = static_cast<WPARAM>(selected_);
+        const auto at = static_cast<WPARAM>(selected);
         SendMessageA(list, LB_DELETESTRING, at, 0);
-        SendMessageA(list, LB_INSERTSTRING, at, reinterpret_cast<LPARAM>(Inert(services_[selected_]).c_str()));
+        SendMessageA(list, LB_INSERTSTRING, at, reinterpret_cast<LPARAM>(Inert(services[selected]).c_str()));
         SendMessageA(list, LB_SETCURSEL, at, 0);
     }
 
     void SelectedInList() {
         const LRESULT at = SendDlgItemMessageA(hwnd_, IDC_SERVICE_LIST, LB_GETCURSEL, 0, 0);
-        if (at < 0 || static_cast<std::size_t>(at) >= services_.size()) return;
+        if (at < 0 || static_cast<std::size_t>(at) >= Services().size()) return;
         ShowList(static_cast<std::size_t>(at));
     }
 
+    // The list, the field and the pin of `family`; the other family's keep what was typed.
+    void ShowFamily(ServiceFamily family) {
+        family_ = family;
+        for (const ServiceControls& service : kServices) {
+            const bool shown = &service == &ServiceOf(family);
+            for (const int id : service.shownWithFamily) ShowWindow(GetDlgItem(hwnd_, id), shown ? SW_SHOW : SW_HIDE);
+            ShowWindow(GetDlgItem(hwnd_, kPinProblems[service.ipv6 ? 1 : 0]), shown ? SW_SHOW : SW_HIDE);
+            // Tab comes into the choice at the family shown.
+            const HWND selector = GetDlgItem(hwnd_, service.selector);
+            CheckDlgButton(hwnd_, service.selector, shown ? BST_CHECKED : BST_UNCHECKED);
+            const auto style = GetWindowLongPtrW(selector, GWL_STYLE);
+            SetWindowLongPtrW(selector, GWL_STYLE, shown ? (style | WS_TABSTOP) : (style & ~WS_TABSTOP));
+        }
+        FillList();
+    }
+
+    [[nodiscard]] ServiceFamily Family() const noexcept { return family_; }
+
     // What the system names for the first service, whether or not the switch is on.
     void ShowProxyInUse() {
-        const std::string first = services_.empty() ? std::string() : std::string(Trim(services_.front()));
+        const std::vector<std::string>& services = services_[Index(ServiceFamily::IPv4)];
+        const std::string first = services.empty() ? std::string() : std::string(Trim(services.front()));
         const std::string service = first.empty() ? events_.builtInService : first;
         std::string line;
         if (service.empty()) {
@@ -334,45 +376,53 @@ public:
         if (!Gone()) SetControlText(hwnd_, IDC_PROXY_IN_USE, Inert(line));
     }
 
-    [[nodiscard]] const std::vector<std::string>& Services() const noexcept { return services_; }
-    [[nodiscard]] std::size_t Selected() const noexcept { return selected_; }
+    // Of the family shown.
+    [[nodiscard]] const std::vector<std::string>& Services() const noexcept { return services_[Index(family_)]; }
+    [[nodiscard]] std::size_t Selected() const noexcept { return selected_[Index(family_)]; }
 
 private:
-    // The list as services_ holds it, `select` selected and in the field above.
+    // The shown family's list, `select` selected and in the field above.
     void ShowList(std::size_t select) {
+        selected_[Index(family_)] = select;
+        FillList();
+        // What a test of another entry said is not this one's.
+        SetControlText(hwnd_, ServiceOf(family_).outcome, {});
+    }
+
+    void FillList() {
+        const std::vector<std::string>& services = Services();
+        const std::size_t select = Selected();
         showingList_ = true;
         const HWND list = GetDlgItem(hwnd_, IDC_SERVICE_LIST);
         SendMessageA(list, LB_RESETCONTENT, 0, 0);
-        for (const std::string& service : services_) {
+        for (const std::string& service : services) {
             SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Inert(service).c_str()));
         }
-        selected_ = select;
         SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(select), 0);
-        SetControlText(hwnd_, IDC_SERVICE_HOST, services_[select]);
-        // What a test of another entry said is not this one's.
-        SetControlText(hwnd_, IDC_SERVICE_HOST_OUTCOME, {});
+        SetControlText(hwnd_, ServiceOf(family_).edit, services[select]);
         showingList_ = false;
         // Only what can be done is offered.
-        EnableWindow(GetDlgItem(hwnd_, IDC_SERVICE_ADD), services_.size() < kMostServices ? TRUE : FALSE);
-        EnableWindow(GetDlgItem(hwnd_, IDC_SERVICE_REMOVE), services_.size() > 1 ? TRUE : FALSE);
+        EnableWindow(GetDlgItem(hwnd_, IDC_SERVICE_ADD), services.size() < kMostServices ? TRUE : FALSE);
+        EnableWindow(GetDlgItem(hwnd_, IDC_SERVICE_REMOVE), services.size() > 1 ? TRUE : FALSE);
         EnableWindow(GetDlgItem(hwnd_, IDC_SERVICE_UP), select > 0 ? TRUE : FALSE);
-        EnableWindow(GetDlgItem(hwnd_, IDC_SERVICE_DOWN), select + 1 < services_.size() ? TRUE : FALSE);
+        EnableWindow(GetDlgItem(hwnd_, IDC_SERVICE_DOWN), select + 1 < services.size() ? TRUE : FALSE);
     }
 
     void ListClicked(int id) {
-        const std::size_t at = selected_;
-        if (id == IDC_SERVICE_ADD && services_.size() < kMostServices) {
-            services_.emplace_back();
-            ShowList(services_.size() - 1);
-            SetFocus(GetDlgItem(hwnd_, IDC_SERVICE_HOST));
-        } else if (id == IDC_SERVICE_REMOVE && services_.size() > 1) {
-            services_.erase(services_.begin() + static_cast<std::ptrdiff_t>(at));
-            ShowList(at < services_.size() ? at : services_.size() - 1);
+        std::vector<std::string>& services = services_[Index(family_)];
+        const std::size_t at = Selected();
+        if (id == IDC_SERVICE_ADD && services.size() < kMostServices) {
+            services.emplace_back();
+            ShowList(services.size() - 1);
+            SetFocus(GetDlgItem(hwnd_, ServiceOf(family_).edit));
+        } else if (id == IDC_SERVICE_REMOVE && services.size() > 1) {
+            services.erase(services.begin() + static_cast<std::ptrdiff_t>(at));
+            ShowList(at < services.size() ? at : services.size() - 1);
         } else if (id == IDC_SERVICE_UP && at > 0) {
-            std::swap(services_[at], services_[at - 1]);
+            std::swap(services[at], services[at - 1]);
             ShowList(at - 1);
-        } else if (id == IDC_SERVICE_DOWN && at + 1 < services_.size()) {
-            std::swap(services_[at], services_[at + 1]);
+        } else if (id == IDC_SERVICE_DOWN && at + 1 < services.size()) {
+            std::swap(services[at], services[at + 1]);
             ShowList(at + 1);
         } else {
             return;
@@ -381,8 +431,9 @@ private:
     }
 
     void Fill(SettingsFormValues values) {
-        services_ = ServiceList(values);
-        ShowList(0);
+        services_ = {ServiceList(values, ServiceFamily::IPv4), ServiceList(values, ServiceFamily::IPv6)};
+        ShowFamily(ServiceFamily::IPv6);
+        ShowFamily(ServiceFamily::IPv4);
         // The default shows in the empty field, greyed (the system's cue banner).
         SendDlgItemMessageW(hwnd_, IDC_LOCATION_SERVICE, EM_SETCUEBANNER, FALSE,
                             reinterpret_cast<LPARAM>(platform::WideFromUtf8(kDefaultLocationService).c_str()));
@@ -391,8 +442,8 @@ private:
                         WideOf(ui::InertText(LocationNowLine(location), ui::TextReading::Utf8OrLatin1).text).c_str());
         ShowProxyInUse();
         for (const FieldControls& controls : kFields) {
-            if (controls.field == SettingsField::ServiceHost) {
-                continue;  // the list's
+            if (controls.field == SettingsField::ServiceHost || controls.field == SettingsField::ServiceHost6) {
+                continue;  // the lists'
             } else if (controls.field == SettingsField::OnChangeCommand) {
                 shownCommand_ = WideOf(values.onChangeCommand);
                 SetDlgItemTextW(hwnd_, controls.control, shownCommand_.c_str());
@@ -408,10 +459,11 @@ private:
     [[nodiscard]] SettingsFormValues Gather() const {
         // What the dialog does not show stays as it was.
         SettingsFormValues values = before_;
-        SetServiceList(values, services_);
+        SetServiceList(values, services_[Index(ServiceFamily::IPv4)], ServiceFamily::IPv4);
+        SetServiceList(values, services_[Index(ServiceFamily::IPv6)], ServiceFamily::IPv6);
         for (const FieldControls& controls : kFields) {
-            if (controls.field == SettingsField::ServiceHost) {
-                continue;  // the list's
+            if (controls.field == SettingsField::ServiceHost || controls.field == SettingsField::ServiceHost6) {
+                continue;  // the lists'
             } else if (controls.field == SettingsField::OnChangeCommand) {
                 values.onChangeCommand = TypedCommand();
             } else if (std::string* text = TextOf(values, controls.field)) {
@@ -448,6 +500,8 @@ private:
             case IDC_SERVICE_REMOVE:
             case IDC_SERVICE_UP:
             case IDC_SERVICE_DOWN: ListClicked(id); return;
+            case IDC_SERVICE_FAMILY4: ShowFamily(ServiceFamily::IPv4); return;
+            case IDC_SERVICE_FAMILY6: ShowFamily(ServiceFamily::IPv6); return;
             default: break;
         }
         for (const ServiceControls& service : kServices) {
@@ -462,9 +516,13 @@ private:
         const std::vector<SettingsProblem> problems = CheckSettingsForm(after);
         ShowProblems(problems);
         if (!problems.empty()) {
-            // The entry a problem is about is the one the field then edits.
-            if (problems.front().field == SettingsField::ServiceHost && problems.front().entry < services_.size()) {
-                ShowList(problems.front().entry);
+            // The family a problem is about is shown, and the entry it is about is the one the field then edits.
+            const SettingsProblem& front = problems.front();
+            if (const auto family = FamilyOf(front.field)) {
+                ShowFamily(*family);
+                if (front.field == ServiceOf(*family).service && front.entry < Services().size()) {
+                    ShowList(front.entry);
+                }
             }
             SetFocus(GetDlgItem(hwnd_, ControlsOf(problems.front().field).control));
             return;
@@ -561,10 +619,12 @@ private:
     SettingsFormValues before_;
     // The command's field as Fill showed it.
     std::wstring shownCommand_;
-    // The service list: the entries as typed, the one the field above edits,
-    // and whether the field is being filled from the list (not typed in).
-    std::vector<std::string> services_;
-    std::size_t selected_ = 0;
+    // Each family's service list: the entries as typed, the one its field
+    // edits; the family shown, and whether a field is being filled from the
+    // list (not typed in).
+    std::array<std::vector<std::string>, 2> services_{};
+    std::array<std::size_t, 2> selected_{};
+    ServiceFamily family_ = ServiceFamily::IPv4;
     bool showingList_ = false;
 };
 
@@ -654,7 +714,20 @@ void CloseSettingsWindow() {
 
 namespace ForTesting {
 
+// A field of a family's is typed in, and its buttons clicked, with its family shown, as a user must.
+void ShowFamilyOf(SettingsField field) {
+    if (const auto family = FamilyOf(field)) SettingsWindowProbe::ShowFamily(*family);
+}
+
+void SettingsWindowProbe::ShowFamily(ServiceFamily family) { Click(ServiceOf(family).selector); }
+
+ServiceFamily SettingsWindowProbe::ShownFamily() {
+    (void)OpenWindow();
+    return gOpen->Family();
+}
+
 void SettingsWindowProbe::SetText(SettingsField field, const std::string& text) {
+    ShowFamilyOf(field);
     if (field == SettingsField::OnChangeCommand) {
         SetDlgItemTextW(OpenWindow(), IDC_ON_CHANGE_COMMAND, platform::WideFromUtf8(text).c_str());
         return;
@@ -680,13 +753,17 @@ std::string SettingsWindowProbe::Problem(SettingsField field) {
     return ControlText(OpenWindow(), ControlsOf(field).problem);
 }
 
-void SettingsWindowProbe::ClickTest(SettingsField service) { Click(ServiceOf(service).test); }
+void SettingsWindowProbe::ClickTest(SettingsField service) {
+    ShowFamilyOf(service);
+    Click(ServiceOf(service).test);
+}
 
 std::string SettingsWindowProbe::TestOutcome(SettingsField service) {
     return ControlText(OpenWindow(), ServiceOf(service).outcome);
 }
 
 std::string SettingsWindowProbe::ClickTrust(SettingsField service, bool confirm) {
+    ShowFamilyOf(service);
     gScriptedAnswer = confirm;
     gShownCertificateText.clear();
     Click(ServiceOf(service).trust);

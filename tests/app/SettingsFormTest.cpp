@@ -112,7 +112,9 @@ TEST_F(SettingsFormTest, AValueThatCannotBeUsedIsNamedBesideItsField) {
 }
 
 // The list as the window leaves it, and what the file then holds: one entry
-// is ServiceHost as ever, two or more are ServiceHosts beside it.
+// is ServiceHost as ever, two or more are ServiceHosts beside it; the IPv6
+// list the same with ServiceHost6 and ServiceHosts6, the other family's
+// values untouched.
 TEST_F(SettingsFormTest, TheServiceListIsServiceHostAloneAndServiceHostsFromTwoEntries) {
     const auto multi = [](const Lines& lines) {
         return settings::RegistryData{settings::RegistryType::MultiString, settings::Latin1LinesToMultiString(lines)};
@@ -131,44 +133,66 @@ TEST_F(SettingsFormTest, TheServiceListIsServiceHostAloneAndServiceHostsFromTwoE
         {"removed to none is the built-in one", Lines{"a:1", "b:2"}, {}, "", std::nullopt},
         {"the bound", std::nullopt, Lines(kMostServices, "c:3"), "a:1", Lines(kMostServices, "c:3")},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const test::ScratchStore store;
-        const SettingsLocation location{store.File(), store.ApplicationKey()};
-        store.Plant("", "ServiceHost", {settings::RegistryType::String, std::string("a\0:\0001\0\0\0", 8)});
-        if (c.hostsBefore) store.Plant("", "ServiceHosts", multi(*c.hostsBefore));
-        const SettingsFormValues before = ReadSettingsForm(location);
-        EXPECT_EQ(ServiceList(before), c.hostsBefore.value_or(Lines{"a:1"}));
-        SettingsFormValues after = before;
-        SetServiceList(after, c.typed);
-        EXPECT_TRUE(CheckSettingsForm(after).empty());
-        WriteChangedSettings(location, before, after);
-        EXPECT_EQ(store.Store().ReadString("", "ServiceHost", "(none)"), c.host);
-        EXPECT_EQ(store.Store().ReadValue("", "ServiceHosts"), c.hosts ? std::optional(multi(*c.hosts)) : std::nullopt);
-        EXPECT_EQ(ReadSettingsForm(location), after);
+    const struct {
+        ServiceFamily family;
+        const char* host;
+        const char* hosts;
+        const char* otherHost;
+        const char* otherHosts;
+    } families[] = {
+        {ServiceFamily::IPv4, "ServiceHost", "ServiceHosts", "ServiceHost6", "ServiceHosts6"},
+        {ServiceFamily::IPv6, "ServiceHost6", "ServiceHosts6", "ServiceHost", "ServiceHosts"},
+    };
+    for (const auto& f : families) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(f.hosts) + ": " + c.what);
+            const test::ScratchStore store;
+            const SettingsLocation location{store.File(), store.ApplicationKey()};
+            store.Plant("", f.host, {settings::RegistryType::String, std::string("a\0:\0001\0\0\0", 8)});
+            if (c.hostsBefore) store.Plant("", f.hosts, multi(*c.hostsBefore));
+            store.Plant("", f.otherHost, {settings::RegistryType::String, std::string("o\0:\0009\0\0\0", 8)});
+            store.Plant("", f.otherHosts, multi({"o:8", "o:9"}));
+            const SettingsFormValues before = ReadSettingsForm(location);
+            EXPECT_EQ(ServiceList(before, f.family), c.hostsBefore.value_or(Lines{"a:1"}));
+            SettingsFormValues after = before;
+            SetServiceList(after, c.typed, f.family);
+            EXPECT_TRUE(CheckSettingsForm(after).empty());
+            WriteChangedSettings(location, before, after);
+            EXPECT_EQ(store.Store().ReadString("", f.host, "(none)"), c.host);
+            EXPECT_EQ(store.Store().ReadValue("", f.hosts), c.hosts ? std::optional(multi(*c.hosts)) : std::nullopt);
+            EXPECT_EQ(store.Store().ReadString("", f.otherHost, "(none)"), "o:9");
+            EXPECT_EQ(store.Store().ReadValue("", f.otherHosts), std::optional(multi({"o:8", "o:9"})));
+            EXPECT_EQ(ReadSettingsForm(location), after);
+        }
     }
 }
 
 TEST_F(SettingsFormTest, TheListAsItWasWritesNothingAndAFileWithMoreThanTheBoundShowsItsFirst) {
-    Lines lines;
-    for (int i = 0; i < 20; ++i) lines.push_back("127.0.0." + std::to_string(i + 1));
-    scratch.Plant("", "ServiceHosts", {settings::RegistryType::MultiString, settings::Latin1LinesToMultiString(lines)});
-    const std::optional<settings::RegistryData> planted = Value("ServiceHosts");
-    const SettingsFormValues before = ReadSettingsForm(Location());
-    EXPECT_EQ(ServiceList(before), Lines(lines.begin(), lines.begin() + kMostServices));
-    SettingsFormValues after = before;
-    SetServiceList(after, ServiceList(before));
-    EXPECT_EQ(after, before);
-    WriteChangedSettings(Location(), before, after);
-    EXPECT_EQ(Value("ServiceHosts"), planted);
+    for (const auto& [family, name] : {std::pair{ServiceFamily::IPv4, "ServiceHosts"},
+                                       std::pair{ServiceFamily::IPv6, "ServiceHosts6"}}) {
+        SCOPED_TRACE(name);
+        const test::ScratchStore store;
+        const SettingsLocation location{store.File(), store.ApplicationKey()};
+        Lines lines;
+        for (int i = 0; i < 20; ++i) lines.push_back("127.0.0." + std::to_string(i + 1));
+        store.Plant("", name, {settings::RegistryType::MultiString, settings::Latin1LinesToMultiString(lines)});
+        const std::optional<settings::RegistryData> planted = store.Store().ReadValue("", name);
+        const SettingsFormValues before = ReadSettingsForm(location);
+        EXPECT_EQ(ServiceList(before, family), Lines(lines.begin(), lines.begin() + kMostServices));
+        SettingsFormValues after = before;
+        SetServiceList(after, ServiceList(before, family), family);
+        EXPECT_EQ(after, before);
+        WriteChangedSettings(location, before, after);
+        EXPECT_EQ(store.Store().ReadValue("", name), planted);
 
-    // One line in ServiceHosts is shown, and kept while it is not edited.
-    scratch.Plant("", "ServiceHosts", {settings::RegistryType::MultiString, settings::Latin1LinesToMultiString({"x:1"})});
-    const SettingsFormValues one = ReadSettingsForm(Location());
-    EXPECT_EQ(ServiceList(one), Lines{"x:1"});
-    SettingsFormValues same = one;
-    SetServiceList(same, {"x:1"});
-    EXPECT_EQ(same, one);
+        // One line in the list is shown, and kept while it is not edited.
+        store.Plant("", name, {settings::RegistryType::MultiString, settings::Latin1LinesToMultiString({"x:1"})});
+        const SettingsFormValues one = ReadSettingsForm(location);
+        EXPECT_EQ(ServiceList(one, family), Lines{"x:1"});
+        SettingsFormValues same = one;
+        SetServiceList(same, {"x:1"}, family);
+        EXPECT_EQ(same, one);
+    }
 }
 
 TEST_F(SettingsFormTest, EachEntryOfTheListAndTheLocationServiceAreChecked) {
@@ -177,6 +201,7 @@ TEST_F(SettingsFormTest, EachEntryOfTheListAndTheLocationServiceAreChecked) {
         Lines list;
         std::string locationService;
         std::vector<SettingsProblem> problems;
+        Lines list6{};
     };
     const Case cases[] = {
         {"one empty entry is the built-in service", {""}, "", {}},
@@ -193,6 +218,22 @@ TEST_F(SettingsFormTest, EachEntryOfTheListAndTheLocationServiceAreChecked) {
            2}}},
         {"more than the bound", Lines(kMostServices + 1, "a:1"), "",
          {{SettingsField::ServiceHost, "At most 16 services can be listed.", kMostServices}}},
+        {"a bad IPv6 entry alone",
+         {},
+         "",
+         {{SettingsField::ServiceHost6, "Not an address service: only http:// and https:// services can be asked."}},
+         {"ftp://y"}},
+        {"each bad entry of both lists, each by its family and number",
+         {"a:1", "ftp://x"},
+         "",
+         {{SettingsField::ServiceHost, "Service 2: Not an address service: only http:// and https:// services can be asked.", 1},
+          {SettingsField::ServiceHost6, "At most 16 services can be listed.", kMostServices},
+          {SettingsField::ServiceHost6, "IPv6 service 1: Not an address service: it is empty.", 0}},
+         [] {
+             Lines list6(kMostServices + 1, "[::1]:8080");
+             list6.front() = " ";
+             return list6;
+         }()},
         {"a location service without a scheme", {""}, "ipinfo.io/json",
          {{SettingsField::LocationService, "Not a location service: it must begin with http:// or https://."}}},
         {"a location service with a blank", {""}, "http://a b/",
@@ -206,6 +247,7 @@ TEST_F(SettingsFormTest, EachEntryOfTheListAndTheLocationServiceAreChecked) {
         SCOPED_TRACE(c.what);
         SettingsFormValues values{.locationService = c.locationService};
         SetServiceList(values, c.list);
+        SetServiceList(values, c.list6, ServiceFamily::IPv6);
         EXPECT_EQ(CheckSettingsForm(values), c.problems);
     }
 }

@@ -348,6 +348,82 @@ TEST_F(SharedSettingsWindowTest, TheServiceListIsEditedThroughItsButtonsAndStore
     Probe::ClickCancel();
 }
 
+// The selector shows the other family's list: its buttons, its field and
+// its pin act on it alone, and its length picks ServiceHost6 or
+// ServiceHosts6 as the IPv4 list's picks ServiceHost or ServiceHosts.
+TEST_F(SharedSettingsWindowTest, TheIPv6ListIsEditedBesideTheIPv4OneAndStoredByItsLength) {
+    using Lines = std::vector<std::string>;
+    using Button = ServiceListButton;
+    const auto multi = [](const Lines& lines) {
+        return settings::RegistryData{settings::RegistryType::MultiString, settings::Latin1LinesToMultiString(lines)};
+    };
+    scratch.Plant("", "ServiceHost", {settings::RegistryType::String, std::string("a\0:\0001\0\0\0", 8)});
+    scratch.Plant("", "ServiceHost6", {settings::RegistryType::String, std::string("b\0:\0002\0\0\0", 8)});
+    Open();
+    EXPECT_EQ(Probe::ShownFamily(), ServiceFamily::IPv4);
+    EXPECT_EQ(Probe::Services(), Lines{"a:1"});
+    Probe::ShowFamily(ServiceFamily::IPv6);
+    EXPECT_EQ(Probe::ShownFamily(), ServiceFamily::IPv6);
+    EXPECT_EQ(Probe::Services(), Lines{"b:2"});
+    EXPECT_EQ(Probe::ListEnabled(Button::Remove), false);
+    Probe::ClickList(Button::Add);
+    Probe::SetText(SettingsField::ServiceHost6, "[::1]:8082");
+    Probe::ClickList(Button::Add);
+    Probe::SetText(SettingsField::ServiceHost6, "http://[::1]:8083/ip");
+    Probe::ClickList(Button::MoveUp);
+    EXPECT_EQ(Probe::Services(), (Lines{"b:2", "http://[::1]:8083/ip", "[::1]:8082"}));
+    EXPECT_EQ(Probe::SelectedService(), 1U);
+    EXPECT_EQ(Probe::Text(SettingsField::ServiceHost6), "http://[::1]:8083/ip");
+
+    // Back to IPv4: its list as it was, its selection, and the IPv6 one kept for the next switch.
+    Probe::ShowFamily(ServiceFamily::IPv4);
+    EXPECT_EQ(Probe::Services(), Lines{"a:1"});
+    EXPECT_EQ(Probe::Text(SettingsField::ServiceHost), "a:1");
+    Probe::ShowFamily(ServiceFamily::IPv6);
+    EXPECT_EQ(Probe::SelectedService(), 1U);
+    Probe::ClickOk();
+    ASSERT_FALSE(SettingsWindowOpen());
+    EXPECT_EQ(scratch.Store().ReadValue("", "ServiceHosts6"), multi({"b:2", "http://[::1]:8083/ip", "[::1]:8082"}));
+    EXPECT_EQ(scratch.Store().ReadString("", "ServiceHost6", "(none)"), "b:2") << "left as it was";
+    EXPECT_EQ(scratch.Store().ReadValue("", "ServiceHosts"), std::nullopt);
+    EXPECT_EQ(scratch.Store().ReadString("", "ServiceHost", "(none)"), "a:1");
+
+    // Opened again it lists them; removed back to one: ServiceHost6 alone.
+    test::PumpPending();
+    Open();
+    Probe::ShowFamily(ServiceFamily::IPv6);
+    EXPECT_EQ(Probe::Services(), (Lines{"b:2", "http://[::1]:8083/ip", "[::1]:8082"}));
+    Probe::ClickList(Button::Remove);
+    Probe::ClickList(Button::Remove);
+    EXPECT_EQ(Probe::Services(), Lines{"[::1]:8082"});
+    Probe::ClickOk();
+    ASSERT_FALSE(SettingsWindowOpen());
+    EXPECT_EQ(scratch.Store().ReadString("", "ServiceHost6", "(none)"), "[::1]:8082");
+    EXPECT_EQ(scratch.Store().ReadValue("", "ServiceHosts6"), std::nullopt);
+    EXPECT_EQ(scratch.Store().ReadString("", "ServiceHost", "(none)"), "a:1");
+    EXPECT_EQ(saves.size(), 2U);
+}
+
+// A bad IPv6 entry is named by its family and number, with the IPv6 list
+// shown and the entry selected, though the IPv4 list was shown at OK.
+TEST_F(SharedSettingsWindowTest, ABadIPv6EntryShowsItsListAndIsNamedByFamily) {
+    Open();
+    Probe::SetText(SettingsField::ServiceHost6, "[::1]:8080");
+    Probe::ClickList(ServiceListButton::Add);
+    Probe::SetText(SettingsField::ServiceHost6, "ftp://[::1]");
+    Probe::ShowFamily(ServiceFamily::IPv4);
+    Probe::ClickOk();
+    EXPECT_TRUE(SettingsWindowOpen());
+    EXPECT_EQ(Probe::Problem(SettingsField::ServiceHost6),
+              "IPv6 service 2: Not an address service: only http:// and https:// services can be asked.");
+    EXPECT_EQ(Probe::Problem(SettingsField::ServiceHost), "");
+    EXPECT_EQ(Probe::ShownFamily(), ServiceFamily::IPv6);
+    EXPECT_EQ(Probe::SelectedService(), 1U);
+    EXPECT_EQ(Probe::Text(SettingsField::ServiceHost6), "ftp://[::1]");
+    EXPECT_FALSE(scratch.AnythingStored());
+    Probe::ClickCancel();
+}
+
 // A bad entry is named beside the list by its number, and the field then edits it.
 TEST_F(SharedSettingsWindowTest, AnEntryThatIsNoServiceIsNamedAndSelected) {
     Open();

@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
+#include <QRadioButton>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -186,6 +187,59 @@ TEST_F(SettingsWindowTest, TestAndTrustAskTheServiceTypedInAndSaveNothing) {
     EXPECT_TRUE(failures.empty()) << failures.front();
 }
 
+// One list on the screen at a time: the selector swaps the field, its
+// buttons and its pin for the other family's, and the visible Test asks the
+// selected entry of the family shown, over that family.
+TEST_F(SettingsWindowTest, TheSelectorShowsOneFamilyAndTestAsksItsSelectedEntry) {
+    const TlsNginxServer nginx;
+    Open();
+    QDialog* dialog = ShownDialog();
+    ASSERT_NE(dialog, nullptr);
+    const auto named = [dialog](const std::string& name) -> QWidget* {
+        for (QWidget* widget : dialog->findChildren<QWidget*>()) {
+            if (widget->accessibleName().toStdString() == name) return widget;
+        }
+        return nullptr;
+    };
+    const auto shown = [&named, dialog](const std::string& name) {
+        QWidget* widget = named(name);
+        return widget != nullptr && widget->isVisibleTo(dialog);
+    };
+    const std::string ipv4[] = {"Address service", "Test Address service", "Address service's pinned certificate"};
+    const std::string ipv6[] = {"IPv6 address service", "Test IPv6 address service",
+                                "IPv6 address service's pinned certificate"};
+    for (const std::string& name : ipv4) EXPECT_TRUE(shown(name)) << name;
+    for (const std::string& name : ipv6) EXPECT_FALSE(shown(name)) << name;
+
+    auto* ipv6Button = qobject_cast<QRadioButton*>(named("IPv6 services"));
+    ASSERT_NE(ipv6Button, nullptr);
+    QTest::mouseClick(ipv6Button, Qt::LeftButton);
+    EXPECT_EQ(Probe::ShownFamily(), ServiceFamily::IPv6);
+    for (const std::string& name : ipv4) EXPECT_FALSE(shown(name)) << name;
+    for (const std::string& name : ipv6) EXPECT_TRUE(shown(name)) << name;
+
+    // Two IPv6 entries: the first on a port nothing listens on, the second the server.
+    Probe::SetText(SettingsField::ServiceHost6, "http://[::1]:1/");
+    Probe::ClickList(ServiceListButton::Add);
+    Probe::SetText(SettingsField::ServiceHost6, "https://[::1]:" + std::to_string(nginx.Port().good));
+    auto* test = qobject_cast<QPushButton*>(named("Test IPv6 address service"));
+    ASSERT_NE(test, nullptr);
+    test->click();
+    EXPECT_EQ(Probe::TestOutcome(SettingsField::ServiceHost6), "The service answered: 127.0.0.1");
+    Probe::SelectService(0);
+    EXPECT_EQ(Probe::TestOutcome(SettingsField::ServiceHost6), "") << "another entry's outcome is not shown";
+    test->click();
+    EXPECT_TRUE(Probe::TestOutcome(SettingsField::ServiceHost6).starts_with("It failed: "))
+        << Probe::TestOutcome(SettingsField::ServiceHost6);
+    EXPECT_EQ(Probe::TestOutcome(SettingsField::ServiceHost), "");
+
+    // The IPv4 list was not touched.
+    Probe::ShowFamily(ServiceFamily::IPv4);
+    EXPECT_EQ(Probe::Services(), std::vector<std::string>{""});
+    Probe::ClickCancel();
+    EXPECT_EQ(FileBytes(), std::nullopt);
+}
+
 TEST_F(SettingsWindowTest, TextFromTheServiceIsShownInertAsPlainText) {
     service.SetBody("<b>bold</b>\x1b[31m\xe2\x80\xae");
     Open();
@@ -253,6 +307,29 @@ TEST_F(SettingsWindowTest, AListInTheFileIsShownAndLeftAsItWas) {
 
 // The line is split as a desktop entry's Exec key: a quote left open is
 // named beside the field, with the rule written under it.
+// The same of an IPv6 list: shown with the IPv6 services, and OK after
+// looking at both families leaves every byte.
+TEST_F(SettingsWindowTest, AnIPv6ListInTheFileIsShownAndLeftAsItWas) {
+    const std::string file =
+        "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\tovrin]\r\n"
+        "\"ServiceHost6\"=\"[::1]:9\"\r\n"
+        "\"ServiceHosts6\"=hex(7):5b,00,3a,00,3a,00,31,00,5d,00,3a,00,38,00,30,00,38,00,31,00,00,00,68,00,74,00,\\\r\n"
+        "  74,00,70,00,3a,00,2f,00,2f,00,5b,00,3a,00,3a,00,31,00,5d,00,3a,00,38,00,30,00,38,00,32,00,2f,00,69,00,\\\r\n"
+        "  70,00,00,00,00,00\r\n";
+    std::ofstream(Location().file, std::ios::binary) << file;
+    Open();
+    EXPECT_EQ(Probe::Services(), std::vector<std::string>{""}) << "the IPv4 list";
+    Probe::ShowFamily(ServiceFamily::IPv6);
+    EXPECT_EQ(Probe::Services(), (std::vector<std::string>{"[::1]:8081", "http://[::1]:8082/ip"}));
+    EXPECT_EQ(Probe::Text(SettingsField::ServiceHost6), "[::1]:8081");
+    Probe::SelectService(1);
+    Probe::ShowFamily(ServiceFamily::IPv4);
+    Probe::ClickOk();
+    EXPECT_FALSE(SettingsWindowOpen());
+    EXPECT_EQ(FileBytes(), file);
+    EXPECT_TRUE(saves.empty());
+}
+
 TEST_F(SettingsWindowTest, ACommandWithAQuoteLeftOpenIsNamedAndTheQuotingRuleShown) {
     Open();
     Probe::SetText(SettingsField::OnChangeCommand, "\"/opt/x y/up --zone home");
@@ -300,31 +377,21 @@ TEST_F(SettingsWindowTest, OneWindowAtATimeWithItsControlsNamedInTabOrder) {
     EXPECT_EQ(dialog->parentWidget(), form.Widget());
     EXPECT_FALSE(dialog->isModal());
 
-    // The focus chain from the first field: every control named, in the fields' order.
-    std::vector<std::string> names;
-    QWidget* first = dialog->findChild<QLineEdit*>();
-    ASSERT_NE(first, nullptr);
-    QWidget* widget = first;
-    do {
-        if ((widget->focusPolicy() & Qt::TabFocus) != 0 && widget->isVisibleTo(dialog)) {
-            names.push_back(widget->accessibleName().toStdString());
-        }
-        widget = widget->nextInFocusChain();
-    } while (widget != first && names.size() < 40);
-    const std::vector<std::string> expected{
-        "Address service",
-        "Test Address service",
-        "Trust the certificate it shows now: Address service",
-        "Address services",
-        "Add a service",
-        "Remove the selected service",
-        "Move the selected service up",
-        "Move the selected service down",
-        "Address service's pinned certificate",
-        "IPv6 address service",
-        "Test IPv6 address service",
-        "Trust the certificate it shows now: IPv6 address service",
-        "IPv6 address service's pinned certificate",
+    // The focus chain from the family selector: every control shown named, in the fields' order.
+    const auto chain = [dialog] {
+        std::vector<std::string> names;
+        QWidget* first = dialog->findChild<QRadioButton*>();
+        if (first == nullptr) return names;
+        QWidget* widget = first;
+        do {
+            if ((widget->focusPolicy() & Qt::TabFocus) != 0 && widget->isVisibleTo(dialog)) {
+                names.push_back(widget->accessibleName().toStdString());
+            }
+            widget = widget->nextInFocusChain();
+        } while (widget != first && names.size() < 40);
+        return names;
+    };
+    const std::vector<std::string> rest{
         "Command on change",
         "Run now: Command on change",
         "Change notices",
@@ -341,7 +408,28 @@ TEST_F(SettingsWindowTest, OneWindowAtATimeWithItsControlsNamedInTabOrder) {
         "OK",
         "Cancel",
     };
-    EXPECT_EQ(names, expected);
+    const auto services = [&rest](const std::string& field) {
+        std::vector<std::string> names{
+            "IPv4 services",
+            "IPv6 services",
+            field,
+            "Test " + field,
+            "Trust the certificate it shows now: " + field,
+            "Address services",
+            "Add a service",
+            "Remove the selected service",
+            "Move the selected service up",
+            "Move the selected service down",
+            field + "'s pinned certificate",
+        };
+        names.insert(names.end(), rest.begin(), rest.end());
+        return names;
+    };
+    EXPECT_EQ(chain(), services("Address service"));
+    // The other family's field, buttons and pin take the same places.
+    Probe::ShowFamily(ServiceFamily::IPv6);
+    EXPECT_EQ(chain(), services("IPv6 address service"));
+    Probe::ShowFamily(ServiceFamily::IPv4);
 
     // The main window closing takes it along, saving nothing.
     CloseSettingsWindow();

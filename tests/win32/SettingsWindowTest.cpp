@@ -355,15 +355,17 @@ TEST_F(SettingsWindowTest, AnUnusableValueIsNamedBesideItsFieldAndNothingIsSaved
 TEST_F(SettingsWindowTest, TabRunsThroughTheFieldsInOrderThenOkAndCancel) {
     Open();
     ASSERT_NE(Dialog(), nullptr);
-    // Each service's "Trust" is reached while it names an https:// service.
-    Probe::SetText(SettingsField::ServiceHost, "https://127.0.0.1:1/");
+    EXPECT_EQ(GetDlgCtrlID(test::FocusedWidget()), IDC_SERVICE_HOST) << "the first field has the focus";
+    // Each service's "Trust" is reached while it names an https:// service;
+    // each is typed in with its family shown (a click on the choice), the IPv4 one last.
     Probe::SetText(SettingsField::ServiceHost6, "https://[::1]:1/");
-    // Of the list's buttons, only Add while it holds one entry.
+    Probe::SetText(SettingsField::ServiceHost, "https://127.0.0.1:1/");
+    SetFocus(Control(IDC_SERVICE_HOST));
+    // Of the list's buttons, only Add while it holds one entry; of the
+    // family choice, the family shown; of the services, the shown family's.
     const std::vector<int> order{IDC_SERVICE_HOST,      IDC_SERVICE_HOST_TEST,
                                  IDC_SERVICE_HOST_TRUST, IDC_SERVICE_LIST,
                                  IDC_SERVICE_ADD,       IDC_SERVICE_CERT,
-                                 IDC_SERVICE_HOST6,     IDC_SERVICE_HOST6_TEST,
-                                 IDC_SERVICE_HOST6_TRUST, IDC_SERVICE_CERT6,
                                  IDC_ON_CHANGE_COMMAND, IDC_ON_CHANGE_COMMAND_RUN,
                                  IDC_NOTIFY_ON_CHANGE,  IDC_TRAY_ICON,
                                  IDC_FAILURES_IN_TRAY,  IDC_SHOW_IPV6,
@@ -371,8 +373,7 @@ TEST_F(SettingsWindowTest, TabRunsThroughTheFieldsInOrderThenOkAndCancel) {
                                  IDC_SERVICES_MUST_AGREE, IDC_SHOW_LOCATION,
                                  IDC_START_AT_LOGIN,    IDC_LOCATION_SERVICE,
                                  IDC_USE_SYSTEM_PROXY,  IDOK,
-                                 IDCANCEL};
-    EXPECT_EQ(GetDlgCtrlID(test::FocusedWidget()), order.front()) << "the first field has the focus";
+                                 IDCANCEL,              IDC_SERVICE_FAMILY4};
     std::vector<int> forwards{GetDlgCtrlID(test::FocusedWidget())};
     for (std::size_t i = 0; i < order.size(); ++i) {
         test::PressTab();
@@ -382,7 +383,22 @@ TEST_F(SettingsWindowTest, TabRunsThroughTheFieldsInOrderThenOkAndCancel) {
     expected.push_back(order.front());  // round again
     EXPECT_EQ(forwards, expected);
     test::PressShiftTab();
+    EXPECT_EQ(GetDlgCtrlID(test::FocusedWidget()), IDC_SERVICE_FAMILY4);
+    test::PressShiftTab();
     EXPECT_EQ(GetDlgCtrlID(test::FocusedWidget()), IDCANCEL);
+
+    // With the IPv6 services shown, their field, buttons and pin take the IPv4 ones' places.
+    Probe::ShowFamily(ServiceFamily::IPv6);
+    SetFocus(Control(IDC_ON_CHANGE_COMMAND));
+    std::vector<int> ipv6;
+    for (int i = 0; i < 8; ++i) {
+        test::PressShiftTab();
+        ipv6.push_back(GetDlgCtrlID(test::FocusedWidget()));
+    }
+    EXPECT_EQ(ipv6, (std::vector<int>{IDC_SERVICE_CERT6, IDC_SERVICE_ADD, IDC_SERVICE_LIST, IDC_SERVICE_HOST6_TRUST,
+                                      IDC_SERVICE_HOST6_TEST, IDC_SERVICE_HOST6, IDC_SERVICE_FAMILY6, IDCANCEL}));
+    Probe::ShowFamily(ServiceFamily::IPv4);
+    SetFocus(Control(IDC_SERVICE_FAMILY4));
     // An edit reached by Tab has its whole text selected, ready to be typed
     // over; a greyed "Trust" is passed by.
     Probe::SetText(SettingsField::ServiceHost, "host");
@@ -491,6 +507,28 @@ TEST_F(SettingsWindowTest, OpeningAndClosingItChangesNothingInTheRegistry) {
 }
 
 // One at a time: a second open brings the one open to the front as it is.
+// An IPv6 list in the registry is shown with the IPv6 services, and OK
+// after looking at both families leaves it as it was.
+TEST_F(SettingsWindowTest, AnIPv6ListInTheRegistryIsShownAndLeftAsItWas) {
+    Plant("", "ServiceHost6", REG_SZ, Utf16Z("[::1]:9"));
+    Plant("", "ServiceHosts6", REG_MULTI_SZ, Utf16Z("[::1]:8081") + Utf16Z("http://[::1]:8082/ip") + Utf16Z(""));
+    const KeyContents planted = Contents();
+    Open();
+    Probe::ShowFamily(ServiceFamily::IPv6);
+    EXPECT_EQ(Probe::Services(), (std::vector<std::string>{"[::1]:8081", "http://[::1]:8082/ip"}));
+    EXPECT_EQ(Probe::Text(SettingsField::ServiceHost6), "[::1]:8081");
+    EXPECT_FALSE(IsWindowVisible(Control(IDC_SERVICE_HOST))) << "one family's field at a time";
+    EXPECT_TRUE(IsWindowVisible(Control(IDC_SERVICE_CERT6)));
+    Probe::SelectService(1);
+    Probe::ShowFamily(ServiceFamily::IPv4);
+    EXPECT_FALSE(IsWindowVisible(Control(IDC_SERVICE_HOST6)));
+    Probe::ClickOk();
+    test::PumpPending();
+    EXPECT_FALSE(SettingsWindowOpen());
+    EXPECT_EQ(Contents(), planted);
+    EXPECT_TRUE(saves_.empty());
+}
+
 TEST_F(SettingsWindowTest, ASecondOpenBringsTheOneOpenToTheFront) {
     Open();
     const HWND first = Dialog();
@@ -621,12 +659,15 @@ TEST_F(SettingsWindowTest, EachControlIsNamedForScreenReaders) {
         int id;
         const wchar_t* name;
     } cases[] = {
+        {IDC_SERVICE_FAMILY4, L"IPv4 services"},
+        {IDC_SERVICE_FAMILY6, L"IPv6 services"},
         {IDC_SERVICE_HOST, L"Address service:"},
         {IDC_SERVICE_CERT, L"Certificate pin (SHA-256):"},
         {IDC_SERVICE_HOST6, L"IPv6 address service:"},
         {IDC_SERVICE_CERT6, L"IPv6 certificate pin (SHA-256):"},
         {IDC_SERVICE_HOST_TEST, L"Test"},
         {IDC_SERVICE_HOST_TRUST, L"Trust the certificate it shows now"},
+        {IDC_SERVICE_HOST6_TEST, L"Test"},
         {IDC_ON_CHANGE_COMMAND, L"Command on change:"},
         {IDC_ON_CHANGE_COMMAND_RUN, L"Run now"},
         {IDC_FAILURES_IN_TRAY, L"Failures in the tray"},
