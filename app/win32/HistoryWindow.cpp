@@ -186,32 +186,6 @@ private:
     std::vector<HistoryRow> rows_;
 };
 
-// Over the middle of the main window, kept on the screen the main window is on.
-void PlaceOver(HWND dialog, HWND owner) {
-    RECT mine{};
-    RECT theirs{};
-    if (GetWindowRect(dialog, &mine) == 0 || owner == nullptr || GetWindowRect(owner, &theirs) == 0) return;
-    const LONG width = mine.right - mine.left;
-    const LONG height = mine.bottom - mine.top;
-    LONG left = (theirs.left + theirs.right) / 2 - width / 2;
-    LONG top = (theirs.top + theirs.bottom) / 2 - height / 2;
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    if (GetMonitorInfoA(MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &monitor) != 0) {
-        const RECT& area = monitor.rcWork;
-        left = std::max(area.left, std::min(left, area.right - width));
-        top = std::max(area.top, std::min(top, area.bottom - height));
-    }
-    SetWindowPos(dialog, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-void ToFront(HWND dialog) {
-    if (IsIconic(dialog) != FALSE) ShowWindow(dialog, SW_RESTORE);
-    ShowWindow(dialog, SW_SHOW);
-    BringWindowToTop(dialog);
-    SetForegroundWindow(dialog);
-}
-
 HWND OpenWindow() {
     if (gOpen == nullptr || gOpen->Window() == nullptr) throw Exception("The history window is not open");
     return gOpen->Window();
@@ -228,7 +202,7 @@ void Click(int id) {
 void ShowHistoryWindow(ui::TForm& owner, HistorySource source) {
     if (gOpen != nullptr) {
         gOpen->Refill(std::move(source));
-        ToFront(gOpen->Window());
+        ui::win32::BringDialogToFront(gOpen->Window());
         return;
     }
     auto* dialog = new HistoryDialog(std::move(source));
@@ -244,8 +218,8 @@ void ShowHistoryWindow(ui::TForm& owner, HistorySource source) {
         throw EOutOfResources("Error creating window");
     }
     ui::win32::AddModelessDialog(hwnd);
-    PlaceOver(hwnd, owner.Widget());
-    ToFront(hwnd);
+    ui::win32::PlaceDialogOver(hwnd, owner.Widget());
+    ui::win32::BringDialogToFront(hwnd);
 }
 
 bool HistoryWindowOpen() { return gOpen != nullptr; }

@@ -642,34 +642,6 @@ void CALLBACK AnswerQuestion(HWND, UINT, UINT_PTR timer, DWORD) {
     SendMessageA(box, WM_COMMAND, yes ? IDYES : IDNO, 0);
 }
 
-// Over the middle of the main window, on the screen the main window is on.
-void PlaceOver(HWND dialog, HWND owner) {
-    RECT mine{};
-    RECT theirs{};
-    if (GetWindowRect(dialog, &mine) == 0 || owner == nullptr || GetWindowRect(owner, &theirs) == 0) return;
-    const LONG width = mine.right - mine.left;
-    const LONG height = mine.bottom - mine.top;
-    LONG left = (theirs.left + theirs.right) / 2 - width / 2;
-    LONG top = (theirs.top + theirs.bottom) / 2 - height / 2;
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    if (GetMonitorInfoA(MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &monitor) != 0) {
-        const RECT& area = monitor.rcWork;
-        if (left + width > area.right) left = area.right - width;
-        if (top + height > area.bottom) top = area.bottom - height;
-        if (left < area.left) left = area.left;
-        if (top < area.top) top = area.top;
-    }
-    SetWindowPos(dialog, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-void ToFront(HWND dialog) {
-    if (IsIconic(dialog) != FALSE) ShowWindow(dialog, SW_RESTORE);
-    ShowWindow(dialog, SW_SHOW);
-    BringWindowToTop(dialog);
-    SetForegroundWindow(dialog);
-}
-
 HWND OpenWindow() {
     if (gOpen == nullptr || gOpen->Window() == nullptr) throw Exception("The settings window is not open");
     return gOpen->Window();
@@ -686,7 +658,7 @@ void Click(int id) {
 void ShowSettingsWindow(ui::TForm& owner, const std::optional<SettingsLocation>& settings,
                         SettingsWindowEvents events) {
     if (gOpen != nullptr) {
-        ToFront(gOpen->Window());
+        ui::win32::BringDialogToFront(gOpen->Window());
         return;
     }
     auto* dialog = new SettingsDialog(settings, std::move(events), ReadSettingsForm(settings));
@@ -702,8 +674,8 @@ void ShowSettingsWindow(ui::TForm& owner, const std::optional<SettingsLocation>&
         throw EOutOfResources("Error creating window");
     }
     ui::win32::AddModelessDialog(hwnd);
-    PlaceOver(hwnd, owner.Widget());
-    ToFront(hwnd);
+    ui::win32::PlaceDialogOver(hwnd, owner.Widget());
+    ui::win32::BringDialogToFront(hwnd);
 }
 
 bool SettingsWindowOpen() { return gOpen != nullptr; }

@@ -13,30 +13,13 @@
 #include "app/win32/HistoryDialogIds.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/UnderWine.h"
+#include "tests/support/win32/AccessibleText.h"
 #include "ui/Form.h"
 
 namespace tovrin::app {
 namespace {
 
-std::wstring AccessibleName(HWND hwnd) {
-    // As a screen reader asks: through COM, up on this thread once.
-    static const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    if (FAILED(com)) return L"(no COM)";
-    IAccessible* accessible = nullptr;
-    if (AccessibleObjectFromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
-                                   reinterpret_cast<void**>(&accessible)) != S_OK) {
-        return L"(no accessible object)";
-    }
-    VARIANT self{};
-    self.vt = VT_I4;
-    self.lVal = CHILDID_SELF;
-    BSTR text = nullptr;
-    accessible->get_accName(self, &text);
-    std::wstring name = text != nullptr ? text : L"";
-    SysFreeString(text);
-    accessible->Release();
-    return name;
-}
+using test::AccessibleName;
 
 class Win32HistoryWindowTest : public testing::Test {
 protected:

@@ -24,11 +24,14 @@
 #include "platform/StartAtLogin.h"
 #include "tests/support/NativeWidgets.h"
 #include "tests/support/ScriptedServer.h"
+#include "tests/support/win32/AccessibleText.h"
 #include "tests/support/PumpUntil.h"
 #include "ui/Form.h"
 
 namespace tovrin::app {
 namespace {
+
+using test::AccessibleName;
 
 using Probe = ForTesting::SettingsWindowProbe;
 
@@ -67,28 +70,6 @@ std::string Dword(DWORD value) { return std::string(reinterpret_cast<const char*
 std::string Utf16Z(std::string_view ascii) {
     const std::wstring wide = Wide(ascii) + L'\0';
     return std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t));
-}
-
-std::wstring AccessibleName(HWND hwnd) {
-    // As a screen reader asks: through COM, up on this thread once.
-    static const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    if (FAILED(com)) return L"(no COM)";
-    IAccessible* accessible = nullptr;
-    // The interface's id from its declaration: IID_IAccessible as a library
-    // symbol is only right where a file of the program defines it.
-    if (AccessibleObjectFromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
-                                   reinterpret_cast<void**>(&accessible)) != S_OK) {
-        return L"(no accessible object)";
-    }
-    VARIANT self{};
-    self.vt = VT_I4;
-    self.lVal = CHILDID_SELF;
-    BSTR text = nullptr;
-    accessible->get_accName(self, &text);
-    std::wstring name = text != nullptr ? text : L"";
-    SysFreeString(text);
-    accessible->Release();
-    return name;
 }
 
 constexpr const char* kPin = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";

@@ -23,6 +23,7 @@
 #include "ui/win32/Win32Window.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/UnderWine.h"
+#include "tests/support/win32/AccessibleText.h"
 
 namespace tovrin::ui {
 namespace {
@@ -258,27 +259,6 @@ TEST_F(WindowTest, ControlsStandAtTheirDesignedRectanglesWithTheirFonts) {
     EXPECT_EQ(TextOf(window.period.Widget()), "5");
 }
 
-std::wstring AccessibleText(HWND hwnd, bool description) {
-    IAccessible* accessible = nullptr;
-    if (AccessibleObjectFromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
-                                   reinterpret_cast<void**>(&accessible)) != S_OK) {
-        return L"(no accessible object)";
-    }
-    VARIANT self{};
-    self.vt = VT_I4;
-    self.lVal = CHILDID_SELF;
-    BSTR text = nullptr;
-    if (description) {
-        accessible->get_accDescription(self, &text);
-    } else {
-        accessible->get_accName(self, &text);
-    }
-    std::wstring result = text != nullptr ? text : L"";
-    SysFreeString(text);
-    accessible->Release();
-    return result;
-}
-
 // What a screen reader reads for each box: the name and description the
 // program gives it, through Windows' accessibility layer.
 TEST_F(WindowTest, BoxesCarryTheirAccessibleNames) {
@@ -287,14 +267,14 @@ TEST_F(WindowTest, BoxesCarryTheirAccessibleNames) {
         // Wine's accessibility layer keeps no annotations; it names a field
         // after the static text just before it, which the labels give the
         // period box, and nothing to the memo.
-        EXPECT_EQ(AccessibleText(window.period.Widget(), false), L"min");
-        EXPECT_EQ(AccessibleText(window.memo.Widget(), false), L"");
+        EXPECT_EQ(test::AccessibleName(window.period.Widget()), L"min");
+        EXPECT_EQ(test::AccessibleName(window.memo.Widget()), L"");
         return;
     }
-    EXPECT_EQ(AccessibleText(window.memo.Widget(), false), L"Public IP address");
-    EXPECT_EQ(AccessibleText(window.memo.Widget(), true), L"The reply");
-    EXPECT_EQ(AccessibleText(window.period.Widget(), false), L"Refresh period in minutes");
-    EXPECT_EQ(AccessibleText(window.period.Widget(), true), L"Minutes");
+    EXPECT_EQ(test::AccessibleName(window.memo.Widget()), L"Public IP address");
+    EXPECT_EQ(test::AccessibleDescription(window.memo.Widget()), L"The reply");
+    EXPECT_EQ(test::AccessibleName(window.period.Widget()), L"Refresh period in minutes");
+    EXPECT_EQ(test::AccessibleDescription(window.period.Widget()), L"Minutes");
 }
 
 // Wine hands a maximize to the X window manager, and openbox's answer to

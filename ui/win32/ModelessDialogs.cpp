@@ -34,4 +34,29 @@ bool TranslateModelessDialogMessage(MSG& message) {
     return false;
 }
 
+void PlaceDialogOver(HWND dialog, HWND owner) {
+    RECT mine{};
+    RECT theirs{};
+    if (GetWindowRect(dialog, &mine) == 0 || owner == nullptr || GetWindowRect(owner, &theirs) == 0) return;
+    const LONG width = mine.right - mine.left;
+    const LONG height = mine.bottom - mine.top;
+    LONG left = (theirs.left + theirs.right) / 2 - width / 2;
+    LONG top = (theirs.top + theirs.bottom) / 2 - height / 2;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (GetMonitorInfoA(MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &monitor) != 0) {
+        const RECT& area = monitor.rcWork;
+        left = std::max(area.left, std::min(left, area.right - width));
+        top = std::max(area.top, std::min(top, area.bottom - height));
+    }
+    SetWindowPos(dialog, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void BringDialogToFront(HWND dialog) {
+    if (IsIconic(dialog) != FALSE) ShowWindow(dialog, SW_RESTORE);
+    ShowWindow(dialog, SW_SHOW);
+    BringWindowToTop(dialog);
+    SetForegroundWindow(dialog);
+}
+
 }  // namespace tovrin::ui::win32

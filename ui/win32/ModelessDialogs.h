@@ -15,4 +15,10 @@ void RemoveModelessDialog(HWND dialog) noexcept;
 // Hands `message` to the dialog it is for, if any; true when the dialog took it.
 bool TranslateModelessDialogMessage(MSG& message);
 
+// Moves `dialog` over the middle of `owner`, kept on the work area of the
+// screen `owner` is on; left where it is without an owner.
+void PlaceDialogOver(HWND dialog, HWND owner);
+// Shows `dialog`, restored if it was minimised, in front of the others.
+void BringDialogToFront(HWND dialog);
+
 }  // namespace tovrin::ui::win32
