@@ -16,6 +16,7 @@
 
 #include "app/HistoryRows.h"
 #include "app/win32/HistoryDialogIds.h"
+#include "app/win32/OneDialogAtATime.h"
 #include "base/Exception.h"
 #include "platform/win32/WideText.h"
 #include "ui/Accessibility.h"
@@ -205,21 +206,7 @@ void ShowHistoryWindow(ui::TForm& owner, HistorySource source) {
         ui::win32::BringDialogToFront(gOpen->Window());
         return;
     }
-    auto* dialog = new HistoryDialog(std::move(source));
-    gOpen = dialog;
-    const HWND hwnd = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_HISTORY), owner.Widget(),
-                                         HistoryDialog::Procedure, reinterpret_cast<LPARAM>(dialog));
-    if (hwnd == nullptr) {
-        // A window that was made and went again has let go of the object already.
-        if (gOpen == dialog) {
-            gOpen = nullptr;
-            delete dialog;
-        }
-        throw EOutOfResources("Error creating window");
-    }
-    ui::win32::AddModelessDialog(hwnd);
-    ui::win32::PlaceDialogOver(hwnd, owner.Widget());
-    ui::win32::BringDialogToFront(hwnd);
+    win32::OpenDialog(gOpen, new HistoryDialog(std::move(source)), IDD_HISTORY, owner.Widget());
 }
 
 bool HistoryWindowOpen() { return gOpen != nullptr; }

@@ -21,6 +21,7 @@
 #include "app/CommandTrial.h"
 #include "app/ErrorDisplay.h"
 #include "app/ServiceProbe.h"
+#include "app/win32/OneDialogAtATime.h"
 #include "app/win32/SettingsDialogIds.h"
 #include "base/Exception.h"
 #include "base/TextTrim.h"
@@ -661,21 +662,7 @@ void ShowSettingsWindow(ui::TForm& owner, const std::optional<SettingsLocation>&
         ui::win32::BringDialogToFront(gOpen->Window());
         return;
     }
-    auto* dialog = new SettingsDialog(settings, std::move(events), ReadSettingsForm(settings));
-    gOpen = dialog;
-    const HWND hwnd = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SETTINGS), owner.Widget(),
-                                         SettingsDialog::Procedure, reinterpret_cast<LPARAM>(dialog));
-    if (hwnd == nullptr) {
-        // A window that was made and went again has let go of the object already.
-        if (gOpen == dialog) {
-            gOpen = nullptr;
-            delete dialog;
-        }
-        throw EOutOfResources("Error creating window");
-    }
-    ui::win32::AddModelessDialog(hwnd);
-    ui::win32::PlaceDialogOver(hwnd, owner.Widget());
-    ui::win32::BringDialogToFront(hwnd);
+    win32::OpenDialog(gOpen, new SettingsDialog(settings, std::move(events), ReadSettingsForm(settings)), IDD_SETTINGS, owner.Widget());
 }
 
 bool SettingsWindowOpen() { return gOpen != nullptr; }
