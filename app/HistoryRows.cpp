@@ -169,6 +169,10 @@ std::string HistoryCopyText(const std::vector<HistoryRow>& rows, const std::vect
     return text;
 }
 
+std::string UnreadableHistoryText(std::string_view why, ui::TextReading reading) {
+    return "The history could not be read: " + Cell(why, reading);
+}
+
 std::string EmptyHistoryText(bool keepHistory) {
     std::string text = "No addresses are in the history yet.";
     if (!keepHistory) text += " Keeping a history is off: it can be switched on in \"Settings...\".";

@@ -56,5 +56,8 @@ struct HistoryRow {
 
 // What the window says in place of rows when there are none.
 [[nodiscard]] std::string EmptyHistoryText(bool keepHistory);
+// What the window says in place of rows when the history's file cannot be
+// read: why, as plain text on one line, cut as a cell is.
+[[nodiscard]] std::string UnreadableHistoryText(std::string_view why, ui::TextReading reading);
 
 }  // namespace tovrin::app

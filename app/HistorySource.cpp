@@ -2,7 +2,6 @@
 // folder of its file.
 #include "app/HistoryWindow.h"
 
-#include <exception>
 #include <string>
 
 #include "app/HistoryStore.h"
@@ -10,15 +9,8 @@
 
 namespace tovrin::app {
 
-// A file that cannot be read shows as no records: the window then says
-// there are none, and the writes tell their own failures in the tray.
-std::vector<HistoryRecord> LoadHistoryRecords() {
-    try {
-        return ReadHistory();
-    } catch (const std::exception&) {
-        return {};
-    }
-}
+// Raises as the store's reading does: the window then says why.
+std::vector<HistoryRecord> LoadHistoryRecords() { return ReadHistory(); }
 
 std::string HistoryFolder() {
     const auto file = platform::HistoryFilePath();

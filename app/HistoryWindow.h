@@ -19,7 +19,8 @@ class TForm;
 namespace tovrin::app {
 
 struct HistorySource {
-    // The records, oldest first; read each time the window opens.
+    // The records, oldest first; read each time the window opens. Should
+    // it raise, the window says why in place of the rows.
     std::function<std::vector<HistoryRecord>()> load;
     // The folder that holds the history's file (UTF-8): the program's own
     // path, never a record's text.
@@ -28,8 +29,8 @@ struct HistorySource {
     bool keepHistory = false;
 };
 
-// The history's file, as the program keeps it, and its folder: the one
-// place the windows the menus open take them from.
+// The history's file, as the program keeps it (raising when it cannot be
+// read), and its folder: the one place the windows the menus open take them from.
 [[nodiscard]] std::vector<HistoryRecord> LoadHistoryRecords();
 [[nodiscard]] std::string HistoryFolder();
 

@@ -17,7 +17,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -58,8 +60,15 @@ public:
     // The rows read anew, as a second "History..." wants them.
     void Fill(HistorySource source) {
         source_ = std::move(source);
-        rows_ = HistoryRows(source_.load ? source_.load() : std::vector<HistoryRecord>{},
-                            ui::TextReading::Utf8OrLatin1);
+        // A file that cannot be read says so in place of the rows.
+        std::vector<HistoryRecord> records;
+        std::optional<std::string> failure;
+        try {
+            if (source_.load) records = source_.load();
+        } catch (const std::exception& error) {
+            failure = UnreadableHistoryText(error.what(), ui::TextReading::Utf8OrLatin1);
+        }
+        rows_ = HistoryRows(records, ui::TextReading::Utf8OrLatin1);
         table_->clear();
         QList<QTreeWidgetItem*> items;
         items.reserve(static_cast<qsizetype>(rows_.size()));
@@ -69,7 +78,7 @@ public:
         }
         table_->addTopLevelItems(items);
         for (int column = 0; column < table_->columnCount(); ++column) table_->resizeColumnToContents(column);
-        empty_->setText(rows_.empty() ? FromUtf8(EmptyHistoryText(source_.keepHistory)) : QString());
+        empty_->setText(rows_.empty() ? FromUtf8(failure ? *failure : EmptyHistoryText(source_.keepHistory)) : QString());
         empty_->setVisible(rows_.empty());
         table_->setVisible(!rows_.empty());
         copy_->setEnabled(!rows_.empty());

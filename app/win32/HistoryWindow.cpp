@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -114,8 +116,15 @@ public:
 
 private:
     void Fill() {
-        rows_ = HistoryRows(source_.load ? source_.load() : std::vector<HistoryRecord>{},
-                            ui::TextReading::AnsiCodePage);
+        // A file that cannot be read says so in place of the rows.
+        std::vector<HistoryRecord> records;
+        std::optional<std::string> failure;
+        try {
+            if (source_.load) records = source_.load();
+        } catch (const std::exception& error) {
+            failure = UnreadableHistoryText(error.what(), ui::TextReading::AnsiCodePage);
+        }
+        rows_ = HistoryRows(records, ui::TextReading::AnsiCodePage);
         const HWND list = GetDlgItem(hwnd_, IDC_HISTORY_ROWS);
         SendMessageA(list, WM_SETREDRAW, FALSE, 0);
         SendMessageA(list, LB_RESETCONTENT, 0, 0);
@@ -127,7 +136,8 @@ private:
         SendMessageA(list, WM_SETREDRAW, TRUE, 0);
         InvalidateRect(list, nullptr, TRUE);
         const bool empty = rows_.empty();
-        SetDlgItemTextA(hwnd_, IDC_HISTORY_EMPTY, empty ? EmptyHistoryText(source_.keepHistory).c_str() : "");
+        const std::string emptyText = failure ? *failure : EmptyHistoryText(source_.keepHistory);
+        SetDlgItemTextA(hwnd_, IDC_HISTORY_EMPTY, empty ? emptyText.c_str() : "");
         ShowWindow(GetDlgItem(hwnd_, IDC_HISTORY_EMPTY), empty ? SW_SHOW : SW_HIDE);
         ShowWindow(GetDlgItem(hwnd_, IDC_HISTORY_CAPTION), empty ? SW_HIDE : SW_SHOW);
         ShowWindow(list, empty ? SW_HIDE : SW_SHOW);

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -159,6 +160,19 @@ TEST_F(HistoryWindowTest, OpenFolderOpensTheFolderOfTheFileAndCloseCloses) {
                                           .keepHistory = true});
     test::PumpPending();
     EXPECT_EQ(Probe::ClickOpenFolder(), "");
+}
+
+// A history that cannot be read is no empty one: the window says why, as plain text.
+TEST_F(HistoryWindowTest, AFileThatCannotBeReadIsSaidSo) {
+    ShowHistoryWindow(form, HistorySource{.load = []() -> std::vector<HistoryRecord> {
+                                              throw std::runtime_error("Permission denied <b>\x1B</b>");
+                                          },
+                                          .folder = Utf8(folder.Path()),
+                                          .keepHistory = true});
+    test::PumpPending();
+    ASSERT_TRUE(HistoryWindowOpen());
+    EXPECT_EQ(Probe::EmptyText(), "The history could not be read: Permission denied <b>\\x1B</b>");
+    EXPECT_TRUE(Probe::Rows().empty());
 }
 
 TEST_F(HistoryWindowTest, EscapeClosesIt) {
