@@ -275,4 +275,15 @@ std::string ProxyInUseLine(const platform::SystemProxySettings& system, std::str
     }
 }
 
+std::string ProxyInUseLineFor(const std::vector<std::string>& services, const std::string& builtInService) {
+    const std::string first = services.empty() ? std::string() : std::string(Trim(services.front()));
+    const std::string service = first.empty() ? builtInService : first;
+    if (service.empty()) return "not known: no service is typed in";
+    const auto reading = ReadAddressService(service);
+    if (const auto* url = std::get_if<AddressServiceUrl>(&reading)) {
+        return ProxyInUseLine(platform::ReadSystemProxy(url->url), url->url);
+    }
+    return "not known: the first service is not an address service";
+}
+
 }  // namespace tovrin::app

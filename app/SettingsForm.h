@@ -126,5 +126,9 @@ void WriteChangedSettings(const SettingsLocation& settings, const SettingsFormVa
 // "from the environment: http://proxy:3128", "from Windows' settings: ...",
 // "none", or why the one named cannot be used.
 [[nodiscard]] std::string ProxyInUseLine(const platform::SystemProxySettings& system, std::string_view url);
+// The same line for the first of the IPv4 `services` typed in, the
+// `builtInService` when none is: the system's proxy settings read for its page.
+[[nodiscard]] std::string ProxyInUseLineFor(const std::vector<std::string>& services,
+                                            const std::string& builtInService);
 
 }  // namespace tovrin::app

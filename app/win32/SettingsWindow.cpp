@@ -360,20 +360,7 @@ public:
 
     // What the system names for the first service, whether or not the switch is on.
     void ShowProxyInUse() {
-        const std::vector<std::string>& services = services_[Index(ServiceFamily::IPv4)];
-        const std::string first = services.empty() ? std::string() : std::string(Trim(services.front()));
-        const std::string service = first.empty() ? events_.builtInService : first;
-        std::string line;
-        if (service.empty()) {
-            line = "not known: no service is typed in";
-        } else {
-            const auto reading = ReadAddressService(service);
-            if (const auto* url = std::get_if<AddressServiceUrl>(&reading)) {
-                line = ProxyInUseLine(platform::ReadSystemProxy(url->url), url->url);
-            } else {
-                line = "not known: the first service is not an address service";
-            }
-        }
+        const std::string line = ProxyInUseLineFor(services_[Index(ServiceFamily::IPv4)], events_.builtInService);
         if (!Gone()) SetControlText(hwnd_, IDC_PROXY_IN_USE, Inert(line));
     }
 
