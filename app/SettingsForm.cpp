@@ -49,18 +49,19 @@ constexpr TextValue kTexts[] = {
 struct SwitchValue {
     std::string_view name;
     bool SettingsFormValues::*member;
+    bool OptIns::*optIn;
 };
 
 constexpr SwitchValue kSwitches[] = {
-    {kNotifyOnChangeValue, &SettingsFormValues::notifyOnChange},
-    {kTrayIconValue, &SettingsFormValues::trayIcon},
-    {kFailuresInTrayValue, &SettingsFormValues::failuresInTray},
-    {kRefreshOnNetworkChangeValue, &SettingsFormValues::refreshOnNetworkChange},
-    {kShowIPv6Value, &SettingsFormValues::showIPv6},
-    {kKeepHistoryValue, &SettingsFormValues::keepHistory},
-    {kServicesMustAgreeValue, &SettingsFormValues::servicesMustAgree},
-    {kShowLocationValue, &SettingsFormValues::showLocation},
-    {kUseSystemProxyValue, &SettingsFormValues::useSystemProxy},
+    {kNotifyOnChangeValue, &SettingsFormValues::notifyOnChange, &OptIns::notifyOnChange},
+    {kTrayIconValue, &SettingsFormValues::trayIcon, &OptIns::trayIcon},
+    {kFailuresInTrayValue, &SettingsFormValues::failuresInTray, &OptIns::failuresInTray},
+    {kRefreshOnNetworkChangeValue, &SettingsFormValues::refreshOnNetworkChange, &OptIns::refreshOnNetworkChange},
+    {kShowIPv6Value, &SettingsFormValues::showIPv6, &OptIns::showIPv6},
+    {kKeepHistoryValue, &SettingsFormValues::keepHistory, &OptIns::keepHistory},
+    {kServicesMustAgreeValue, &SettingsFormValues::servicesMustAgree, &OptIns::servicesMustAgree},
+    {kShowLocationValue, &SettingsFormValues::showLocation, &OptIns::showLocation},
+    {kUseSystemProxyValue, &SettingsFormValues::useSystemProxy, &OptIns::useSystemProxy},
 };
 
 // The ServiceHosts lines; none when the value is missing, of another type
@@ -145,15 +146,7 @@ SettingsFormValues ReadSettingsForm(const std::optional<SettingsLocation>& setti
             // An unreadable file: every text empty, as a new file would have them.
         }
         const OptIns switches = ReadOptIns(settings);
-        values.notifyOnChange = switches.notifyOnChange;
-        values.trayIcon = switches.trayIcon;
-        values.failuresInTray = switches.failuresInTray;
-        values.refreshOnNetworkChange = switches.refreshOnNetworkChange;
-        values.showIPv6 = switches.showIPv6;
-        values.keepHistory = switches.keepHistory;
-        values.servicesMustAgree = switches.servicesMustAgree;
-        values.showLocation = switches.showLocation;
-        values.useSystemProxy = switches.useSystemProxy;
+        for (const SwitchValue& value : kSwitches) values.*value.member = switches.*value.optIn;
     }
     values.startAtLogin = platform::StartsAtLogin();
     return values;
@@ -284,6 +277,11 @@ std::string ProxyInUseLineFor(const std::vector<std::string>& services, const st
         return ProxyInUseLine(platform::ReadSystemProxy(url->url), url->url);
     }
     return "not known: the first service is not an address service";
+}
+
+OptIns WithFormSwitches(OptIns switches, const SettingsFormValues& values) {
+    for (const SwitchValue& value : kSwitches) switches.*value.optIn = values.*value.member;
+    return switches;
 }
 
 }  // namespace tovrin::app

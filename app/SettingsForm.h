@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/LocationLookup.h"
+#include "app/OptInSwitches.h"
 #include "app/ServiceList.h"
 #include "app/SettingsLocation.h"
 #include "platform/SystemProxy.h"
@@ -126,6 +127,9 @@ void WriteChangedSettings(const SettingsLocation& settings, const SettingsFormVa
 // "from the environment: http://proxy:3128", "from Windows' settings: ...",
 // "none", or why the one named cannot be used.
 [[nodiscard]] std::string ProxyInUseLine(const platform::SystemProxySettings& system, std::string_view url);
+// `switches` with each that the window shows as `values` hold it.
+[[nodiscard]] OptIns WithFormSwitches(OptIns switches, const SettingsFormValues& values);
+
 // The same line for the first of the IPv4 `services` typed in, the
 // `builtInService` when none is: the system's proxy settings read for its page.
 [[nodiscard]] std::string ProxyInUseLineFor(const std::vector<std::string>& services,

@@ -71,25 +71,15 @@ void WindowCommands::OpenSettings() {
 void WindowCommands::OpenHistory() {
     ShowHistoryWindow(form_, HistorySource{.load = LoadHistoryRecords,
                                            .folder = HistoryFolder(),
-                                           .keepHistory = ReadOptIns(settings_).keepHistory});
+                                           // As this run keeps it: the extras run whenever it is on.
+                                           .keepHistory = extras_ && extras_->Switches().keepHistory});
 }
 
 // The values are written already: the switches take effect as their menu
 // items would make them, without being written again. Start at login was set
 // through the system with the rest: the tray reads it as its menu opens.
 void WindowCommands::SettingsSaved(const SettingsFormValues& before, const SettingsFormValues& after) {
-    OptIns switches = extras_ ? extras_->Switches()
-                              : OptIns{.useSystemProxy = form_.UsesSystemProxy(),
-                                       .servicesMustAgree = form_.ServicesMustAgree()};
-    switches.notifyOnChange = after.notifyOnChange;
-    switches.trayIcon = after.trayIcon;
-    switches.failuresInTray = after.failuresInTray;
-    switches.refreshOnNetworkChange = after.refreshOnNetworkChange;
-    switches.showIPv6 = after.showIPv6;
-    switches.keepHistory = after.keepHistory;
-    switches.servicesMustAgree = after.servicesMustAgree;
-    switches.showLocation = after.showLocation;
-    switches.useSystemProxy = after.useSystemProxy;
+    const OptIns switches = WithFormSwitches(extras_ ? extras_->Switches() : OptIns{}, after);
     // Without the extras nothing else follows these two switches.
     if (!extras_) {
         form_.SetUsesSystemProxy(after.useSystemProxy);

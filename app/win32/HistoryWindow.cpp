@@ -202,11 +202,7 @@ HWND OpenWindow() {
     return gOpen->Window();
 }
 
-// A click as the user makes one: none on a greyed button.
-void Click(int id) {
-    const HWND button = GetDlgItem(OpenWindow(), id);
-    if (IsWindowEnabled(button) != FALSE) SendMessageA(button, BM_CLICK, 0, 0);
-}
+void Click(int id) { win32::ClickAsUser(OpenWindow(), id); }
 
 }  // namespace
 

@@ -30,4 +30,11 @@ void OpenDialog(Dialog*& open, Dialog* dialog, int resource, HWND owner) {
     ui::win32::BringDialogToFront(hwnd);
 }
 
+// A click on one of `dialog`'s buttons as the user makes one: none on a
+// greyed button (the windows' probes drive them so).
+inline void ClickAsUser(HWND dialog, int id) {
+    const HWND button = GetDlgItem(dialog, id);
+    if (IsWindowEnabled(button) != FALSE) SendMessageA(button, BM_CLICK, 0, 0);
+}
+
 }  // namespace tovrin::app::win32

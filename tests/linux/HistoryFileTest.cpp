@@ -18,6 +18,7 @@
 
 #include "app/HistoryStore.h"
 #include "platform/HistoryFile.h"
+#include "tests/support/CopiesInOrder.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace tovrin::app {
@@ -133,16 +134,7 @@ TEST(HistoryFileTest, TwoCopiesAppendingAtOnceLoseNoLine) {
 
     const auto records = ReadHistory(file);
     ASSERT_EQ(records.size(), 2u * kEach);
-    // Each copy's records, whole, in the order it wrote them.
-    for (const char* prefix : {"a", "b"}) {
-        int next = 0;
-        for (const HistoryRecord& record : records) {
-            if (record.newAddress.starts_with(prefix)) {
-                EXPECT_EQ(record.newAddress, prefix + std::to_string(next++));
-            }
-        }
-        EXPECT_EQ(next, kEach) << prefix;
-    }
+    test::ExpectEachCopysRecordsInOrder(records, {"a", "b"}, kEach);
     EXPECT_EQ(LineBreaks(file), 2u * kEach + 1) << "one header, no empty or torn line";
 }
 

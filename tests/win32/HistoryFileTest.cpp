@@ -17,6 +17,7 @@
 
 #include "app/HistoryStore.h"
 #include "platform/HistoryFile.h"
+#include "tests/support/CopiesInOrder.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace tovrin::app {
@@ -65,15 +66,7 @@ TEST(HistoryFileTest, TwoCopiesAppendingAtOnceLoseNoLine) {
 
     const auto records = ReadHistory(file);
     ASSERT_EQ(records.size(), 2u * kEach);
-    for (const char* prefix : {"a", "b"}) {
-        int next = 0;
-        for (const HistoryRecord& record : records) {
-            if (record.newAddress.starts_with(prefix)) {
-                EXPECT_EQ(record.newAddress, prefix + std::to_string(next++));
-            }
-        }
-        EXPECT_EQ(next, kEach) << prefix;
-    }
+    test::ExpectEachCopysRecordsInOrder(records, {"a", "b"}, kEach);
 }
 
 // Where the system renames with POSIX semantics the rewrite goes through;
